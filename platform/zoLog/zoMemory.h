@@ -1,0 +1,15 @@
+#ifndef ZOLOG_ZOMEMORY_H
+#define ZOLOG_ZOMEMORY_H
+
+#include <cstddef>
+
+// Heap blocks of the library. Running out of memory stops the process
+// (callers do not test the results); a size of 0 still yields a block.
+void* zoMalloc(size_t aSize);
+void* zoMallocZeroed(size_t aSize);
+void* zoRealloc(void* aBlock, size_t aSize);
+void zoFree(void* aBlock);
+// Copy of a zero-terminated text; null for null.
+char* zoStrdup(const char* aText);
+
+#endif
