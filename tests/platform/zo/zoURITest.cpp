@@ -262,3 +262,29 @@ TEST(zoURI, LockParameterFilledWithDigestOfPathAndCode)
     EXPECT_EQ(value.find_first_of("+/="), std::string::npos) << value;
     zoFree(encoded);
 }
+
+TEST(zoURI, ArbitraryTextsSurviveParsingEscapingAndCombining)
+{
+    // Texts drawn from the characters that matter to the parser.
+    const char alphabet[] = "ab:/?#&=%@[]. 1\x01\xff+";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int i = 0; i < 2000; i++) {
+        std::string text;
+        size_t length = next() % 24;
+        for (size_t k = 0; k < length; k++)
+            text += alphabet[next() % (sizeof(alphabet) - 1)];
+        URI u = Parse(text.c_str());
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(Str(zoURI_GetStr(u.get())), text);
+        zoURI_Escape(u.get());
+        std::string once = Str(zoURI_GetStr(u.get()));
+        zoURI_Escape(u.get());
+        EXPECT_EQ(Str(zoURI_GetStr(u.get())), once) << text;
+        zoFree(zoURI_S_Combine("http://h/a/b", text.c_str()));
+        zoFree(zoURI_S_Combine(text.c_str(), "../x"));
+    }
+}
