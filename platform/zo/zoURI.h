@@ -54,7 +54,7 @@ void zoURI_RemoveQueryPart(zoURI* aURI, const char* aName);
 // Percent-encodes, in place, every character that may not stand in its part
 // of a URI: in the path, the query and the fragment all but unreserved
 // characters, sub-delimiters, ":" and "@", "/" (and "?" outside the path).
-// Spaces, quotes, "<", ">", "#" in a value, control and non-ASCII bytes are
+// Spaces, quotes, "<", ">", backslashes, control and non-ASCII bytes are
 // thus encoded, while characters that may carry meaning ("+", "=", "&") stay.
 // An existing "%XX" escape is kept as it is, never encoded twice; a "%" not
 // followed by two hexadecimal digits becomes "%25". The host is left alone.
