@@ -162,13 +162,13 @@ void ParseQuery(zoURI* aURI, const std::string& aQuery)
     size_t start = 0;
     while (true) {
         size_t end = aQuery.find('&', start);
-        std::string piece = aQuery.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string item = aQuery.substr(start, end == std::string::npos ? std::string::npos : end - start);
         QueryPart part;
-        size_t equals = piece.find('=');
+        size_t equals = item.find('=');
         part.mfHasValue = equals != std::string::npos;
-        part.mName = piece.substr(0, equals);
+        part.mName = item.substr(0, equals);
         if (part.mfHasValue)
-            part.mValue = piece.substr(equals + 1);
+            part.mValue = item.substr(equals + 1);
         aURI->mQuery.push_back(part);
         if (end == std::string::npos)
             break;
