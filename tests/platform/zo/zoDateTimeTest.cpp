@@ -1,3 +1,4 @@
+#include "platform/zo/zoCString.h"
 #include "platform/zo/zoDateTime.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,9 @@ TEST(zoDateTime, IsoTexts)
     EXPECT_STREQ(value.FormatISODate(date, sizeof date), "2009-07-04");
     EXPECT_STREQ(value.FormatISOTime(time, sizeof time), "08:05:03");
     EXPECT_STREQ(zoDateTime().FormatISODate(date, sizeof date), "");
+    EXPECT_STREQ(value.FormatISODate().c_str(), "2009-07-04");
+    EXPECT_STREQ(value.FormatISOTime().c_str(), "08:05:03");
+    EXPECT_TRUE(zoDateTime().FormatISOTime().IsEmpty());
     char small[4];
     EXPECT_EQ(value.FormatISODate(small, sizeof small), nullptr);
 }
