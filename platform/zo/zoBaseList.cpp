@@ -2,13 +2,6 @@
 
 #include "platform/zoLog/zoAssert.h"
 
-zoBaseListItem::~zoBaseListItem() = default;
-
-zoBaseList::~zoBaseList()
-{
-    RemoveAll();
-}
-
 void zoBaseList::PushFront(zoBaseListItem* anItem)
 {
     zoAssert(anItem != nullptr && anItem->mOwner == nullptr);
@@ -37,7 +30,7 @@ void zoBaseList::PushBack(zoBaseListItem* anItem)
     ++mCount;
 }
 
-void zoBaseList::Detach(zoBaseListItem* anItem)
+void zoBaseList::DoDetach(zoBaseListItem* anItem)
 {
     zoAssert(anItem != nullptr && anItem->mOwner == this);
     if (anItem->mPrevious != nullptr)
@@ -54,14 +47,14 @@ void zoBaseList::Detach(zoBaseListItem* anItem)
     --mCount;
 }
 
-void zoBaseList::Remove(zoBaseListItem* anItem)
+void zoBaseList::DoRemove(zoBaseListItem* anItem)
 {
-    Detach(anItem);
+    DoDetach(anItem);
     delete anItem;
 }
 
 void zoBaseList::RemoveAll()
 {
     while (mFirst != nullptr)
-        zoBaseList::Remove(mFirst);
+        DoRemove(mFirst);
 }

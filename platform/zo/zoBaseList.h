@@ -10,7 +10,7 @@ class zoBaseListItem {
 public:
     zoBaseListItem(zoBaseListItem* aPrevious = nullptr, zoBaseListItem* aNext = nullptr)
         : mNext(aNext), mPrevious(aPrevious), mOwner(nullptr) {}
-    virtual ~zoBaseListItem();
+    virtual ~zoBaseListItem() {}
 
     zoBaseListItem* Next() const { return mNext; }
     zoBaseListItem* Previous() const { return mPrevious; }
@@ -28,14 +28,15 @@ private:
 // Intrusive doubly linked list that owns its items: Remove destroys an item,
 // Detach only unlinks it. Destroying the list destroys the items left in it.
 // Linking an item that belongs to a list, or unlinking one that is not in
-// this list, stops the process.
+// this list, stops the process. The virtual operations are inline (see
+// zoRefCounted).
 class zoBaseList {
 public:
     zoBaseList() : mReserved(0), mFirst(nullptr), mLast(nullptr), mCount(0) {}
-    virtual ~zoBaseList();
+    virtual ~zoBaseList() { RemoveAll(); }
 
-    virtual void Remove(zoBaseListItem* anItem);
-    virtual void Detach(zoBaseListItem* anItem);
+    virtual void Remove(zoBaseListItem* anItem) { DoRemove(anItem); }
+    virtual void Detach(zoBaseListItem* anItem) { DoDetach(anItem); }
 
     void PushFront(zoBaseListItem* anItem);
     void PushBack(zoBaseListItem* anItem);
@@ -50,6 +51,9 @@ public:
     zoBaseList& operator=(const zoBaseList&) = delete;
 
 private:
+    void DoRemove(zoBaseListItem* anItem);
+    void DoDetach(zoBaseListItem* anItem);
+
     uint32_t mReserved;
     zoBaseListItem* mFirst;
     zoBaseListItem* mLast;

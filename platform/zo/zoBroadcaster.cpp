@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-zoBroadcaster::~zoBroadcaster()
+void zoBroadcaster::DetachAll()
 {
     *mAlive = false;
     while (!mListeners.empty())
-        zoBroadcaster::RemoveListener(mListeners.back());
+        DoRemoveListener(mListeners.back());
 }
 
 bool zoBroadcaster::HasListener(const zoListener* aListener) const
@@ -16,7 +16,7 @@ bool zoBroadcaster::HasListener(const zoListener* aListener) const
     return std::find(mListeners.begin(), mListeners.end(), aListener) != mListeners.end();
 }
 
-void zoBroadcaster::AddListener(zoListener* aListener)
+void zoBroadcaster::DoAddListener(zoListener* aListener)
 {
     if (aListener == nullptr || HasListener(aListener))
         return;
@@ -24,7 +24,7 @@ void zoBroadcaster::AddListener(zoListener* aListener)
     aListener->mBroadcasters.push_back(this);
 }
 
-void zoBroadcaster::RemoveListener(zoListener* aListener)
+void zoBroadcaster::DoRemoveListener(zoListener* aListener)
 {
     std::vector<zoListener*>::iterator it = std::find(mListeners.begin(), mListeners.end(), aListener);
     if (it == mListeners.end())
@@ -36,7 +36,7 @@ void zoBroadcaster::RemoveListener(zoListener* aListener)
         back.erase(b);
 }
 
-void zoBroadcaster::BroadcastMessage(long aMessage, void* aData)
+void zoBroadcaster::DoBroadcastMessage(long aMessage, void* aData)
 {
     // A snapshot, each listener checked again before it is called: the
     // callbacks may change the set.

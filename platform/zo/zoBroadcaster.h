@@ -15,11 +15,11 @@ class zoListener;
 class zoBroadcaster {
 public:
     zoBroadcaster() : mAlive(std::make_shared<bool>(true)) {}
-    virtual ~zoBroadcaster();
+    virtual ~zoBroadcaster() { DetachAll(); }
 
-    virtual void AddListener(zoListener* aListener);
-    virtual void RemoveListener(zoListener* aListener);
-    virtual void BroadcastMessage(long aMessage, void* aData);
+    virtual void AddListener(zoListener* aListener) { DoAddListener(aListener); }
+    virtual void RemoveListener(zoListener* aListener) { DoRemoveListener(aListener); }
+    virtual void BroadcastMessage(long aMessage, void* aData) { DoBroadcastMessage(aMessage, aData); }
 
     bool HasListener(const zoListener* aListener) const;
     unsigned GetListenerCount() const { return (unsigned)mListeners.size(); }
@@ -29,6 +29,11 @@ public:
 
 private:
     friend class zoListener;
+    void DetachAll();
+    void DoAddListener(zoListener* aListener);
+    void DoRemoveListener(zoListener* aListener);
+    void DoBroadcastMessage(long aMessage, void* aData);
+
     std::vector<zoListener*> mListeners;
     std::shared_ptr<bool> mAlive;
 };

@@ -1,12 +1,6 @@
 #include "platform/zo/zoCachedBase.h"
 
-zoCachedBase::zoCachedBase() : mState(kzoCachedState_Unavailable), mLockCount(0), mSize(0)
-{
-}
-
-zoCachedBase::~zoCachedBase() = default;
-
-void zoCachedBase::SetNotWanted()
+void zoCachedBase::BaseSetNotWanted()
 {
     if (mState == kzoCachedState_Fetching) {
         CancelFetch();
@@ -16,11 +10,7 @@ void zoCachedBase::SetNotWanted()
     }
 }
 
-void zoCachedBase::OnReadAccess()
-{
-}
-
-void zoCachedBase::SetFetching()
+void zoCachedBase::BaseSetFetching()
 {
     mState = kzoCachedState_Fetching;
     if (!Fetch())

@@ -21,8 +21,8 @@ enum {
 // budget). zoCached<T> adds the object. New entries are unavailable.
 class zoCachedBase : public zoRefCounted, public zoBroadcaster {
 public:
-    zoCachedBase();
-    ~zoCachedBase() override;
+    zoCachedBase() : mState(kzoCachedState_Unavailable), mLockCount(0), mSize(0) {}
+    ~zoCachedBase() override {}
 
     bool IsUnavailable() const { return mState == kzoCachedState_Unavailable; }
     bool IsAvailable() const { return mState == kzoCachedState_Available; }
@@ -41,12 +41,12 @@ public:
     virtual void SetWanted() { SetFetching(); }
     // No longer wanted: a running fetch is cancelled and a waiting or
     // fetching entry becomes unavailable; an available one keeps its object.
-    virtual void SetNotWanted();
+    virtual void SetNotWanted() { BaseSetNotWanted(); }
     // A read access; the base does nothing.
-    virtual void OnReadAccess();
+    virtual void OnReadAccess() {}
     // Starts a fetch: state fetching, then Fetch; a fetch that cannot start
     // ends at once as failed.
-    virtual void SetFetching();
+    virtual void SetFetching() { BaseSetFetching(); }
     virtual bool Fetch() { return false; }
     // Drops the object; the base has none.
     virtual void Trash() {}
@@ -59,6 +59,9 @@ public:
     void FetchDone(bool anOk);
 
 protected:
+    void BaseSetNotWanted();
+    void BaseSetFetching();
+
     uint32_t mState;
     int32_t mLockCount;
     uint32_t mSize;

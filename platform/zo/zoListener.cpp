@@ -2,8 +2,8 @@
 
 #include "platform/zo/zoBroadcaster.h"
 
-zoListener::~zoListener()
+void zoListener::LeaveAll()
 {
     while (!mBroadcasters.empty())
-        mBroadcasters.back()->RemoveListener(this);
+        mBroadcasters.back()->DoRemoveListener(this);
 }

@@ -10,7 +10,7 @@ class zoBroadcaster;
 class zoListener {
 public:
     zoListener() {}
-    virtual ~zoListener();
+    virtual ~zoListener() { LeaveAll(); }
 
     virtual void ListenToMessage(long aMessage, void* aData) = 0;
 
@@ -19,6 +19,7 @@ public:
 
 private:
     friend class zoBroadcaster;
+    void LeaveAll();
     std::vector<zoBroadcaster*> mBroadcasters;
 };
 

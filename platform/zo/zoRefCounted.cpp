@@ -2,13 +2,6 @@
 
 #include "platform/zoLog/zoAssert.h"
 
-zoRefCounted::~zoRefCounted() = default;
-
-void zoRefCounted::NotifyRefCountIsNull()
-{
-    delete this;
-}
-
 void zoRefCounted::Retain()
 {
     mRefCount.fetch_add(1, std::memory_order_relaxed);
