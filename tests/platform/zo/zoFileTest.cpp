@@ -1,5 +1,6 @@
 #include "platform/zo/zoDir.h"
 #include "platform/zo/zoFile.h"
+#include "platform/zo/zoPathName.h"
 
 #include "support/ScratchDir.h"
 
@@ -107,6 +108,21 @@ TEST(zoDir, CreateListFilterAndRemove)
         all.push_back(path);
     EXPECT_EQ(all.size(), 4u);
     EXPECT_EQ(dir.GetNext(), nullptr);
+
+    zoPathName path;
+    ASSERT_TRUE(dir.GetFirst(path, "*", zoDir::kListFiles | zoDir::kListDirs));
+    EXPECT_TRUE(path.IsFilePath());
+    EXPECT_STREQ(path.GetFullPath().c_str(), (root + "/a.mp3").c_str());
+    EXPECT_STREQ(path.GetExtension().c_str(), "mp3");
+    int count = 1;
+    bool sawDir = false;
+    while (dir.GetNext(path)) {
+        ++count;
+        sawDir = sawDir || path.IsDirPath();
+    }
+    EXPECT_EQ(count, 4);
+    EXPECT_TRUE(sawDir) << "sub.mp3 is listed as a directory path";
+    EXPECT_FALSE(dir.GetNext(path));
 
     EXPECT_FALSE(zoDir::Remove(root.c_str())) << "not empty";
     EXPECT_TRUE(zoDir::Remove((root + "/sub.mp3").c_str()));
