@@ -13,8 +13,8 @@ TEST(zoCondition, SignalBeforeWaitIsRemembered)
     zoCondition condition;
     std::thread signaller([&] { condition.Signal(); });
     signaller.join();
-    // Signalled before anyone waited: the wait returns at once.
-    EXPECT_TRUE(condition.Wait(0));
+    // Signalled before anyone waited: even an endless wait returns at once.
+    EXPECT_TRUE(condition.Wait());
     // The signal was used up.
     EXPECT_FALSE(condition.Wait(0));
 }
@@ -51,7 +51,7 @@ TEST(zoCondition, WakesAWaiterOnAnotherThread)
         });
         if (round % 2 == 1)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        EXPECT_TRUE(condition.Wait());
+        EXPECT_TRUE(condition.Wait(5000));
         EXPECT_EQ(state.load(), 1);
         worker.join();
     }

@@ -44,6 +44,13 @@ TEST(zoTime, SystemClockIsMonotonicAndAgreesWithItsTimeval)
     EXPECT_LT(asMs - second, 1000u);
     EXPECT_GE(now.tv_usec, 0);
     EXPECT_LT(now.tv_usec, 1000000);
+    // The system's monotonic clock, not the settable wall clock.
+    timespec monotonic = {};
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    uint64_t monotonicMs = static_cast<uint64_t>(monotonic.tv_sec) * 1000 + monotonic.tv_nsec / 1000000;
+    uint64_t ours = zoTime_GetLocalTimeMS();
+    EXPECT_LE(ours, monotonicMs + 1000);
+    EXPECT_GE(ours + 1000, monotonicMs);
 }
 
 TEST(zoTime, ListenersHearEveryClockChangeUntilRemoved)

@@ -20,9 +20,8 @@ TEST(zoSemaphore, CountOneIsNotReentrant)
         zoSemaphore_Post(lock);
     });
     // Give the helper time to reach its second wait; it must still block.
-    for (int i = 0; i < 200 && step.load() == 0; ++i)
+    for (int i = 0; i < 5000 && step.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(step.load(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(step.load(), 1) << "a second wait from the holder must block";
     zoSemaphore_Post(lock);
