@@ -287,7 +287,10 @@ TEST_F(ConfigPathSearch, VariableNamesTheFileOrItsFolderRelativePathsCountFromTh
     for (const std::string& value : {file, mScratch.File("etc")}) {
         setenv("ONDEX_CONFIG_PATH", value.c_str(), 1);
         ASSERT_TRUE(Find(readOnly, readWrite)) << value;
-        EXPECT_EQ(readOnly, mScratch.File("etc") + "/ro");
+        char* real = realpath(mScratch.File("etc").c_str(), nullptr);
+        ASSERT_NE(real, nullptr);
+        EXPECT_EQ(readOnly, std::string(real) + "/ro");
+        free(real);
         EXPECT_EQ(readWrite, "/var/lib/ondex");
     }
 }
@@ -295,11 +298,14 @@ TEST_F(ConfigPathSearch, VariableNamesTheFileOrItsFolderRelativePathsCountFromTh
 TEST_F(ConfigPathSearch, FallsBackToTheCurrentFolderAndAnswersMissingKeysEmpty)
 {
     setenv("ONDEX_CONFIG_PATH", mScratch.File("nowhere").c_str(), 1);
-    mScratch.Write("ConfigPath.ini", "[ConfigPath]\nReadOnly=/opt/conf\n");
+    mScratch.Write("ConfigPath.ini", "[ConfigPath]\nReadOnly=conf\n");
     ASSERT_EQ(chdir(mScratch.Path().c_str()), 0);
     std::string readOnly, readWrite;
     ASSERT_TRUE(Find(readOnly, readWrite));
-    EXPECT_EQ(readOnly, "/opt/conf");
+    char* real = realpath(mScratch.Path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(readOnly, std::string(real) + "/conf") << "absolute, from the file's folder";
+    free(real);
     EXPECT_EQ(readWrite, "");
 }
 

@@ -51,8 +51,11 @@ TEST(zoConfig, HostStartUpFindsTheDirectoriesAndReadsAndSavesItsFile)
 
     zoCString readOnly, readWrite;
     ASSERT_TRUE(zoConfigConfig::GetConfigPaths(readOnly, readWrite, "ConfigPath.ini"));
-    EXPECT_EQ(std::string(readOnly.c_str()), scratch.File("ro"));
-    EXPECT_EQ(std::string(readWrite.c_str()), scratch.File("rw"));
+    char* real = realpath(scratch.Path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(std::string(readOnly.c_str()), std::string(real) + "/ro");
+    EXPECT_EQ(std::string(readWrite.c_str()), std::string(real) + "/rw");
+    free(real);
 
     {
         zoConfig config(readOnly, readWrite, zoCString("Ondex.ini"));
