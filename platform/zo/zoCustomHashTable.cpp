@@ -93,9 +93,18 @@ struct zoCustomHashTable {
             mFree(aValue);
     }
 
+    // A value handed to Add: texts are copied, other values taken as they are.
+    void* StoreValue(const void* aValue) const
+    {
+        if (mKind == kKind_String)
+            return aValue != nullptr ? zoStrdup(static_cast<const char*>(aValue)) : nullptr;
+        return const_cast<void*>(aValue);
+    }
+
+    // A value for a duplicate table: through the duplicate hook when there is one.
     void* CopyValue(const void* aValue) const
     {
-        if (mKind == kKind_VoidPtr || mDuplicate == nullptr)
+        if (mDuplicate == nullptr)
             return const_cast<void*>(aValue);
         return aValue != nullptr ? mDuplicate(aValue) : nullptr;
     }
@@ -199,7 +208,7 @@ bool zoCustomHashTable_Add(zoCustomHashTable_t* aTable, const char* aKey, const 
         Tuple* existing = aTable->Find(aKey, hash);
         if (existing != nullptr) {
             void* old = existing->mValue;
-            existing->mValue = aTable->CopyValue(aValue);
+            existing->mValue = aTable->StoreValue(aValue);
             if (old != existing->mValue)
                 aTable->FreeValue(old);
             return false;
@@ -207,7 +216,7 @@ bool zoCustomHashTable_Add(zoCustomHashTable_t* aTable, const char* aKey, const 
     }
     Tuple* t = new Tuple;
     t->mKey = zoStrdup(aKey);
-    t->mValue = aTable->CopyValue(aValue);
+    t->mValue = aTable->StoreValue(aValue);
     t->mHash = hash;
     t->mNextInBucket = nullptr;
     aTable->Link(t);

@@ -17,8 +17,9 @@ typedef void (*zoCustomHashTable_ForEachFunc)(const char* aKey, void* aValue, vo
 zoCustomHashTable_t* zoCustomHashTable_New_String_VoidPtr();
 // Values are texts, copied on Add and freed by the table.
 zoCustomHashTable_t* zoCustomHashTable_New_String_String();
-// Values of another kind: aFree (may be null) releases a value that leaves
-// the table; aDuplicate (may be null) copies one for zoCustomHashTable_Duplicate.
+// Values of another kind, taken over by Add: aFree (may be null) releases a
+// value that leaves the table; aDuplicate (may be null) copies one for
+// zoCustomHashTable_Duplicate.
 zoCustomHashTable_t* zoCustomHashTable_New_String_Other(zoCustomHashTable_FreeFunc aFree,
                                                         zoCustomHashTable_DuplicateFunc aDuplicate);
 void zoCustomHashTable_SetValueHooks(zoCustomHashTable_t* aTable, zoCustomHashTable_DuplicateFunc aDuplicate,
