@@ -36,14 +36,14 @@ struct ILibXMLNode {
     int NameLength;
     int NSLength;             // prefix length, 0 without prefix
     char* NSTag;              // prefix ("s" of "s:Envelope"), null without prefix
-    int StartTag;             // non-zero for a start tag (or self-closing element)
-    int EmptyTag;             // non-zero for a self-closing element ("<a/>")
+    uint8_t StartTag;         // 1 for a start tag (or self-closing element), 0 for an end tag
+    uint8_t EmptyTag;         // 1 for a self-closing element ("<a/>")
+    int TagLength;            // bytes from Name to the tag's closing '>'
     ILibXMLNode* Next;        // next node in document order (start or end tag)
     ILibXMLNode* Parent;      // enclosing element's start node; null at top level
     ILibXMLNode* Peer;        // next sibling element (start nodes only)
     ILibXMLNode* ClosingTag;  // start node: its end node (itself when self-closing);
                               // end node: its start node; null when unmatched
-    int TagLength;            // bytes from Name to the tag's closing '>'
     ILibXMLNamespace* Namespaces;  // declarations of this element (lookup table)
 };
 
@@ -65,13 +65,15 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength);
 
 // Checks the nesting of a parsed list: 0 when every end tag closes the
 // innermost open element and every element is closed; non-zero otherwise, and
-// for a null list. Parent, Peer and ClosingTag are set in both cases (an
-// unmatched end tag closes the nearest open element of its name, or is left
-// unmatched). May be called more than once.
+// for a null list. Parent, Peer and ClosingTag are already set by
+// ILibParseXML in both cases: an end tag that does not close the innermost
+// element closes the nearest open element of its name (those inside stay
+// unclosed), or is left unmatched. May be called more than once.
 int ILibProcessXMLNodeList(ILibXMLNode* aList);
 
 // Frees a list returned by ILibParseXML (with its namespace table). Null is
-// allowed.
+// allowed. This and the two calls above take only the head of the list (the
+// first node that ILibParseXML returned); any other node stops the process.
 void ILibDestructXMLNodeList(ILibXMLNode* aList);
 
 // Records the xmlns declarations of every element of the list so that

@@ -471,7 +471,12 @@ TEST(ILibXML, BoundsNodeCount)
     EXPECT_EQ(tooMany.List(), nullptr);
     many.resize(many.size() - 4);
     Doc limit(many);
-    EXPECT_NE(limit.List(), nullptr);
+    ASSERT_NE(limit.List(), nullptr);
+    // The nodes span several blocks; every one is linked.
+    int count = 0;
+    for (ILibXMLNode* node = limit.List(); node != nullptr; node = node->Next, ++count)
+        EXPECT_EQ(node->ClosingTag, node);
+    EXPECT_EQ(count, ILibXML_MaxNodes);
 }
 
 TEST(ILibXML, EveryTruncationIsReadSafely)
