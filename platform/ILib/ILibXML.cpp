@@ -34,9 +34,11 @@ struct alignas(alignof(ILibXMLNode)) Document {
     void* chunks;                  // further node blocks, each led by a link
 };
 
-// Link at the head of a further node block.
+// Link at the head of a further node block; as large as the header, so that
+// the magic test of a node that is not the head stays inside the block.
 struct alignas(alignof(ILibXMLNode)) Chunk {
     Chunk* next;
+    char unused[sizeof(Document) - sizeof(Chunk*)];
 };
 static_assert(sizeof(Document) % alignof(ILibXMLNode) == 0, "nodes follow the header");
 
