@@ -32,6 +32,36 @@ void ReadNode(ILibXMLNode* aNode)
     ILibXMLNode_GetUInt32Attribute(aNode, "id", &number);
 }
 
+// Links and spans that every list must satisfy, whatever the input.
+void CheckStructure(ILibXMLNode* aList, const char* aBegin, const char* aEnd)
+{
+    const char* last = aBegin;
+    for (ILibXMLNode* node = aList; node != nullptr; node = node->Next) {
+        if (node->Name < last || node->Name + node->NameLength > aEnd || node->NameLength <= 0)
+            abort();
+        if (node->NSLength > 0 && node->NSTag + node->NSLength + 1 != node->Name)
+            abort();
+        if (node->Name + node->TagLength >= aEnd || node->Name[node->TagLength] != '>')
+            abort();
+        last = node->Name;
+        int depth = 0;
+        for (ILibXMLNode* parent = node->Parent; parent != nullptr; parent = parent->Parent) {
+            if (!parent->StartTag || parent->EmptyTag || ++depth > ILibXML_MaxDepth)
+                abort();
+        }
+        if (node->Peer != nullptr && (!node->StartTag || node->Peer->Parent != node->Parent || node->Peer->Name <= node->Name))
+            abort();
+        if (node->ClosingTag != nullptr && node->ClosingTag != node && node->ClosingTag->ClosingTag != node)
+            abort();
+        if (node->EmptyTag && node->ClosingTag != node)
+            abort();
+        char* inner = nullptr;
+        const int length = ILibReadInnerXML(node, &inner);
+        if (length < 0 || (length > 0 && (inner < aBegin || inner + length > aEnd)))
+            abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
@@ -44,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     ILibXMLNode* list = ILibParseXML(bytes, 0, static_cast<int>(aSize));
     if (list != nullptr) {
         ILibProcessXMLNodeList(list);
+        CheckStructure(list, bytes, bytes + aSize);
         ILibXML_BuildNamespaceLookupTable(list);
         for (ILibXMLNode* node = list; node != nullptr; node = node->Next)
             ReadNode(node);

@@ -6,9 +6,9 @@
 //
 // ILibParseXML turns the bytes of a document into a list of nodes that point
 // into those bytes: one node per start tag (a self-closing element gives one
-// node only) and one per end tag, linked in document order by Next. The node
-// list is one block per document, freed with ILibDestructXMLNodeList; the
-// buffer must outlive it. Callers may write into the buffer after parsing
+// node only) and one per end tag, linked in document order by Next. The nodes
+// of a document come from one arena (a few large blocks, no allocation per
+// node), freed with ILibDestructXMLNodeList; the buffer must outlive it. Callers may write into the buffer after parsing
 // (NUL after an inner text, in-place unescaping): nodes keep their own
 // positions and lengths and never rely on NUL termination.
 //
