@@ -8,14 +8,6 @@
 #include <cstring>
 #include <strings.h>
 
-struct ILibXMLNamespace {
-    const char* Prefix;
-    int PrefixLength;
-    const char* Uri;
-    int UriLength;
-    ILibXMLNamespace* Next;
-};
-
 namespace {
 
 // "xmlns" or "xmlns:prefix".
@@ -30,7 +22,6 @@ const uint32_t kDocumentMagic = 0x584D4C44;  // "XMLD"
 struct alignas(alignof(ILibXMLNode)) Document {
     uint32_t magic;
     int status;                    // 0 when the nesting is sound
-    ILibXMLNamespace* namespaces;  // block of the lookup table, or null
     void* chunks;                  // further node blocks, each led by a link
 };
 
@@ -41,6 +32,7 @@ struct alignas(alignof(ILibXMLNode)) Chunk {
     char unused[sizeof(Document) - sizeof(Chunk*)];
 };
 static_assert(sizeof(Document) % alignof(ILibXMLNode) == 0, "nodes follow the header");
+static_assert(sizeof(void*) != 8 || sizeof(ILibXMLNode) == 64, "one cache line per node");
 
 ILibXMLNode* FirstNode(Document* aDocument)
 {
@@ -484,7 +476,6 @@ void FreeDocument(Document* aDocument)
         zoFree(chunk);
         chunk = next;
     }
-    zoFree(aDocument->namespaces);
     aDocument->magic = 0;
     zoFree(aDocument);
 }
@@ -506,7 +497,6 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
     Document* document = static_cast<Document*>(zoMalloc(sizeof(Document) + capacity * sizeof(ILibXMLNode)));
     document->magic = kDocumentMagic;
     document->status = 0;
-    document->namespaces = nullptr;
     document->chunks = nullptr;
     NodeArena arena(document, capacity);
 
@@ -549,7 +539,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
             node->Peer = nullptr;
             node->ClosingTag = nullptr;
             node->TagLength = static_cast<int>(close - node->Name);
-            node->Namespaces = nullptr;
+            node->HasNamespaces = 0;
             if (previous != nullptr)
                 previous->Next = node;
             previous = node;
@@ -634,7 +624,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         node->Peer = nullptr;
         node->ClosingTag = empty ? node : nullptr;
         node->TagLength = static_cast<int>(close - node->Name) + (empty ? 1 : 0);
-        node->Namespaces = nullptr;
+        node->HasNamespaces = 0;
         if (previous != nullptr)
             previous->Next = node;
         previous = node;
@@ -681,43 +671,17 @@ int ILibXML_BuildNamespaceLookupTable(ILibXMLNode* aList)
 {
     if (aList == nullptr)
         return 0;
-    Document* document = DocumentOf(aList);
-    zoFree(document->namespaces);
-    document->namespaces = nullptr;
-
-    size_t count = 0;
+    DocumentOf(aList);
     for (ILibXMLNode* node = aList; node != nullptr; node = node->Next) {
-        node->Namespaces = nullptr;
+        node->HasNamespaces = 0;
         AttributeReader reader(node);
         char *name, *value;
         int nameLength, valueLength;
         while (reader.Next(&name, &nameLength, &value, &valueLength)) {
-            if (IsNamespaceDeclaration(name, nameLength))
-                ++count;
-        }
-    }
-    if (count == 0)
-        return 0;
-
-    ILibXMLNamespace* table = static_cast<ILibXMLNamespace*>(zoMalloc(count * sizeof(ILibXMLNamespace)));
-    document->namespaces = table;
-    size_t used = 0;
-    for (ILibXMLNode* node = aList; node != nullptr && used < count; node = node->Next) {
-        AttributeReader reader(node);
-        char *name, *value;
-        int nameLength, valueLength;
-        ILibXMLNamespace** link = &node->Namespaces;
-        while (used < count && reader.Next(&name, &nameLength, &value, &valueLength)) {
-            if (!IsNamespaceDeclaration(name, nameLength))
-                continue;
-            ILibXMLNamespace* entry = &table[used++];
-            entry->Prefix = nameLength > 6 ? name + 6 : nullptr;
-            entry->PrefixLength = nameLength > 6 ? nameLength - 6 : 0;
-            entry->Uri = value;
-            entry->UriLength = valueLength;
-            entry->Next = nullptr;
-            *link = entry;
-            link = &entry->Next;
+            if (IsNamespaceDeclaration(name, nameLength)) {
+                node->HasNamespaces = 1;
+                break;
+            }
         }
     }
     return 0;
@@ -727,15 +691,23 @@ const char* ILibXML_LookupNamespace(ILibXMLNode* aNode, const char* aPrefix, int
 {
     if (aNode != nullptr && !aNode->StartTag)
         aNode = aNode->ClosingTag;
-    if (aPrefix == nullptr)
+    if (aPrefix == nullptr || aPrefixLength < 0)
         aPrefixLength = 0;
     for (ILibXMLNode* node = aNode; node != nullptr; node = node->Parent) {
-        for (ILibXMLNamespace* entry = node->Namespaces; entry != nullptr; entry = entry->Next) {
-            if (entry->PrefixLength == aPrefixLength &&
-                (aPrefixLength == 0 || memcmp(entry->Prefix, aPrefix, static_cast<size_t>(aPrefixLength)) == 0)) {
+        if (!node->HasNamespaces)
+            continue;
+        AttributeReader reader(node);
+        char *name, *value;
+        int nameLength, valueLength;
+        while (reader.Next(&name, &nameLength, &value, &valueLength)) {
+            if (!IsNamespaceDeclaration(name, nameLength))
+                continue;
+            const int prefixLength = nameLength > 6 ? nameLength - 6 : 0;
+            if (prefixLength == aPrefixLength &&
+                (prefixLength == 0 || memcmp(name + 6, aPrefix, static_cast<size_t>(prefixLength)) == 0)) {
                 if (aLength != nullptr)
-                    *aLength = entry->UriLength;
-                return entry->Uri;
+                    *aLength = valueLength;
+                return value;
             }
         }
     }

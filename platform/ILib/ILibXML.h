@@ -29,8 +29,6 @@ enum {
     ILibXML_MaxNodes = 1 << 20    // start and end nodes of one document
 };
 
-struct ILibXMLNamespace;
-
 struct ILibXMLNode {
     char* Name;               // local name (after the prefix), not NUL-terminated
     int NameLength;
@@ -38,13 +36,13 @@ struct ILibXMLNode {
     char* NSTag;              // prefix ("s" of "s:Envelope"), null without prefix
     uint8_t StartTag;         // 1 for a start tag (or self-closing element), 0 for an end tag
     uint8_t EmptyTag;         // 1 for a self-closing element ("<a/>")
+    uint8_t HasNamespaces;    // declares namespaces (set by the lookup table)
     int TagLength;            // bytes from Name to the tag's closing '>'
     ILibXMLNode* Next;        // next node in document order (start or end tag)
     ILibXMLNode* Parent;      // enclosing element's start node; null at top level
     ILibXMLNode* Peer;        // next sibling element (start nodes only)
     ILibXMLNode* ClosingTag;  // start node: its end node (itself when self-closing);
                               // end node: its start node; null when unmatched
-    ILibXMLNamespace* Namespaces;  // declarations of this element (lookup table)
 };
 
 struct ILibXMLAttribute {
@@ -71,19 +69,20 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength);
 // unclosed), or is left unmatched. May be called more than once.
 int ILibProcessXMLNodeList(ILibXMLNode* aList);
 
-// Frees a list returned by ILibParseXML (with its namespace table). Null is
+// Frees a list returned by ILibParseXML. Null is
 // allowed. This and the two calls above take only the head of the list (the
 // first node that ILibParseXML returned); any other node stops the process.
 void ILibDestructXMLNodeList(ILibXMLNode* aList);
 
-// Records the xmlns declarations of every element of the list so that
-// ILibXML_LookupNamespace can resolve prefixes. Returns 0.
+// Marks the elements of the list that declare namespaces (xmlns attributes)
+// so that ILibXML_LookupNamespace can resolve prefixes. Returns 0.
 int ILibXML_BuildNamespaceLookupTable(ILibXMLNode* aList);
 
 // The namespace URI bound to a prefix (aPrefixLength 0: the default
 // namespace) in scope at aNode, searched from aNode up through its parents.
-// Points into the buffer (raw, not NUL-terminated); its length goes to
-// *aLength. Null when unbound or when the table was not built.
+// Points into the buffer (raw, not NUL-terminated; read from the declaring
+// start tag at the time of the call); its length goes to *aLength. Null when
+// unbound or when the table was not built.
 const char* ILibXML_LookupNamespace(ILibXMLNode* aNode, const char* aPrefix, int aPrefixLength,
                                     int* aLength);
 
