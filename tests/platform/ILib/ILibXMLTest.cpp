@@ -512,6 +512,20 @@ TEST(ILibXML, ParsesOnlyTheGivenRange)
     ILibDestructXMLNodeList(list);
 }
 
+TEST(ILibXML, PointsIntoTheBufferWithoutChangingIt)
+{
+    const std::string text = ReadFixture("didl-lite.xml");
+    Doc doc(text);
+    ASSERT_NE(doc.List(), nullptr);
+    ILibXML_BuildNamespaceLookupTable(doc.List());
+    ReadEverything(doc.List());
+    EXPECT_EQ(std::string(doc.Bytes(), text.size()), text);
+    for (ILibXMLNode* node = doc.List(); node != nullptr; node = node->Next) {
+        EXPECT_GE(node->Name, doc.Bytes());
+        EXPECT_LE(node->Name + node->NameLength, doc.Bytes() + text.size());
+    }
+}
+
 TEST(ILibXML, MediaServerDescription)
 {
     Doc doc(ReadFixture("media-server.xml"));
