@@ -1,5 +1,7 @@
 #include "platform/UPnPUtil/UPnPConfig.h"
 
+#include "platform/ILib/ILibWebClient.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,6 +119,31 @@ TEST_F(UPnPConfigTest, KeysAndRanges)
     UPnPNoSSDPConfig manual;
     UPnPConfig_FetchNoSSDPConfig(&manual, file, "NOSSDP", nullptr);
     EXPECT_EQ(2u, manual.mMaxAge);
+}
+
+TEST_F(UPnPConfigTest, WebClientRecord)
+{
+    zoConfigFile_t* file = Open("[WebClient]\nRetries=50\nDescriptionTimeout=8\nMaxBodyBytes=65536\n");
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    ILibWebClient_Config client;
+    UPnPConfig_FetchWebClientConfig(&client, file, "WebClient", policy);
+    EXPECT_EQ(10000u, client.connectTimeoutMs);
+    EXPECT_EQ(30u, client.answerTimeoutSeconds);
+    EXPECT_EQ(15000u, client.idleTimeoutMs);
+    EXPECT_EQ(10u, client.retries); // at most 10
+    EXPECT_EQ(8u, client.descriptionTimeout);
+    EXPECT_EQ(16384u, client.maxHeaderBytes);
+    EXPECT_EQ(100u, client.maxHeaderCount);
+    EXPECT_EQ(65536u, client.maxBodyBytes);
+    EXPECT_EQ(65536u, client.maxActionBodyBytes); // follows MaxBodyBytes
+    EXPECT_EQ(32u, client.maxConnections);
+    EXPECT_EQ(0u, client.sendBufferSize);
+    EXPECT_EQ(nullptr, client.userAgent); // owns nothing
+    EXPECT_EQ(policy, client.socketPolicy);
+    UPnPConfig_FetchWebClientConfig(&client, nullptr, "WebClient", policy);
+    EXPECT_EQ(2u, client.retries);
+    EXPECT_EQ(5u, client.descriptionTimeout);
+    zoSocketPolicy_Delete(policy);
 }
 
 } // namespace
