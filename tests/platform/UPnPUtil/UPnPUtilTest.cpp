@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -31,13 +30,29 @@ TEST(UPnPUtilTest, UInt16)
     EXPECT_EQ(7, UPnPUtil_GetUInt16(nullptr, 7));
 }
 
+// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", lower-case hex, y one of 8, 9, a, b.
+bool IsVersion4(const std::string& aText)
+{
+    if (aText.size() != 36)
+        return false;
+    for (size_t i = 0; i < aText.size(); ++i) {
+        char c = aText[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return aText[14] == '4' && std::string("89ab").find(aText[19]) != std::string::npos;
+}
+
 TEST(UPnPUtilTest, RandomVersion4UUIDs)
 {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
         char* uuid = UPnPUtil_BuildUUID();
-        EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+        EXPECT_TRUE(IsVersion4(uuid)) << uuid;
         seen.insert(uuid);
         zoFree(uuid);
     }
