@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -57,6 +58,78 @@ TEST(UPnPUtilTest, RandomVersion4UUIDs)
         zoFree(uuid);
     }
     EXPECT_EQ(50u, seen.size());
+}
+
+} // namespace
+
+#include "platform/ILib/ILibXML.h"
+
+namespace {
+
+// The start node named aName in a parsed list.
+ILibXMLNode* Find(ILibXMLNode* aList, const char* aName)
+{
+    for (ILibXMLNode* n = aList; n != nullptr; n = n->Next)
+        if (n->StartTag && n->NameLength == (int)strlen(aName) && strncmp(n->Name, aName, strlen(aName)) == 0)
+            return n;
+    return nullptr;
+}
+
+TEST(UPnPUtilTest, EventAttributeReaders)
+{
+    std::string text =
+        "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">"
+        "<TransportState val=\"PLAYING\"/><AVTransportURI val=\"http://h/a?x=1&amp;y=2\"/>"
+        "<NumberOfTracks val=\"12\"/><CurrentTrack val=\"x1\"/><CurrentTrackDuration val=\"1:02:03.500\"/>"
+        "<CurrentMediaDuration val=\"NOT_IMPLEMENTED\"/><NoVal/></InstanceID></Event>";
+    ILibXMLNode* list = ILibParseXML(&text[0], 0, (int)text.size());
+    ASSERT_NE(nullptr, list);
+
+    char* state = nullptr;
+    EXPECT_EQ(1, UPnPUtil_GetStrAttribute(Find(list, "TransportState"), &state));
+    EXPECT_STREQ("PLAYING", state);
+    EXPECT_EQ(0, UPnPUtil_GetStrAttribute(Find(list, "TransportState"), &state)); // unchanged
+    EXPECT_EQ(1, UPnPUtil_GetStrAttribute(Find(list, "AVTransportURI"), &state));
+    EXPECT_STREQ("http://h/a?x=1&y=2", state); // unescaped
+    EXPECT_EQ(0, UPnPUtil_GetStrAttribute(Find(list, "NoVal"), &state));
+    EXPECT_STREQ("http://h/a?x=1&y=2", state);
+    zoFree(state);
+
+    uint32_t number = 0;
+    EXPECT_EQ(1, UPnPUtil_GetUInt32Attribute(Find(list, "NumberOfTracks"), &number));
+    EXPECT_EQ(12u, number);
+    EXPECT_EQ(0, UPnPUtil_GetUInt32Attribute(Find(list, "NumberOfTracks"), &number));
+    EXPECT_EQ(0, UPnPUtil_GetUInt32Attribute(Find(list, "CurrentTrack"), &number)); // not a number
+    EXPECT_EQ(12u, number);
+
+    int32_t seconds = -1;
+    EXPECT_EQ(1, UPnPUtil_GetTimeAttribute(Find(list, "CurrentTrackDuration"), &seconds, -1));
+    EXPECT_EQ(3723, seconds);
+    EXPECT_EQ(1, UPnPUtil_GetTimeAttribute(Find(list, "CurrentMediaDuration"), &seconds, -1));
+    EXPECT_EQ(-1, seconds); // not a time: the default
+    EXPECT_EQ(0, UPnPUtil_GetTimeAttribute(Find(list, "CurrentMediaDuration"), &seconds, -1));
+    EXPECT_EQ(0, UPnPUtil_GetTimeAttribute(Find(list, "NoVal"), &seconds, -1));
+    EXPECT_EQ(0, UPnPUtil_GetTimeAttribute(nullptr, &seconds, -1));
+    ILibDestructXMLNodeList(list);
+}
+
+TEST(UPnPUtilTest, DurationForms)
+{
+    struct Case {
+        const char* text;
+        int32_t seconds;
+    } cases[] = {{"0:00:00", 0}, {"00:03:25", 205}, {"10:00:01.25", 36001}, {"0:01:02.1/3", 62},
+                 {"123:59:59", 446399}, {"0:60:00", -7}, {"0:1:00", -7}, {"1:00", -7}, {"", -7},
+                 {"1:00:00x", -7}, {"9999999:00:00", -7}, {" 0:00:05 ", 5}};
+    for (const Case& c : cases) {
+        std::string text = std::string("<a val=\"") + c.text + "\"/>";
+        ILibXMLNode* node = ILibParseXML(&text[0], 0, (int)text.size());
+        ASSERT_NE(nullptr, node) << c.text;
+        int32_t value = -100;
+        UPnPUtil_GetTimeAttribute(node, &value, -7);
+        EXPECT_EQ(c.seconds, value) << c.text;
+        ILibDestructXMLNodeList(node);
+    }
 }
 
 } // namespace
