@@ -3,6 +3,7 @@
 #include "platform/zo/zoSocketPolicy.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/ChainRunner.h"
+#include "support/MiniDlna.h"
 #include "netns/NetnsPeers.h"
 
 #include <arpa/inet.h>
@@ -81,10 +82,11 @@ private:
 
 TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
 {
-    if (!netns::Installed(netns::MiniDlna::kBinary))
-        GTEST_SKIP() << "SKIPPED: minidlna is not installed (" << netns::MiniDlna::kBinary << ")";
-    netns::MiniDlna server;
-    ASSERT_TRUE(server.Start(8200, 5));
+    MiniDlna server;
+    MiniDlna::Options options;
+    options.notifyInterval = 5;
+    if (!server.Start(options))
+        GTEST_SKIP() << "SKIPPED: " << server.Error();
 
     zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
     ChainRunner runner(false);
@@ -92,7 +94,6 @@ TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
     ASSERT_NE(nullptr, discovery.Client());
     runner.Start();
 
-    // The server needs a moment before it answers: search until it does.
     Report answer;
     bool answered = false;
     for (int i = 0; i < 10 && !answered; ++i) {
@@ -100,9 +101,10 @@ TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
         answered = discovery.WaitFor(
             [](const Report& r) { return r.kind == ILibSSDP_KindSearchResponse && r.alive == 1; }, 1, &answer);
     }
-    ASSERT_TRUE(answered) << server.process.Log();
-    EXPECT_EQ(netns::MiniDlna::kUUID, answer.udn);
-    EXPECT_EQ("http://127.0.0.1:8200/rootDesc.xml", answer.location);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(answer.udn.empty());
+    EXPECT_EQ(std::string::npos, answer.udn.find("uuid:"));
+    EXPECT_EQ(server.DescriptionUrl(), answer.location);
     EXPECT_GT(answer.maxAge, 0);
     EXPECT_EQ(inet_addr("127.0.0.1"), answer.arrival);
 
@@ -110,27 +112,25 @@ TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
     Report first;
     ASSERT_TRUE(discovery.WaitFor([](const Report& r) { return r.kind == ILibSSDP_KindNotify && r.alive == 1; }, 10,
                                   &first));
-    EXPECT_EQ(netns::MiniDlna::kUUID, first.udn);
+    EXPECT_EQ(answer.udn, first.udn);
+    EXPECT_EQ(server.DescriptionUrl(), first.location);
     EXPECT_TRUE(discovery.WaitFor(
         [&](const Report& r) {
             return r.kind == ILibSSDP_KindNotify && r.alive == 1 && r.when - first.when >= std::chrono::seconds(4);
         },
         10));
 
-    // SIGTERM: the server says goodbye.
+    // SIGTERM (Stop): the server says goodbye.
     Clock::time_point stopped = Clock::now();
-    server.process.Stop(SIGTERM);
+    server.Stop();
     EXPECT_TRUE(discovery.WaitFor(
         [&](const Report& r) {
-            return r.alive == 0 && r.kind == ILibSSDP_KindNotify && r.udn == netns::MiniDlna::kUUID &&
-                   r.when >= stopped;
+            return r.alive == 0 && r.kind == ILibSSDP_KindNotify && r.udn == answer.udn && r.when >= stopped;
         },
         5));
 
-    // Only the media-server advertisements were reported, none of the root
-    // device or service ones, and each carried the server's UDN.
     for (const Report& r : discovery.Reports())
-        EXPECT_EQ(netns::MiniDlna::kUUID, r.udn);
+        EXPECT_EQ(answer.udn, r.udn);
     runner.Stop();
     zoSocketPolicy_Delete(policy);
 }

@@ -1,8 +1,9 @@
 #ifndef TESTS_NETNS_NETNSPEERS_H
 #define TESTS_NETNS_NETNSPEERS_H
 
-// Third-party devices started by the namespace tests, and shell steps inside
-// the namespace. Header-only: included by the tests of this folder alone.
+// Child processes (third-party devices) and shell steps of the namespace
+// tests. Header-only: included by the tests of this folder alone. The media
+// server has its own launcher, tests/support/MiniDlna.h.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,34 +110,6 @@ inline bool Installed(const char* aPath)
 {
     return access(aPath, X_OK) == 0;
 }
-
-// Debian's media server on loopback with its own configuration.
-struct MiniDlna {
-    static constexpr const char* kBinary = "/usr/sbin/minidlnad";
-    static constexpr const char* kUUID = "0de0c0de-5e4e-4e4e-8e4e-000000000001";
-    std::string dir;
-    Process process;
-
-    bool Start(int aPort, int aNotifyInterval)
-    {
-        dir = TempDir();
-        if (dir.empty())
-            return false;
-        mkdir((dir + "/db").c_str(), 0700);
-        mkdir((dir + "/media").c_str(), 0700);
-        std::ofstream(dir + "/minidlna.conf")
-            << "network_interface=lo\nlistening_ip=127.0.0.1\nport=" << aPort << "\ndb_dir=" << dir
-            << "/db\nmedia_dir=" << dir << "/media\ninotify=no\nnotify_interval=" << aNotifyInterval
-            << "\nuuid=" << kUUID << "\nfriendly_name=Ondex test server\n";
-        return process.Start({kBinary, "-f", dir + "/minidlna.conf", "-d"}, dir + "/minidlna.log");
-    }
-    ~MiniDlna()
-    {
-        process.Stop(SIGKILL);
-        if (!dir.empty())
-            Shell("rm -rf '" + dir + "'");
-    }
-};
 
 } // namespace netns
 
