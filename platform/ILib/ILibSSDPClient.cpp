@@ -41,8 +41,12 @@ struct KnownUDN {
     uint32_t mArrival;
 };
 
+const uint32_t kMagic = 0x53534450; // "SSDP"
+
 struct SSDPClient {
     ILibChain_Link mLink; // first: the chain's object header
+    uint32_t mMagic;      // tells this module from the no-SSDP client, whose
+                          // objects reach the same sink as senders
     ILibBaseChain_t* mChain;
     zoSocketPolicy_t* mPolicy;
     uint32_t mGroup;
@@ -434,9 +438,17 @@ void PostSelect(void* aObject, int aPollResult, ILibChain_PollSet* aSet)
             Drain(client, local.mFd, local.mAddress);
 }
 
+// The module behind a handle, or null for anything else (a no-SSDP client).
+SSDPClient* FromHandle(void* aClient)
+{
+    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    return client != nullptr && client->mMagic == kMagic ? client : nullptr;
+}
+
 void Destroy(void* aObject)
 {
     SSDPClient* client = static_cast<SSDPClient*>(aObject);
+    client->mMagic = 0;
     for (LocalAddress& local : client->mAddresses)
         CloseAddress(client, local);
     if (client->mMulticastFd >= 0)
@@ -460,6 +472,7 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
         return nullptr;
     }
     SSDPClient* client = new (zoMallocZeroed(sizeof(SSDPClient))) SSDPClient();
+    client->mMagic = kMagic;
     client->mLink.PreSelect = PreSelect;
     client->mLink.PostSelect = PostSelect;
     client->mLink.Destroy = Destroy;
@@ -487,14 +500,14 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
 
 void ILibSSDPClientModule_SetID(void* aClient, const char* aID)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client != nullptr && aID != nullptr)
         client->mID = aID;
 }
 
 void ILibSSDPClientModule_SearchAgain(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     client->mfSearchRequested.store(true);
@@ -503,7 +516,7 @@ void ILibSSDPClientModule_SearchAgain(void* aClient)
 
 void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSink, void* aUser)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     std::lock_guard<std::mutex> lock(client->mMutex);
@@ -513,7 +526,7 @@ void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSi
 
 void ILibSSDP_IPAddressListChanged(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     client->mfAddressesChanged.store(true);
@@ -522,13 +535,13 @@ void ILibSSDP_IPAddressListChanged(void* aClient)
 
 int ILibSSDP_GetMaxDevices(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     return client != nullptr ? (int)client->mMaxDevices : 0;
 }
 
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr || aUDN == nullptr)
         return 0;
     auto found = client->mKnown.find(aUDN);

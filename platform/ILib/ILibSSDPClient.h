@@ -42,7 +42,9 @@ void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSi
 // The socket policy's address list changed: sockets are remade for the new
 // list and a search is sent on new addresses. Any thread.
 void ILibSSDP_IPAddressListChanged(void* aClient);
-// The configured device maximum; 0 = no limit.
+// The configured device maximum; 0 = no limit (also for a no-SSDP client
+// handle: the ILibSSDP_* calls answer nothing for objects that are not SSDP
+// client modules).
 int ILibSSDP_GetMaxDevices(void* aClient);
 // The local address (network order) on which the last reported message of
 // aUDN arrived, 0 when unknown. Event-loop thread.

@@ -125,7 +125,9 @@ const std::string kServer = "urn:schemas-upnp-org:device:MediaServer:1";
 
 TEST_F(ILibSSDPClientTest, ReportsMatchingAdvertisementsOnce)
 {
+    mConfig.mMaxDevices = 5;
     Create();
+    EXPECT_EQ(5, ILibSSDP_GetMaxDevices(mClient));
     Send(Alive("dev-1", "upnp:rootdevice"));
     Send(Alive("dev-1", "uuid:dev-1"));
     Send(Alive("dev-1", kServer, "max-age = 1800"));
