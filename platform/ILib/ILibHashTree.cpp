@@ -1,18 +1,14 @@
 #include "platform/ILib/ILibHashTree.h"
 
+#include "platform/ILib/ILibOwnedLock.h"
 #include "platform/zoLog/zoAssert.h"
 
-#include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 struct ILibHashTree {
     std::map<std::string, void*> mEntries;
-    std::recursive_mutex mLock;
-    std::atomic<std::thread::id> mOwner;
-    int mDepth = 0;
+    ILibOwnedLock mLock;
 };
 
 // The enumerator remembers the key it stands on rather than an iterator, so
@@ -134,17 +130,11 @@ void ILibHashTree_DestroyEnumerator(ILibHashTree_Enumerator* aEnumerator)
 void ILibHashTree_Lock(ILibHashTree* aTree)
 {
     zoAssert(aTree != nullptr);
-    aTree->mLock.lock();
-    if (aTree->mDepth++ == 0)
-        aTree->mOwner.store(std::this_thread::get_id());
+    aTree->mLock.Lock();
 }
 
 void ILibHashTree_UnLock(ILibHashTree* aTree)
 {
     zoAssert(aTree != nullptr);
-    zoAssertText(aTree->mOwner.load() == std::this_thread::get_id() && aTree->mDepth > 0,
-                 "ILibHashTree_UnLock: lock not held by this thread", __FILE__, __LINE__);
-    if (--aTree->mDepth == 0)
-        aTree->mOwner.store(std::thread::id());
-    aTree->mLock.unlock();
+    aTree->mLock.UnLock("ILibHashTree_UnLock: lock not held by this thread");
 }

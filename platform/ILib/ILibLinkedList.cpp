@@ -1,10 +1,7 @@
 #include "platform/ILib/ILibLinkedList.h"
 
+#include "platform/ILib/ILibOwnedLock.h"
 #include "platform/zoLog/zoAssert.h"
-
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 struct ILibLinkedListNode {
     ILibLinkedList* mList;
@@ -17,9 +14,7 @@ struct ILibLinkedList {
     ILibLinkedListNode* mHead = nullptr;
     ILibLinkedListNode* mTail = nullptr;
     long mCount = 0;
-    std::recursive_mutex mLock;
-    std::atomic<std::thread::id> mOwner;
-    int mDepth = 0;
+    ILibOwnedLock mLock;
 };
 
 namespace {
@@ -187,17 +182,11 @@ int ILibLinkedList_IsEmpty(ILibLinkedList* aList)
 void ILibLinkedList_Lock(ILibLinkedList* aList)
 {
     zoAssert(aList != nullptr);
-    aList->mLock.lock();
-    if (aList->mDepth++ == 0)
-        aList->mOwner.store(std::this_thread::get_id());
+    aList->mLock.Lock();
 }
 
 void ILibLinkedList_UnLock(ILibLinkedList* aList)
 {
     zoAssert(aList != nullptr);
-    zoAssertText(aList->mOwner.load() == std::this_thread::get_id() && aList->mDepth > 0,
-                 "ILibLinkedList_UnLock: lock not held by this thread", __FILE__, __LINE__);
-    if (--aList->mDepth == 0)
-        aList->mOwner.store(std::thread::id());
-    aList->mLock.unlock();
+    aList->mLock.UnLock("ILibLinkedList_UnLock: lock not held by this thread");
 }

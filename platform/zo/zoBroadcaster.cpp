@@ -21,6 +21,7 @@ void zoBroadcaster::DoAddListener(zoListener* aListener)
     if (aListener == nullptr || HasListener(aListener))
         return;
     mListeners.push_back(aListener);
+    mSerials.push_back(mNextSerial++);
     aListener->mBroadcasters.push_back(this);
 }
 
@@ -29,6 +30,7 @@ void zoBroadcaster::DoRemoveListener(zoListener* aListener)
     std::vector<zoListener*>::iterator it = std::find(mListeners.begin(), mListeners.end(), aListener);
     if (it == mListeners.end())
         return;
+    mSerials.erase(mSerials.begin() + (it - mListeners.begin()));
     mListeners.erase(it);
     std::vector<zoBroadcaster*>& back = aListener->mBroadcasters;
     std::vector<zoBroadcaster*>::iterator b = std::find(back.begin(), back.end(), this);
@@ -42,10 +44,12 @@ void zoBroadcaster::DoBroadcastMessage(long aMessage, void* aData)
     // callbacks may change the set.
     std::shared_ptr<bool> alive = mAlive;
     std::vector<zoListener*> snapshot(mListeners);
-    for (zoListener* listener : snapshot) {
+    std::vector<unsigned long long> serials(mSerials);
+    for (size_t i = 0; i < snapshot.size(); ++i) {
         if (!*alive)
             return;
-        if (HasListener(listener))
-            listener->ListenToMessage(aMessage, aData);
+        std::vector<zoListener*>::iterator it = std::find(mListeners.begin(), mListeners.end(), snapshot[i]);
+        if (it != mListeners.end() && mSerials[(size_t)(it - mListeners.begin())] == serials[i])
+            snapshot[i]->ListenToMessage(aMessage, aData);
     }
 }

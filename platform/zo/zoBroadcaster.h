@@ -14,7 +14,7 @@ class zoListener;
 // broadcaster detaches its listeners.
 class zoBroadcaster {
 public:
-    zoBroadcaster() : mAlive(std::make_shared<bool>(true)) {}
+    zoBroadcaster() : mAlive(std::make_shared<bool>(true)), mNextSerial(0) {}
     virtual ~zoBroadcaster() { DetachAll(); }
 
     virtual void AddListener(zoListener* aListener) { DoAddListener(aListener); }
@@ -35,7 +35,11 @@ private:
     void DoBroadcastMessage(long aMessage, void* aData);
 
     std::vector<zoListener*> mListeners;
+    // Per listener, the number of its joining: tells a listener from a new
+    // one at the same address.
+    std::vector<unsigned long long> mSerials;
     std::shared_ptr<bool> mAlive;
+    unsigned long long mNextSerial;
 };
 
 #endif

@@ -270,9 +270,13 @@ zoCString& zoCString::AppendFormatV(const char* aFormat, va_list anArgs)
     unsigned n = length();
     if ((unsigned)needed > kMaxLength - n)
         return *this;
-    Reserve(n + (unsigned)needed);
-    vsnprintf(mText + n, (size_t)needed + 1, aFormat, anArgs);
-    SetLength(n + (unsigned)needed);
+    // The arguments may point into this text: format aside, then append.
+    char small[256];
+    char* out = (size_t)needed < sizeof small ? small : static_cast<char*>(zoMalloc((size_t)needed + 1));
+    vsnprintf(out, (size_t)needed + 1, aFormat, anArgs);
+    ConcatSelf((unsigned)needed, out, ~0u);
+    if (out != small)
+        zoFree(out);
     return *this;
 }
 

@@ -27,6 +27,20 @@ bool IsRegular(int aHandle)
     return fstat(aHandle, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A handle on a regular file, or -1 (anything else is closed again).
+int OpenRegular(const char* aPath, int aFlags, mode_t aMode)
+{
+    int handle;
+    do
+        handle = open(aPath, aFlags, aMode);
+    while (handle < 0 && errno == EINTR);
+    if (handle >= 0 && !IsRegular(handle)) {
+        close(handle);
+        handle = -1;
+    }
+    return handle;
+}
+
 } // namespace
 
 zoFile::zoFile() : mHandle(-1) {}
@@ -47,18 +61,8 @@ bool zoFile::Open(const char* aPath, uint32_t aAccess, uint32_t aShare)
     int flags = OpenFlags(aAccess);
     if (aPath == nullptr || flags < 0 || aShare > 3)
         return false;
-    int handle;
-    do
-        handle = open(aPath, flags | O_CLOEXEC);
-    while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return false;
-    if (!IsRegular(handle)) {
-        close(handle);
-        return false;
-    }
-    mHandle = handle;
-    return true;
+    mHandle = OpenRegular(aPath, flags | O_CLOEXEC, 0);
+    return mHandle != -1;
 }
 
 bool zoFile::Create(const char* aPath, bool aOverwrite, uint32_t aAccess)
@@ -68,18 +72,8 @@ bool zoFile::Create(const char* aPath, bool aOverwrite, uint32_t aAccess)
     if (aPath == nullptr || flags < 0)
         return false;
     flags |= O_CREAT | O_CLOEXEC | (aOverwrite ? O_TRUNC : O_EXCL);
-    int handle;
-    do
-        handle = open(aPath, flags, 0666);
-    while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return false;
-    if (!IsRegular(handle)) {
-        close(handle);
-        return false;
-    }
-    mHandle = handle;
-    return true;
+    mHandle = OpenRegular(aPath, flags, 0666);
+    return mHandle != -1;
 }
 
 void zoFile::Close()

@@ -30,12 +30,19 @@ bool zoGrowingBuffer::Append(const char* aBytes, uint32_t aLength)
     if (aLength > kMaxSize - mLength)
         return false;
     uint32_t needed = mLength + aLength;
+    // The bytes may lie in this buffer, which growing can move.
+    uintptr_t at = (uintptr_t)aBytes;
+    uintptr_t begin = (uintptr_t)mBuffer;
+    bool inside = mBuffer != nullptr && at >= begin && at < begin + mCapacity;
+    uintptr_t insideOffset = inside ? at - begin : 0;
     if (needed > mCapacity) {
         uint32_t capacity = mCapacity != 0 ? mCapacity : 64;
         while (capacity < needed)
             capacity = capacity <= kMaxSize / 2 ? capacity * 2 : kMaxSize;
         mBuffer = static_cast<char*>(zoRealloc(mBuffer, capacity));
         mCapacity = capacity;
+        if (inside)
+            aBytes = mBuffer + insideOffset;
     }
     memmove(mBuffer + mLength, aBytes, aLength);
     mLength = needed;

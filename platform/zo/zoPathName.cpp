@@ -17,8 +17,8 @@ zoCString TrimDirectory(const zoCString& aText)
 
 bool zoPathName::MakeFilePath(const char* aText)
 {
+    zoCString text(aText); // before the reset: the text may be this path's own
     *this = zoPathName();
-    zoCString text(aText);
     if (text.IsEmpty() || text.c_str()[text.length() - 1] == '/')
         return false;
     unsigned slash = text.FindLast('/');
@@ -36,8 +36,8 @@ bool zoPathName::MakeFilePath(const char* aText)
 
 bool zoPathName::MakeDirPath(const char* aText)
 {
+    zoCString text(aText); // before the reset: the text may be this path's own
     *this = zoPathName();
-    zoCString text(aText);
     if (text.IsEmpty())
         return false;
     mDirectory = TrimDirectory(text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -59,6 +60,32 @@ TEST(zoBroadcasterTest, ChangesDuringABroadcast)
     EXPECT_TRUE(added.mMessages.empty()); // joins for the next message
     b.BroadcastMessage(2, nullptr);
     EXPECT_EQ(added.mMessages, (std::vector<long>{2}));
+}
+
+// A listener that goes away during a broadcast may be replaced by a new one
+// at the same address (as the allocator likes to do): the newcomer joins for
+// the next message only.
+TEST(zoBroadcasterTest, ListenerReplacedAtTheSameAddressDuringABroadcast)
+{
+    zoBroadcaster b;
+    alignas(Probe) unsigned char slot[sizeof(Probe)];
+    Probe* old = new (slot) Probe;
+    Probe* newcomer = nullptr;
+    Probe replacer;
+    replacer.mOnMessage = [&] {
+        old->~Probe();
+        newcomer = new (slot) Probe;
+        b.AddListener(newcomer);
+    };
+    b.AddListener(&replacer);
+    b.AddListener(old);
+    b.BroadcastMessage(1, nullptr);
+    ASSERT_EQ(static_cast<void*>(newcomer), static_cast<void*>(slot));
+    EXPECT_TRUE(newcomer->mMessages.empty());
+    replacer.mOnMessage = nullptr;
+    b.BroadcastMessage(2, nullptr);
+    EXPECT_EQ(newcomer->mMessages, (std::vector<long>{2}));
+    newcomer->~Probe();
 }
 
 TEST(zoBroadcasterTest, EitherSideMayGoFirst)

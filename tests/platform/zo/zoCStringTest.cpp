@@ -150,6 +150,23 @@ TEST(zoCStringTest, Formatting)
     EXPECT_EQ(s.length(), 5000u);
 }
 
+// Like ConcatSelf, formatting may take the string's own text as an argument,
+// also when the output makes it grow (and move).
+TEST(zoCStringTest, FormattingOwnText)
+{
+    zoCString s("abc");
+    s.AppendFormat("%s-%s", s.c_str(), s.c_str());
+    EXPECT_STREQ(s.c_str(), "abcabc-abc");
+    std::string expected = s.c_str();
+    for (int i = 0; i < 4; ++i) {
+        s.AppendFormat("[%s]", s.c_str());
+        expected += "[" + expected + "]";
+    }
+    EXPECT_EQ(std::string(s.c_str()), expected);
+    s.Format("<%s>", s.c_str());
+    EXPECT_EQ(std::string(s.c_str()), "<" + expected + ">");
+}
+
 TEST(zoCStringTest, FromAllocatedStringTakesOver)
 {
     zoCString s = zoCString::FromAllocatedString(zoStrdup("owned"));

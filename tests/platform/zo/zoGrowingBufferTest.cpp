@@ -25,6 +25,20 @@ TEST(zoGrowingBufferTest, AppendGrowsAndKeepsBytes)
     EXPECT_EQ(b.length(), expected.size());
 }
 
+// The bytes may come from the buffer itself, also when appending them makes
+// it grow (and move).
+TEST(zoGrowingBufferTest, AppendOfItsOwnBytesAcrossGrowth)
+{
+    zoGrowingBuffer b;
+    std::string expected = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    b.Append(expected.data(), (uint32_t)expected.size());
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(b.Append(b.GetBuffer() + 1, b.length() - 1));
+        expected += expected.substr(1);
+        ASSERT_EQ(std::string(b.GetBuffer(), b.length()), expected) << "round " << i;
+    }
+}
+
 TEST(zoGrowingBufferTest, TakeOwnershipHandsOverTheBody)
 {
     zoGrowingBuffer b(128);

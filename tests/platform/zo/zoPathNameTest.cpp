@@ -65,6 +65,20 @@ TEST(zoPathNameTest, DirectoryPathsAndNaming)
     EXPECT_STREQ(root.c_str(), "/");
 }
 
+// A path may be made again from its own text, as when turning a file path
+// into the directory path of the same text.
+TEST(zoPathNameTest, RemadeFromItsOwnText)
+{
+    zoPathName p;
+    ASSERT_TRUE(p.MakeFilePath("/music/a/song.mp3"));
+    ASSERT_TRUE(p.MakeFilePath(p));
+    EXPECT_STREQ(p.c_str(), "/music/a/song.mp3");
+    EXPECT_STREQ(p.GetExtension().c_str(), "mp3");
+    ASSERT_TRUE(p.MakeDirPath(p.c_str()));
+    EXPECT_TRUE(p.IsDirPath());
+    EXPECT_STREQ(p.c_str(), "/music/a/song.mp3");
+}
+
 TEST(zoPathNameTest, FileExists)
 {
     char dir[] = "/tmp/zoPathNameTest.XXXXXX";
