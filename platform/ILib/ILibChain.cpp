@@ -333,10 +333,11 @@ static void sOnePass(ILibBaseChain* chain)
             p.revents = 0;
 
     if (ILibChain_PollSet_Ready(set, chain->wakeFd) & ILibChain_Readable) {
-        chain->wakePending.store(false);
+        // Drain first, then allow the next wake-up: the other order can lose one.
         uint64_t value;
         ssize_t r = read(chain->wakeFd, &value, sizeof value);
         (void)r;
+        chain->wakePending.store(false);
     }
 
     for (size_t i = 0; i < chain->objects.size(); ++i) {
