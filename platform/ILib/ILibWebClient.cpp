@@ -142,15 +142,11 @@ uint64_t sNow(Client* c)
 
 void sPost(Client* c, const Op& op)
 {
-    bool closed;
-    {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        closed = c->closed;
-        if (!closed)
-            c->ops.push_back(op);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!c->closed) {
+        c->ops.push_back(op);
+        ILibForceUnBlockChain(c->chain); // under the lock: the chain outlives the client
     }
-    if (!closed)
-        ILibForceUnBlockChain(c->chain);
 }
 
 // ---- finishing ----
@@ -827,13 +823,13 @@ void sQueue(ILibWebClient_RequestToken* slot, Request* r)
     {
         std::lock_guard<std::mutex> lock(c->mutex);
         closed = c->closed;
-        if (!closed)
+        if (!closed) {
             c->ops.push_back(op);
+            ILibForceUnBlockChain(c->chain);
+        }
     }
     if (closed)
         sFinish(r, kILibError_Shutdown, nullptr, nullptr, 0);
-    else
-        ILibForceUnBlockChain(c->chain);
 }
 
 } // namespace

@@ -42,6 +42,8 @@ protected:
         mRunner.Start();
     }
 
+    void TearDown() override { mRunner.Stop(); } // before the members the sinks write
+
     static void sOnSession(ILibWebServer_Session* session, void* user)
     {
         ILibWebServerTest* self = static_cast<ILibWebServerTest*>(user);
