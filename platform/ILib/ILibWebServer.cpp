@@ -446,10 +446,12 @@ void ILibWebServer_AddRef(ILibWebServer_Session* s)
 
 void ILibWebServer_Release(ILibWebServer_Session* s)
 {
+    ILibBaseChain_t* chain = s->server->chain; // the loop may free the session once the count is 0
+    bool onLoop = ILibChain_IsOnChainThread(chain) != 0;
     int left = s->refs.fetch_sub(1) - 1;
     zoAssert(left >= 0);
-    if (left == 0 && !ILibChain_IsOnChainThread(s->server->chain))
-        ILibForceUnBlockChain(s->server->chain); // the loop frees it
+    if (left == 0 && !onLoop)
+        ILibForceUnBlockChain(chain);
 }
 
 void* ILibWebServerSession_GetUPnPHook(ILibWebServer_Session* s)

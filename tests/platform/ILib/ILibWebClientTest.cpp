@@ -448,3 +448,26 @@ TEST_F(ILibWebClientTest, AFinalAnswerInsteadOfTheContinueEndsTheUpload)
     EXPECT_FALSE(u.gotContinue);
     EXPECT_EQ(1, u.outcome.doneCalls);
 }
+
+TEST_F(ILibWebClientTest, RequestsQueuedFromManyThreadsAreEachAnsweredOnce)
+{
+    StartPeer(R"({"default": {"body": "ok"}})");
+    const int kThreads = 4, kEach = 25;
+    std::vector<Outcome> outcomes(kThreads * kEach);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                Send(&outcomes[(size_t)(t * kEach + i)], Get("/t" + std::to_string(t)), t % 2 == 0 ? 0 : 4);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (Outcome& o : outcomes) {
+        ASSERT_TRUE(o.WaitDone());
+        EXPECT_EQ("ok", o.body);
+    }
+    mRunner.Advance(0);
+    for (Outcome& o : outcomes)
+        EXPECT_EQ(1, o.doneCalls);
+    EXPECT_EQ((size_t)(kThreads * kEach), mPeer.Requests().size());
+}
