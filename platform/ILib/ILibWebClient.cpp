@@ -1000,8 +1000,9 @@ void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
         if (it == gRegistry.end())
             return;
         c = it->second->client;
-        if (it->second->inHandler)
-            it->second->cancelled = true; // the loop ends it when the callback returns
+        // Inside one of its own callbacks (loop thread): ended when the callback returns.
+        if (ILibChain_IsOnChainThread(c->chain) && it->second->inHandler)
+            it->second->cancelled = true;
     }
     Op op{};
     op.kind = kOp_Cancel;
@@ -1020,7 +1021,7 @@ void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds)
             return;
         r = it->second;
         c = r->client;
-        if (r->inHandler) {
+        if (ILibChain_IsOnChainThread(c->chain) && r->inHandler) {
             // Inside its own callback, on the loop thread: apply at once.
             r->deadline = ILibChain_NowMs(c->chain) + (uint64_t)(seconds > 0 ? seconds : 0) * 1000u;
             return;
