@@ -342,6 +342,28 @@ Request* sFindLive(Client* c, uintptr_t id)
     return it->second;
 }
 
+// Ends (as cancelled) every request for the address and port. Handlers may
+// queue or cancel requests meanwhile: the victims are collected first.
+void sDeleteFor(Client* c, uint32_t address, uint16_t port)
+{
+    std::vector<uintptr_t> doomed;
+    for (size_t i = 0; i < c->pipelines.size(); ++i) {
+        Pipeline* p = c->pipelines[i];
+        if (p->address == address && p->port == port)
+            for (Request* r : p->queue)
+                doomed.push_back(r->id);
+    }
+    for (uintptr_t id : doomed) {
+        Request* r = sFindLive(c, id);
+        if (r == nullptr || r->state == kReq_Done)
+            continue;
+        if (r->inHandler)
+            r->cancelled = true;
+        else
+            sFail(c, r, kILibError_Cancelled);
+    }
+}
+
 void sApplyOps(Client* c)
 {
     std::vector<Op> ops;
@@ -362,16 +384,7 @@ void sApplyOps(Client* c)
             continue;
         }
         if (op.kind == kOp_Delete) {
-            for (Pipeline* p : c->pipelines) {
-                if (p->address != op.address || p->port != op.port)
-                    continue;
-                std::deque<Request*> doomed = p->queue;
-                for (Request* r : doomed)
-                    if (r->state != kReq_Done && !r->inHandler)
-                        sFail(c, r, kILibError_Cancelled);
-                    else
-                        r->cancelled = true;
-            }
+            sDeleteFor(c, op.address, op.port);
             continue;
         }
         Request* r = sFindLive(c, op.id);
@@ -1000,9 +1013,21 @@ void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
         if (it == gRegistry.end())
             return;
         c = it->second->client;
-        // Inside one of its own callbacks (loop thread): ended when the callback returns.
-        if (ILibChain_IsOnChainThread(c->chain) && it->second->inHandler)
-            it->second->cancelled = true;
+    }
+    if (ILibChain_IsOnChainThread(c->chain)) {
+        // On the loop the handler hears of it before this returns, except inside
+        // one of the request's own callbacks: then right after that callback.
+        Request* r = sFindLive(c, (uintptr_t)request);
+        if (r != nullptr && r->state == kReq_Pending)
+            sApplyOps(c);
+        r = sFindLive(c, (uintptr_t)request);
+        if (r == nullptr || r->state == kReq_Done)
+            return;
+        if (r->inHandler || r->state == kReq_Pending)
+            r->cancelled = true;
+        else
+            sFail(c, r, kILibError_Cancelled);
+        return;
     }
     Op op{};
     op.kind = kOp_Cancel;
@@ -1041,6 +1066,11 @@ void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, 
     in_addr a;
     if (inet_pton(AF_INET, ip, &a) != 1)
         return;
+    if (ILibChain_IsOnChainThread(client->impl->chain)) {
+        sApplyOps(client->impl);
+        sDeleteFor(client->impl, a.s_addr, (uint16_t)port);
+        return;
+    }
     Op op{};
     op.kind = kOp_Delete;
     op.address = a.s_addr;

@@ -471,3 +471,25 @@ TEST_F(ILibWebClientTest, RequestsQueuedFromManyThreadsAreEachAnsweredOnce)
         EXPECT_EQ(1, o.doneCalls);
     EXPECT_EQ((size_t)(kThreads * kEach), mPeer.Requests().size());
 }
+
+TEST_F(ILibWebClientTest, OnTheLoopCancelAndDeleteReportBeforeTheyReturn)
+{
+    StartPeer(R"({"default": {"body": "slow", "delay_ms": 2000}})");
+    Outcome justQueued, running, deleted;
+    ILibWebClient_RequestToken running_token = Send(&running, Get("/running"));
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mRunner.Run([&] {
+        // A walk over pending requests cancels one and expects it gone at once.
+        ILibWebClient_RequestToken queued = Send(&justQueued, Get("/queued"));
+        ILibWebClient_CancelRequest(queued);
+        EXPECT_EQ(1, justQueued.doneCalls);
+        ILibWebClient_CancelRequest(running_token);
+        EXPECT_EQ(1, running.doneCalls);
+        Send(&deleted, Get("/deleted"), 4);
+        ILibWebClient_DeleteRequests(mClient, "127.0.0.1", mPeer.Port());
+        EXPECT_EQ(1, deleted.doneCalls);
+    });
+    EXPECT_EQ(kILibError_Cancelled, justQueued.code);
+    EXPECT_EQ(kILibError_Cancelled, running.code);
+    EXPECT_EQ(kILibError_Cancelled, deleted.code);
+}
