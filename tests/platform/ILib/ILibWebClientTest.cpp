@@ -493,3 +493,22 @@ TEST_F(ILibWebClientTest, OnTheLoopCancelAndDeleteReportBeforeTheyReturn)
     EXPECT_EQ(kILibError_Cancelled, running.code);
     EXPECT_EQ(kILibError_Cancelled, deleted.code);
 }
+
+TEST_F(ILibWebClientTest, APeerScriptedPerConnectionClosesAfterItsAnswers)
+{
+    // First connection: two answers, the second closing it; the next request needs a new one.
+    StartPeer(R"({"connections": [[{"body": "one"}, {"body": "two", "close_after": true}], [{"body": "three"}]]})");
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 3; ++i) {
+        Outcome o;
+        Send(&o, Get("/" + std::to_string(i)));
+        ASSERT_TRUE(o.WaitDone());
+        bodies.push_back(o.body);
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), bodies);
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ(1, requests[0].connection);
+    EXPECT_EQ(1, requests[1].connection);
+    EXPECT_EQ(2, requests[2].connection);
+}
