@@ -651,7 +651,8 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
     c->pipelines.resize(kept);
     sReap(c);
     for (Pipeline* p : c->pipelines)
-        if (!p->queue.empty() && p->queue.front()->state == kReq_Queued && p->conn == nullptr)
+        if (!p->queue.empty() && p->queue.front()->state == kReq_Queued && p->conn == nullptr &&
+            c->openConnections < (int)c->config.maxConnections)
             next = now; // a retry waits to be started
     if (next != UINT64_MAX) {
         uint64_t wait = next > now ? next - now : 0;

@@ -512,3 +512,21 @@ TEST_F(ILibWebClientTest, APeerScriptedPerConnectionClosesAfterItsAnswers)
     EXPECT_EQ(1, requests[1].connection);
     EXPECT_EQ(2, requests[2].connection);
 }
+
+TEST_F(ILibWebClientTest, AConnectionLimitQueuesRequestsUntilOneIsFree)
+{
+    StartPeer(R"({"default": {"body": "x", "delay_ms": 30, "close_after": true}})");
+    ILibWebClient_Config one{};
+    one.maxConnections = 1;
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &one); });
+    Outcome o[3];
+    sockaddr_in a = mPeer.Address();
+    for (int i = 0; i < 3; ++i) // three queue classes: three pipelines, one connection at a time
+        ILibWebClient_PipelineRequestSafe(nullptr, limited, &a, Get("/"), sOnResponse, &o[i], nullptr, i);
+    for (Outcome& each : o) {
+        ASSERT_TRUE(each.WaitDone());
+        EXPECT_EQ("x", each.body);
+    }
+    EXPECT_EQ(3u, mPeer.Requests().size());
+}
