@@ -169,10 +169,13 @@ static bool sFlush(Session* s)
                 continue;
             }
             if (n == 0 && want > 0) {
-                // sendfile returns 0 at end of file too: the file is shorter than promised.
-                int err = ILibSocket_ConnectResult(s->fd);
-                (void)err;
+                // The file ended before the length promised: the answer cannot be completed.
+                zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: file shorter than announced\n");
+                s->broken = true;
+                return false;
             }
+            if (n == -2)
+                break;
         } else {
             n = ILibSocket_Send(s->fd, item.Data() + item.sent, item.length - item.sent);
             if (n > 0) {
@@ -189,10 +192,6 @@ static bool sFlush(Session* s)
         if (n < 0) {
             s->broken = true;
             return false;
-        }
-        if (item.file >= 0 && n == 0) {
-            // Either the socket is full or the file ended early; poll tells which.
-            break;
         }
         break;
     }
