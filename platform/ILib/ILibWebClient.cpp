@@ -192,7 +192,10 @@ void sFinish(Request* r, int code, packetheader* header, char* body, int length)
         return;
     if (r->pipe != nullptr) {
         auto& q = r->pipe->queue;
-        q.erase(std::remove(q.begin(), q.end(), r), q.end());
+        if (!q.empty() && q.front() == r)
+            q.pop_front(); // the usual case: the request in flight
+        else
+            q.erase(std::remove(q.begin(), q.end(), r), q.end());
     }
     if (r->conn != nullptr && r->conn->current == r)
         r->conn->current = nullptr;
