@@ -1,3 +1,4 @@
+#include "platform/ILib/ILibWebClient.h"
 #include "platform/ILib/ILibWebServer.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
@@ -387,4 +389,52 @@ TEST_F(ILibWebServerTest, AFileShorterThanAnnouncedEndsTheConnection)
     EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 1; }));
     close(fd);
     unlink(path);
+}
+
+namespace {
+struct Notified {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<int> statuses;
+};
+void sOnNotifyAnswer(ILibWebClient_StateObject, int, packetheader* header, char*, int*, int, int done, void* user1,
+                     void*, int*)
+{
+    if (!done)
+        return;
+    Notified* n = static_cast<Notified*>(user1);
+    std::lock_guard<std::mutex> lock(n->mutex);
+    n->statuses.push_back(header != nullptr ? header->StatusCode : 0);
+    n->cv.notify_all();
+}
+} // namespace
+
+TEST_F(ILibWebServerTest, OurClientNotifiesOurServerOverOneKeptAliveConnection)
+{
+    mHandler = [](ILibWebServer_Session* s, packetheader* request, const std::string& body) {
+        bool good = ILibRequestGetMethod(request) == ILibMethod_NOTIFY && body == "<e:propertyset/>";
+        const char* raw = good ? "HTTP/1.1 200 OK\r\nServer: Zolt/1.1\r\nContent-Length: 0\r\n\r\n"
+                               : "HTTP/1.1 412 Failed\r\nServer: Zolt/1.1\r\nContent-Length: 0\r\n\r\n";
+        ILibWebServer_Send_Raw(s, const_cast<char*>(raw), (int)strlen(raw), 1, 1);
+    };
+    StartServer();
+    ILibWebClient_Module* client = nullptr;
+    mRunner.Run([&] { client = ILibCreateWebClient(mRunner.Chain(), nullptr); });
+    Notified notified;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(mPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const char* body : {"<e:propertyset/>", "<bad/>", "<e:propertyset/>"}) {
+        std::string head = "NOTIFY /evt HTTP/1.1\r\nHOST: 127.0.0.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
+                           "SID: uuid:1\r\nContent-Length: " +
+                           std::to_string(strlen(body)) + "\r\n\r\n";
+        ILibWebClient_PipelineRequestExSafeQOS(nullptr, client, &a, const_cast<char*>(head.c_str()),
+                                               (int)head.size(), 1, const_cast<char*>(body), (int)strlen(body), 1,
+                                               sOnNotifyAnswer, &notified, nullptr, 0, 0);
+    }
+    std::unique_lock<std::mutex> lock(notified.mutex);
+    ASSERT_TRUE(notified.cv.wait_for(lock, std::chrono::seconds(5), [&] { return notified.statuses.size() == 3; }));
+    EXPECT_EQ((std::vector<int>{200, 412, 200}), notified.statuses);
+    EXPECT_EQ(1, mSessions.load());
 }
