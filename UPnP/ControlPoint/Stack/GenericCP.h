@@ -1,0 +1,194 @@
+#ifndef UPNP_CONTROLPOINT_STACK_GENERICCP_H
+#define UPNP_CONTROLPOINT_STACK_GENERICCP_H
+
+// The generic control point: one per device kind, living on the event loop.
+// It discovers devices (SSDP or manual), fetches and parses their
+// descriptions and SCPDs, keeps them in a table with reference counts,
+// subscribes to their events and removes them when they go.
+//
+// Threads: everything runs on the event-loop thread except where a comment
+// says otherwise. Reference counts change under the control-point lock.
+
+#include <cstdint>
+
+struct UPnPHook;
+struct UPnPDeviceInfo;
+struct GenericCP_CP;
+struct UPnPDevice;
+struct UPnPService;
+
+enum : uint32_t { kGenericCP_DeviceMagic = 0xCAFECAFEu };
+
+// Removal reasons stored in UPnPDevice::mRemovalReason.
+enum {
+    kGenericCP_Removal_SCPDFailed = 1,
+    kGenericCP_Removal_ByeBye = 2,
+    kGenericCP_Removal_Expired = 3,
+    kGenericCP_Removal_AddressGone = 4,
+    kGenericCP_Removal_Stopping = 5,
+    kGenericCP_Removal_RenewalFailed = 6
+};
+
+typedef void (*GenericCP_DeviceCallback)(UPnPDevice* aDevice);
+typedef void (*GenericCP_SearcherInfoCallback)(void* aOwner, const char* aFirst, const char* aSecond);
+typedef void (*GenericCP_AliveCallback)(void* aOwner, const char* aUDN, const char* aDeviceType);
+// Event variable handler; aValue is valid during the call only (never null).
+typedef void (*GenericCP_EventHandler)(UPnPService* aService, const char* aValue);
+// Subscription result: aSuccess 1 when the request achieved its aim, else 0.
+typedef void (*GenericCP_SubscribeCallback)(UPnPService* aService, void* aUserData, int aSuccess);
+
+// One action name of a service's SCPD.
+struct UPnPAction {
+    char* mName;          // owned; never null once stored
+    UPnPAction* mNext;
+};
+
+// One state variable of a service's SCPD; all texts owned, null when absent.
+struct UPnPStateVariable {
+    UPnPStateVariable* mNext;
+    UPnPService* mService;
+    char* mName;
+    char* mDefaultValue;
+    char** mAllowedValues;          // reverse description order
+    uint32_t mAllowedValueCount;
+    char* mMinimum;
+    char* mMaximum;
+    char* mStep;
+};
+
+struct UPnPService {
+    uint32_t mMaxVersion;           // "MaxVersion" attribute, 1 by default
+    char* mServiceType;             // with version
+    char* mServiceTypeNoVersion;    // cut before the last colon
+    char* mServiceID;               // "" when absent
+    char* mControlURL;              // absolute
+    char* mEventURL;                // absolute
+    char* mSCPDURL;                 // absolute
+    char* mSID;                     // null while not subscribed (loop thread only)
+    char* mSpare;                   // owned when set; unused by the engine
+    UPnPAction* mActions;
+    UPnPStateVariable* mStateVariables;
+    UPnPDevice* mDevice;
+    UPnPService* mNext;
+    int32_t mSubscriptionState;     // loop thread only (subscription logic)
+};
+
+// The engine's record of one discovered device. Texts are owned copies;
+// texts a description lacks are "" where logs and copies read them.
+struct UPnPDevice {
+    GenericCP_CP* mCP;
+    uint32_t _mMagicNumber;         // kGenericCP_DeviceMagic while alive
+    char* mDLNACapabilities;
+    char* mDLNADocuments;           // X_DLNADOC values joined by commas
+    char* mDeviceType;
+    char* mUDN;                     // without "uuid:"
+    GenericCP_DeviceCallback mDestroyHook;  // called during destruction (lock held)
+    char* mLocationURL;
+    char* mPresentationURL;
+    char* mFriendlyName;
+    char* mManufacturer;
+    char* mManufacturerURL;
+    char* mSerialNumber;
+    char* mUPC;
+    uint32_t mMaxBGMCount;
+    char* mModelName;
+    char* mModelDescription;
+    char* mModelNumber;
+    char* mModelURL;
+    uint32_t mMaxVersion;
+    void* mIconData;                // flat bytes of the icon packed-data record
+    int32_t mSCPDError;             // 0, 1 fetch failed, 2 not usable XML
+    int32_t mSCPDsLeft;
+    int32_t mReferenceCount;
+    int32_t mReferenceTiedToEvents;
+    char* mLocalInterfaceAddress;   // dotted text of the local address
+    uint32_t mMaxAge;
+    UPnPDeviceInfo* mServiceInfo;   // not owned here
+    int32_t mfAnnounced;
+    uint32_t mLastLocationTime;     // seconds
+    char* mPendingLocation;
+    void* mUpperLayerObject;
+    int32_t mfRemoving;             // read from any thread
+    int32_t mRemovalReason;
+    char* mServerText;              // "SERVER" header of the description answer
+    UPnPService* mFirstService;
+    void* mGroupCapabilities;       // owned renderer-group capabilities record
+    void* mGroupInfo;               // owned renderer-group information record
+    uint8_t mfRegistered;           // held by the device tracker
+};
+
+// ---- Reference counts and look-ups (any thread unless noted) ----
+
+void GenericCP_AddRef(UPnPDevice* aDevice);
+// Drops a reference; at 0 the device is destroyed (outside the lock) and 1 is
+// returned, else 0.
+int GenericCP_Release(UPnPDevice* aDevice);
+// Destroys a device whose control point is stopped or gone; the caller holds
+// the last reference.
+void GenericCP_ReleaseWhenStackStopped(UPnPDevice* aDevice);
+// The removal flag (no lock).
+int GenericCP_DeviceIsBeingRemoved(UPnPDevice* aDevice);
+// The device published under aUDN (without "uuid:") with one reference taken
+// for the caller, or null. The caller drops it with GenericCP_Release.
+UPnPDevice* GenericCP_GetDeviceAtUDN(GenericCP_CP* aCP, const char* aUDN);
+
+void GenericCP_DestructUPnPService(UPnPService* aService);
+// Unlinks and destroys the service; one not in the list is left alone.
+void GenericCP_RemoveServiceFromDevice(UPnPDevice* aDevice, UPnPService* aService);
+
+// ---- Descriptions ----
+
+// Absolute URL of a service URL reference against a base ending in "/".
+char* GenericCP_MakeAbsoluteURL(const char* aBaseURL, const char* aReference, int aLength);
+char* GenericCP_CopyString(const char* aText, int aLength);
+
+// ---- Service queries (caller holds a device reference) ----
+
+UPnPService* GenericCP_GetService(UPnPDevice* aDevice, const char* aType);
+UPnPService* GenericCP_GetServiceFull(UPnPDevice* aDevice, const char* aType, int aLength);
+UPnPStateVariable* GenericCP_GetStateVariable(UPnPService* aService, const char* aName);
+int GenericCP_HasStateVariable(UPnPService* aService, const char* aName);
+const char* GenericCP_GetStateVariableAsString(UPnPService* aService, const char* aName);
+int GenericCP_GetStateVariableAsBool(UPnPService* aService, const char* aName);
+uint16_t GenericCP_GetUInt16VariableMinValue(UPnPService* aService, const char* aName, uint16_t aDefault);
+uint16_t GenericCP_GetUInt16VariableMaxValue(UPnPService* aService, const char* aName, uint16_t aDefault);
+uint16_t GenericCP_GetUInt16VariableStepValue(UPnPService* aService, const char* aName, uint16_t aDefault);
+// New text of the allowed values joined by "," (a "," inside a value as
+// "\,"); null when the variable is absent. aDefaultValue gets the variable's
+// default (not a copy) when given.
+char* GenericCP_GetAllowedValueList(UPnPService* aService, const char* aName, const char** aDefaultValue);
+int GenericCP_IsAllowedValue(UPnPService* aService, const char* aName, const char* aValue);
+// 1 when a next value was found (written to aResult), else 0.
+int GenericCP_GetNextValidParameterValue(UPnPService* aService, const char* aName, long aCurrent, int aUp,
+                                         long* aResult);
+void GenericCP_PrintUPnPDevice(int aIndent, UPnPDevice* aDevice);
+
+// ---- SOAP support ----
+
+// UPnP errorCode of a SOAP fault body (500 when not a number), else aDefault.
+int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength);
+// -1 when the service's SCPD lists the action, else 0 (also for null).
+int GenericCP_HasAction(UPnPService* aService, const char* aAction);
+// 0 may invoke, -4 no service, -13 action not in the SCPD.
+int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction);
+
+// ---- Control point (declared here; see GenericCP_CP once the event loop lands) ----
+
+void GenericCP_LockControlPoint(GenericCP_CP* aCP);
+void GenericCP_UnlockControlPoint(GenericCP_CP* aCP);
+void GenericCP_DumpDeviceList(GenericCP_CP* aCP);
+// Any thread: marks the local address list as changed and wakes the loop.
+void GenericCP_IPAddressListChanged(GenericCP_CP* aCP);
+// Manual discovery: -1 without no-SSDP client or while the loop is being
+// destroyed, else 0.
+int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird);
+int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond);
+// Removes a device as if its max-age ran out (reason 3).
+void GenericCP_DeviceExpired(UPnPDevice* aDevice);
+
+// ---- Events (any thread; the work is done on the loop thread) ----
+
+void GenericCP_SubscribeForUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData);
+void GenericCP_UnSubscribeUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData);
+
+#endif
