@@ -1,0 +1,59 @@
+#ifndef UPNPUTIL_UPNPCONFIG_H
+#define UPNPUTIL_UPNPCONFIG_H
+
+#include <cstdint>
+
+#include "platform/zo/zoSocketPolicy.h"
+
+struct UPnPHook;
+
+// Configuration records of the protocol components, read from a section of a
+// configuration file (the handle that zoConfig::GetConfigFile gives). Every
+// key has a default, used when the key, the section or the file is absent.
+// A Fetch fills the whole record; records with a Free own texts.
+
+// Section "ControlPoint".
+struct UPnPControlPointConfig {
+    zoSocketPolicy_t* mSocketPolicy; // given to Fetch; not owned
+    UPnPHook* mHook;                 // given to Fetch; not owned
+    char* mUserAgent;      // "UserAgent", default "Linux/1.0 UPnP/1.0 Ondex/<version>"; owned
+    uint32_t mfNoSSDP;     // "DisableSSDP", default 0
+    uint32_t mfSearcherInfo; // "SearcherInfo", default 0: report M-SEARCHes of other control points
+    uint32_t mfNoNoSSDP;   // "DisableManualDiscovery", default 0
+    uint32_t mfStackOwnsDiscovery; // "StackOwnsDiscovery", default 0
+};
+void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, const void* aConfigFile,
+                                        const char* aSection, zoSocketPolicy_t* aPolicy, UPnPHook* aHook);
+void UPnPConfig_FreeControlPointConfig(UPnPControlPointConfig* aConfig);
+
+// Section "SSDP": the SSDP client.
+struct UPnPSSDPConfig {
+    zoSocketPolicy_t* mSocketPolicy; // given to Fetch; not owned
+    char* mMulticastAddress; // "MulticastAddress", default "239.255.255.250"; owned
+    uint16_t mPort;          // "Port", default 1900
+    uint32_t mMX;            // "MX", default 3 (seconds; 1 to 5)
+    uint32_t mSearchCount;   // "SearchCount", default 2: M-SEARCHes per search (1 to 5)
+    uint32_t mSearchSpacing; // "SearchSpacing", default 200 (ms between them)
+    uint32_t mTTL;           // "TTL", default 4 (multicast hops)
+    uint32_t mMaxDevices;    // "MaxDevices", default 0 (no limit)
+    uint32_t mMaxUDNs;       // "MaxUDNs", default 256: distinct UDNs tracked at once
+    uint32_t mMaxPacketsPerPass; // "MaxPacketsPerPass", default 64 per socket
+    uint32_t mMaxAgeLimit;   // "MaxAgeLimit", default 86400: larger max-ages are cut to it
+    uint32_t mfKind1Refresh; // "SearchResponseRefresh", default 1: search responses refresh known devices
+};
+void UPnPConfig_FetchSSDPConfig(UPnPSSDPConfig* aConfig, const void* aConfigFile, const char* aSection,
+                                zoSocketPolicy_t* aPolicy);
+void UPnPConfig_FreeSSDPConfig(UPnPSSDPConfig* aConfig);
+
+// Section "NOSSDP": the manual (no-SSDP) client. Owns nothing: no Free.
+struct UPnPNoSSDPConfig {
+    uint32_t mMaxAge; // "MaxAge", default 1800: seconds reported for a manual device,
+                      // re-reported after half of it
+};
+void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, const void* aConfigFile, const char* aSection,
+                                  zoSocketPolicy_t* aPolicy);
+
+// "WebClient" and "WebServer" fill the HTTP client's and server's records;
+// their declarations follow once those records exist.
+
+#endif
