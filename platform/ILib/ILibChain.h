@@ -1,0 +1,101 @@
+#ifndef ILIB_ILIBCHAIN_H
+#define ILIB_ILIBCHAIN_H
+
+#include <cstdint>
+
+// The event loop ("chain"): one thread runs passes; each pass asks every chain
+// object which descriptors it waits for and how long it may block, polls, then
+// tells every object what became ready. Objects are records whose FIRST member
+// is an ILibChain_Link.
+
+typedef struct ILibBaseChain ILibBaseChain_t;
+
+// Descriptors an object waits for in one pass.
+typedef struct ILibChain_PollSet ILibChain_PollSet;
+
+enum {
+    ILibChain_Readable = 1,
+    ILibChain_Writable = 2,
+    ILibChain_Error = 4 // error or hang-up (reported, never requested)
+};
+
+// Pass hook: register descriptors for this pass and shorten *blockTimeMs (in
+// milliseconds, -1 means "no limit from me") when the object has a deadline.
+typedef void (*ILibChain_PreSelectHook)(void* object, ILibChain_PollSet* set, int* blockTimeMs);
+// Post-pass hook: pollResult is the count of ready descriptors (0 after a time-out
+// or a wake-up, -1 after a poll failure); readiness through ILibChain_PollSet_Ready.
+typedef void (*ILibChain_PostSelectHook)(void* object, int pollResult, ILibChain_PollSet* set);
+typedef void (*ILibChain_ObjectHook)(void* object);
+
+// Header of every chain object. Null hooks are skipped.
+struct ILibChain_Link {
+    void* mReserved0;
+    ILibChain_PreSelectHook PreSelect;  // every pass, before polling
+    ILibChain_PostSelectHook PostSelect; // every pass, after polling
+    void* mReserved3;
+    ILibChain_ObjectHook Stop;           // once, when the loop ends, before any destroy hook
+    void* mReserved5;
+    ILibChain_ObjectHook Destroy;        // once, after every stop hook; then the record is zoFree'd
+    void* mReserved7;
+    void* mReserved8;
+    ILibBaseChain_t* Chain;              // filled by ILibAddToChain
+};
+
+ILibBaseChain_t* ILibCreateChain(void);
+
+// Adds an object (allocated with zoMalloc; the chain frees it after its destroy
+// hook). Any thread, before or while the loop runs; an object added from another
+// thread joins at the start of the next pass. Fills object->Chain at once.
+// Returns 0; -1 once the destroy hooks have begun (the object is then stopped,
+// destroyed and freed at once, on the calling thread). Objects added while the
+// stop hooks run still get both hooks.
+int ILibAddToChain(ILibBaseChain_t* chain, void* object);
+
+// Runs the loop on the calling thread until ILibStopChain. On exit: tasks still
+// queued run with aborted set, stop hooks run, then destroy hooks, then every
+// object and the chain itself are freed. A chain runs once.
+void ILibStartChain(ILibBaseChain_t* chain);
+
+// Any thread: ends the loop after the current pass.
+void ILibStopChain(ILibBaseChain_t* chain);
+
+// Any thread: wakes the loop so that every pass hook runs again.
+void ILibForceUnBlockChain(ILibBaseChain_t* chain);
+
+// True (non-zero) from the moment ILibStopChain is called.
+int ILibIsChainBeingDestroyed(ILibBaseChain_t* chain);
+
+// True when called on the thread running the loop, or before the loop starts.
+int ILibChain_IsOnChainThread(ILibBaseChain_t* chain);
+
+// Runs fn(user, 0) on the loop thread at the next pass (any thread). A task that
+// can no longer run because the loop ends runs as fn(user, 1) before the stop
+// hooks; a task posted after the stop hooks began runs fn(user, 1) at once on the
+// calling thread. Tasks run in the order posted.
+typedef void (*ILibChain_Task)(void* user, int aborted);
+void ILibChain_RunOnChain(ILibBaseChain_t* chain, ILibChain_Task fn, void* user);
+
+// Descriptors registered in a pass hook.
+void ILibChain_PollSet_Add(ILibChain_PollSet* set, int fd, int events);
+// Readiness (ILibChain_* bits) of a descriptor in the post-pass hook; 0 when
+// not registered or not ready.
+int ILibChain_PollSet_Ready(const ILibChain_PollSet* set, int fd);
+
+// Persistent descriptor watches for platform components, loop thread only (or
+// before start). The sink runs on the loop thread with the ready bits.
+typedef struct ILibChain_Watch ILibChain_Watch;
+typedef void (*ILibChain_WatchSink)(void* user, int fd, int ready);
+ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* chain, int fd, int events, ILibChain_WatchSink sink,
+                                    void* user);
+void ILibChain_SetWatchEvents(ILibChain_Watch* watch, int events); // 0 pauses the watch
+// Removes the watch; its sink is not called afterwards (also safe from inside a sink).
+void ILibChain_RemoveWatch(ILibChain_Watch* watch);
+
+// Milliseconds of the chain's monotonic clock. A test may replace the clock
+// (before start, or on the loop thread); after changing what it returns, it
+// calls ILibForceUnBlockChain so that the timers look again.
+typedef uint64_t (*ILibChain_ClockFn)(void* user);
+uint64_t ILibChain_NowMs(ILibBaseChain_t* chain);
+void ILibChain_SetClock(ILibBaseChain_t* chain, ILibChain_ClockFn clock, void* user);
+
+#endif

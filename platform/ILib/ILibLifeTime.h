@@ -1,0 +1,44 @@
+#ifndef ILIB_ILIBLIFETIME_H
+#define ILIB_ILIBLIFETIME_H
+
+#include "platform/ILib/ILibChain.h"
+
+#include <cstdint>
+
+// Timers keyed by an object pointer, on a chain; callbacks run on the loop
+// thread, in order of expiry (equal expiry: order of adding). Add, remove and
+// query from any thread; no callback runs with the timer set's lock held.
+
+typedef struct ILibLifeTime ILibLifeTime_t;
+
+typedef void (*ILibLifeTime_Callback)(void* key);
+
+// A timer set living on the chain (freed with it).
+ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* chain);
+
+// Arms a timer for key after ms milliseconds. Several timers may share a key.
+// When it expires, callback(key) runs; when it is removed or the chain ends
+// first, destroy(key) runs instead (either may be null). Negative delays count
+// as 0; a 64-bit delay is clamped to the largest representable instant.
+void ILibLifeTime_AddEx(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLifeTime_Callback callback,
+                        ILibLifeTime_Callback destroy);
+void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLifeTime_Callback callback,
+                                ILibLifeTime_Callback destroy);
+// The same in seconds (network max-age values): computed in 64 bits, clamped.
+void ILibLifeTime_Add(ILibLifeTime_t* lifetime, void* key, int64_t seconds, ILibLifeTime_Callback callback,
+                      ILibLifeTime_Callback destroy);
+
+// Removes every timer of key (their destroy callbacks run, on the calling
+// thread). Returns the number removed.
+int ILibLifeTime_Remove(ILibLifeTime_t* lifetime, void* key);
+
+// Non-zero when a timer of key is armed.
+int ILibLifeTime_Has(ILibLifeTime_t* lifetime, void* key);
+
+// Number of armed timers.
+int ILibLifeTime_Count(ILibLifeTime_t* lifetime);
+
+// Removes every timer (destroy callbacks run).
+void ILibLifeTime_Flush(ILibLifeTime_t* lifetime);
+
+#endif
