@@ -29,7 +29,8 @@ char* zoTime_GetRFC1123Date(char* aBuffer, size_t aSize);
 
 // Test clock. zoTime_SetTestClock switches every reader above (except the
 // calendar date) to a clock that stands still at aNowMS until advanced;
-// zoTime_AdvanceTestClock moves it forward; zoTime_ClearTestClock returns
+// zoTime_AdvanceTestClock moves it forward (stopping the process when no
+// test clock is set); zoTime_ClearTestClock returns
 // to the system clock. Real waits (zoThread_Sleep, zoCondition::Wait, ...)
 // keep real time.
 void zoTime_SetTestClock(uint64_t aNowMS);
@@ -38,9 +39,10 @@ void zoTime_ClearTestClock();
 bool zoTime_IsTestClock();
 
 // Clock listeners: called after every change of the test clock (set,
-// advance, clear), on the thread that changed it, with no lock of this layer
-// held. An event loop that sleeps until its next timer registers one to wake
-// up and re-read the clock. A listener may not add or remove listeners.
+// advance, clear), on the thread that changed it, after the new time is in
+// place (a listener may read the clock). An event loop that sleeps until its
+// next timer registers one to wake up and re-read the clock. A listener must
+// not add or remove listeners nor change the test clock.
 typedef void (*zoTimeClockListener)(void* aUser);
 void zoTime_AddClockListener(zoTimeClockListener aListener, void* aUser);
 // Removes the pair; when it returns, the listener is not running and will not

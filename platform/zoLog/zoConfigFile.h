@@ -43,7 +43,8 @@ bool zoConfigFile_OptionIsSet(zoConfigFile_t* aFile, const char* aSection, const
 uint32_t zoConfigFile_GetKeyCount(zoConfigFile_t* aFile, const char* aSection, bool aMerged);
 const char* zoConfigFile_GetKeyName(zoConfigFile_t* aFile, const char* aSection, uint32_t aIndex, bool aMerged);
 
-// Sets the key in the read-write copy (in memory until Save). Null section,
+// Sets the key in the read-write copy (in memory until Save); the value is
+// trimmed of blanks, as reading the file back would do. Null section,
 // key or value, a key that is empty or contains '=', or texts with line
 // breaks (or a section name with ']') are refused: 0 on success, else -1.
 int zoConfigFile_SetString(zoConfigFile_t* aFile, const char* aSection, const char* aKey, const char* aValue);
