@@ -5,6 +5,7 @@
 
 // Encodes aLength bytes into a new zero-terminated text (*aOutput, zoMalloc,
 // freed with zoFree); returns the text's length. An empty input gives "".
+// An input whose text would not fit an int gives -1 and a null output.
 int ILibBase64Encode(const unsigned char* aInput, int aLength, unsigned char** aOutput);
 
 // Decodes aLength bytes of Base64 text into a new buffer (*aOutput, zoMalloc,
