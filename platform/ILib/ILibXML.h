@@ -26,7 +26,7 @@
 
 enum {
     ILibXML_MaxDepth = 256,       // elements open at once
-    ILibXML_MaxNodes = 1 << 21    // start and end nodes of one document
+    ILibXML_MaxNodes = 1 << 20    // start and end nodes of one document
 };
 
 struct ILibXMLNamespace;
