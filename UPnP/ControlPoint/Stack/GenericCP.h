@@ -9,9 +9,13 @@
 // Threads: everything runs on the event-loop thread except where a comment
 // says otherwise. Reference counts change under the control-point lock.
 
+#include "platform/ILib/ILibChain.h"
+#include "platform/UPnPUtil/UPnPConfig.h"
+
 #include <cstdint>
 
 struct UPnPHook;
+struct GenericCP_DeviceTracker;
 struct UPnPDeviceInfo;
 struct GenericCP_CP;
 struct UPnPDevice;
@@ -76,6 +80,7 @@ struct UPnPService {
 // The engine's record of one discovered device. Texts are owned copies;
 // texts a description lacks are "" where logs and copies read them.
 struct UPnPDevice {
+    int32_t mTableTag;              // tells a device from a pending request in the table
     GenericCP_CP* mCP;
     uint32_t _mMagicNumber;         // kGenericCP_DeviceMagic while alive
     char* mDLNACapabilities;
@@ -115,6 +120,60 @@ struct UPnPDevice {
     void* mGroupCapabilities;       // owned renderer-group capabilities record
     void* mGroupInfo;               // owned renderer-group information record
     uint8_t mfRegistered;           // held by the device tracker
+};
+
+// One evented variable of an event-table entry; the list ends with a null name.
+struct GenericCP_EventVariable {
+    const char* mName;
+    uint32_t mNameLength;
+    GenericCP_EventHandler mHandler;  // null: recognised and ignored
+};
+
+// One entry of a device kind's event table; the table ends with a null prefix.
+struct GenericCP_EventTableEntry {
+    const char* mPrefix;              // service type up to the colon before the version
+    uint32_t mPrefixLength;
+    const GenericCP_EventVariable* mVariables;
+};
+
+// The generic control point. Allocated zero-filled by the device kind's
+// create function, filled by GenericCP_InitControlPoint; an object of the
+// event loop, which frees it after its destroy hook.
+struct GenericCP_CP {
+    ILibChain_Link mChainLink;        // must stay first
+    GenericCP_DeviceCallback mDeviceAdded;
+    GenericCP_DeviceCallback mDeviceRemoved;
+    GenericCP_SearcherInfoCallback mSearcherInfo;
+    GenericCP_AliveCallback mAlive;
+    void* mEventRequestHandler;       // receive handler of GENA server sessions
+    void (*mAddDeviceToTable)(GenericCP_CP* aCP, UPnPDevice* aDevice);
+    void* mLifeTimeMonitor;           // ILibLifeTime_t*
+    void* mHTTPClient;
+    void* mSSDPClient;
+    void* mGENAServer;
+    void* mNoSSDPClient;
+    void* mLock;                      // zoSemaphore* of count 1
+    void* mSIDTable;                  // ILibHashTree*: SID -> UPnPService*
+    void* mDeviceTable;               // ILibHashTree*: UDN or location -> entry
+    void* mProbingTable;              // ILibHashTree*: UDN -> probing state
+    void* mEarlyEvents;               // ILibLinkedList* of early events
+    int32_t mfAddressListChanged;     // atomic access only
+    int32_t mAddressCount;
+    uint32_t* mAddresses;             // network order; owned
+    char* mDeviceTypeURN;
+    uint32_t mURNLength;
+    const GenericCP_EventTableEntry* mEventTable;
+    void* mUpperLayerObject;          // the device kind's; never read here
+    zoSocketPolicy_t* mSocketPolicy;  // not owned
+    UPnPHook* mHook;                  // not owned
+    char* mUserAgent;
+    void* mOwner1;                    // the stack's context in every kind
+    void* mOwner2;
+    uint32_t mDescriptionRetries;
+    uint32_t mDescriptionTimeout;
+    int32_t mfKind1Refresh;
+    GenericCP_DeviceTracker* mTracker;
+    int32_t mfStackOwnsDiscovery;
 };
 
 // ---- Reference counts and look-ups (any thread unless noted) ----
