@@ -86,6 +86,16 @@ void zoSocketPolicy_SetFilter(zoSocketPolicy_t* aPolicy, const char* aInterfaces
     aPolicy->mfLoopback = aLoopback != 0;
 }
 
+int zoSocketPolicy_Configure(zoSocketPolicy_t* aPolicy, zoConfigFile_t* aConfigFile, const char* aSection)
+{
+    if (aPolicy == nullptr || aConfigFile == nullptr || aSection == nullptr)
+        return -1;
+    const char* interfaces = zoConfigFile_GetString(aConfigFile, aSection, "Interfaces", "");
+    bool loopback = zoConfigFile_OptionIsSet(aConfigFile, aSection, "Loopback", true);
+    zoSocketPolicy_SetFilter(aPolicy, interfaces, loopback ? 1 : 0);
+    return 0;
+}
+
 void zoSocketPolicy_SetFunc(zoSocketPolicy_t* aPolicy, zoSocketPolicy_AcceptConnectionFunc aAccept,
                             zoSocketPolicy_GetIPAddressListFunc aGetList, zoSocketPolicy_MapAddressFunc aMapLocal)
 {
