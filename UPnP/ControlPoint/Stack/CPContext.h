@@ -86,7 +86,7 @@ public:
     uint32_t _mMagicNumber;
 
 private:
-    static void* sOndexThreadFunc(void* aContext);
+    static void sOndexThreadFunc(void* aContext);
 
     ILibBaseChain_t* mBaseChain;
     OndexContextSync* mSync;

@@ -19,6 +19,9 @@ enum {
 // One request of the host, a module or the engine glue. A command hands
 // itself to its stack at the end of its derived constructor; from then on the
 // stack owns it until it has been handled, and deletes it.
+//
+// The virtual operations are defined here, inline, so that code built with
+// RTTI (hosts, tests) can derive from a library built without it.
 class UPnPCommand {
 public:
     // A command of the stack for an engine device record (NULL for none); a
@@ -27,19 +30,19 @@ public:
     // The same with a given unique ID (0 takes a fresh one): a follow-up
     // command continues the request of the command whose ID it reuses.
     UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID, unsigned long aUniqueID);
-    // Deletes the completed actions in chain order and drops the user data.
-    virtual ~UPnPCommand();
+    // Deletes the completed actions in chain order.
+    virtual ~UPnPCommand() { DeleteCompletedActions(); }
 
     UPnPCommand(const UPnPCommand&) = delete;
     UPnPCommand& operator=(const UPnPCommand&) = delete;
 
     // Host's thread, when the stack takes the completed command, before the
     // modules' CommandCompleted.
-    virtual void completed();
+    virtual void completed() {}
     // Host's thread, just before the stack deletes the command. Logs.
-    virtual void handled();
+    virtual void handled() { LogHandled(); }
     // Before the command enters the command list or is performed.
-    virtual void beforeExecution();
+    virtual void beforeExecution() {}
 
     // Records the completion (once, unless multiple completion is allowed;
     // 0 when the ID carries the no-error flag). Wakes nobody. The stack and
@@ -79,6 +82,10 @@ public:
     UPnPCommandCompletedAction* mCompletedActions;
     uint32_t mfRemoveInProgress;
     uint8_t mfForce;
+
+private:
+    void DeleteCompletedActions();
+    void LogHandled();
 };
 
 #endif

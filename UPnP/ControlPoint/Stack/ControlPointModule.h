@@ -19,18 +19,22 @@ public:
 };
 
 // One link of a command's completed-action chain; owned by the command.
+// Virtual operations are inline (see UPnPCommand).
 class UPnPCommandCompletedAction {
 public:
     // aHandler is not owned; aID is the handler's (usually the unique ID of
     // the command whose work is resumed).
     UPnPCommandCompletedAction(UPnPCommandCompletedActionHandler* aHandler, unsigned long aID);
-    virtual ~UPnPCommandCompletedAction();
+    virtual ~UPnPCommandCompletedAction() {}
 
     UPnPCommandCompletedAction(const UPnPCommandCompletedAction&) = delete;
     UPnPCommandCompletedAction& operator=(const UPnPCommandCompletedAction&) = delete;
 
     // Calls the handler with the command and this action; its answer.
-    virtual int HandleCompleted(UPnPCommand* aCommand);
+    virtual int HandleCompleted(UPnPCommand* aCommand)
+    {
+        return mHandler != nullptr ? mHandler->HandleCompletedUPnPCommand(aCommand, this) : 0;
+    }
     unsigned long GetID() const { return mID; }
 
     UPnPCommandCompletedAction* mNextAction;
@@ -42,6 +46,7 @@ private:
 
 // Base of every feature module: a range of command IDs, a unique name and a
 // configuration-file name. Derived constructors end with AddModuleToStack.
+// Virtual operations are inline (see UPnPCommand).
 class UPnPControlPointModule {
 public:
     // Both bounds are stored with their top four bits cleared.
@@ -52,19 +57,23 @@ public:
     UPnPControlPointModule& operator=(const UPnPControlPointModule&) = delete;
 
     // Constructs the modules this one depends on (called by the stack's start).
-    virtual void AddDependenciesModules(UPnPStack* aStack);
+    virtual void AddDependenciesModules(UPnPStack*) {}
     // Event-loop thread: makes the event command the engine glue asks for and
     // sets *aHandled when the request was this module's.
-    virtual UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aData, bool* aHandled);
+    virtual UPnPCommand* NewCommand(UPnPStack*, unsigned long, void*, bool* aHandled)
+    {
+        *aHandled = false;
+        return nullptr;
+    }
     // Performs a command; true when the module took it.
     virtual bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) = 0;
-    virtual void Start(UPnPStack* aStack, ILibBaseChain_t* aEventLoop);
-    virtual void Stop(UPnPStack* aStack);
+    virtual void Start(UPnPStack*, ILibBaseChain_t*) {}
+    virtual void Stop(UPnPStack*) {}
     // The name of a command this module knows, NULL otherwise.
     virtual const char* GetCommandName(UPnPCommand* aCommand) = 0;
     // Host's thread: every completed command, whatever its range.
-    virtual void CommandCompleted(UPnPCommand* aCommand);
-    virtual ~UPnPControlPointModule();
+    virtual void CommandCompleted(UPnPCommand*) {}
+    virtual ~UPnPControlPointModule() {}
 
     const zoCString& GetName() const { return mName; }
     const zoCString& GetConfigFile() const { return mConfigFile; }

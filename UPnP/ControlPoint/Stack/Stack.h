@@ -15,8 +15,10 @@ struct ILibWebClient_Module;
 struct UPnPHook;
 class UPnPCommand;
 class UPnPControlPointModule;
+class UPnPDeviceBase;
 class UPnPStackControlPointModule;
-struct UPnPStackWaiter;
+class zoCondition;
+typedef struct zoConfigFile zoConfigFile_t;
 
 // The object a host drives: configuration, modules, the event-loop context
 // with its command list, start and stop, and the road of every command from
@@ -58,6 +60,8 @@ public:
 
     // Thread-safe; 1 first, never 0 (also after wrapping).
     unsigned long GetNextUniqueID();
+    // Sets the value the counter gives out next (tests of the wrap).
+    void setNextUniqueID(unsigned long aNext) { mUniqueID.store((uint32_t)aNext); }
     const char* GetErrorStr(int aCode);
 
     // GLOBAL (true, the default) or LOCAL socket mode.
@@ -78,8 +82,7 @@ public:
     // The command's completed(), then every module's CommandCompleted.
     void CommandCompleted(UPnPCommand* aCommand);
     void AddDependenciesModules();
-    // False when a module's Start failed.
-    bool StartControlPointModules(ILibBaseChain_t* aChain);
+    void StartControlPointModules(ILibBaseChain_t* aChain);
     void StopControlPointModules();
 
     // Start-up; true when running afterwards. On failure everything made is
@@ -107,6 +110,9 @@ public:
     void handleEvent();
     UPnPCommand* getCommandToHandle();
     void handledCommand(UPnPCommand* aCommand);
+    // Cancels (-7, not signalled) every uncompleted command without a device
+    // handle. The device is not consulted.
+    void deviceRemoveCommands(UPnPDeviceBase* aDevice);
 
     // Context callbacks (aUser is the stack).
     static void stackCallback(void* aUser, void* aCommand);
@@ -114,7 +120,8 @@ public:
 
 private:
     void init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, void* aUser, const zoCString& aConfigFile);
-    void unwindStart(int aStep);
+    bool startWithConfig(zoConfigFile_t* aConfig);
+    void unwindStart();
     void handleCompletedCommands();
     bool acquireHandling(bool aWait);
     void releaseHandling();
@@ -137,7 +144,7 @@ private:
     // Held by handleEvent and by the stop for their whole run.
     std::atomic<bool> mfInHandleEvent;
     std::atomic<std::thread::id> mHandleEventThread;
-    UPnPStackWaiter* mCondition;
+    zoCondition* mCondition;
     zoCString mConfigReadOnlyPath;
     zoCString mConfigReadWritePath;
     zoCString mConfigFile;
