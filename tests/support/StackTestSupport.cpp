@@ -9,6 +9,7 @@
 #include "UPnP/ControlPoint/Stack/ServiceCallbackData.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/ILib/ILibChain.h"
+#include "platform/zoOS/zoSemaphore.h"
 
 TestCommand::TestCommand(UPnPStack* aStack, unsigned long aCommandID, std::vector<std::string>* aJournal,
                          Handover aHandover, void* aDevice, unsigned long aUniqueID)
@@ -117,14 +118,17 @@ FakeEngineDevice::FakeEngineDevice(OndexContext* aContext)
 {
     mCP = static_cast<GenericCP_CP*>(calloc(1, sizeof(GenericCP_CP)));
     mCP->mOwner1 = aContext;
+    mCP->mLock = zoSemaphore_New(1);
     mDevice = static_cast<UPnPDevice*>(calloc(1, sizeof(UPnPDevice)));
     mDevice->mCP = mCP;
     mDevice->_mMagicNumber = kGenericCP_DeviceMagic;
-    mDevice->mReferenceCount = 1;
+    // One reference held by the test, one to be dropped by a release.
+    mDevice->mReferenceCount = 2;
 }
 
 FakeEngineDevice::~FakeEngineDevice()
 {
+    zoSemaphore_Delete(static_cast<zoSemaphore*>(mCP->mLock));
     free(mDevice);
     free(mCP);
 }

@@ -76,6 +76,7 @@ public:
     FakeEngineDevice& operator=(const FakeEngineDevice&) = delete;
 
     UPnPDevice* Get() { return mDevice; }
+    int ReferenceCount() const { return mDevice->mReferenceCount; }
     void SetRemoving(bool aRemoving);
 
 private:

@@ -3,8 +3,15 @@
 
 #include <cstdint>
 
+#include "platform/zo/zoRefCounted.h"
+#include "zo/zo/Ref.h"
+
 class UPnPStack;
 class UPnPCommandCompletedAction;
+
+// Base of the counted data a host attaches to a command.
+class zoUserData : public zoRefCounted {
+};
 
 // Command-ID flag bits tested by the framework.
 enum {
@@ -60,6 +67,10 @@ public:
     const char* GetName();
     UPnPStack* getStack() const { return mStack; }
 
+    // Replaces the attached data (the previous reference is dropped). Never
+    // moved to a follow-up command.
+    void SetUserDataEx(const zoRef<zoUserData>& aData) { mUserData = aData; }
+
     // Appends an unchained action at the end of the chain; the command owns
     // it from then on.
     void AddCommandCompletedAction(UPnPCommandCompletedAction* aAction);
@@ -82,6 +93,7 @@ public:
     UPnPCommandCompletedAction* mCompletedActions;
     uint32_t mfRemoveInProgress;
     uint8_t mfForce;
+    zoRef<zoUserData> mUserData;
 
 private:
     void DeleteCompletedActions();

@@ -144,6 +144,27 @@ TEST_F(CommandTest, FollowUpTakesOverTheChainAppendedToItsOwn)
     EXPECT_FALSE(first.ExecuteCommandCompletedActionHandlers());
 }
 
+class CountedUserData : public zoUserData {
+public:
+    explicit CountedUserData(int* aDeleted) : mDeleted(aDeleted) {}
+    ~CountedUserData() override { ++*mDeleted; }
+    int* mDeleted;
+};
+
+TEST_F(CommandTest, UserDataStaysWithItsCommandAndGoesWithIt)
+{
+    int deleted = 0;
+    TestCommand* first = new TestCommand(&mStack, 0x7001, nullptr, TestCommand::kNone);
+    first->SetUserDataEx(zoRef<zoUserData>(new CountedUserData(&deleted)));
+    TestCommand followUp(&mStack, 0x7001, nullptr, TestCommand::kNone, nullptr, first->mUniqueID);
+    followUp.TakeOverCompletedActions(first);
+    EXPECT_TRUE(followUp.mUserData.IsNull());
+    first->SetUserDataEx(zoRef<zoUserData>(new CountedUserData(&deleted)));
+    EXPECT_EQ(1, deleted); // the replaced one
+    delete first;
+    EXPECT_EQ(2, deleted);
+}
+
 using CommandDeathTest = CommandTest;
 
 TEST_F(CommandDeathTest, AddingAChainedActionStops)
