@@ -1,5 +1,7 @@
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 
+#include <sched.h>
+
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -33,6 +35,8 @@ struct OndexContextSync {
     zoCondition started;
     std::atomic<bool> fThreadStarted{false};
     zoThread* thread = nullptr;
+    ILibBaseChain_t* stopChain = nullptr;
+    std::atomic<bool> fStopPosted{false};
 };
 
 OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompletion, NewCommandCallback aNewCommand,
@@ -55,8 +59,8 @@ OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompl
 OndexContext::~OndexContext()
 {
     CONTEXT_ASSERT(this);
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
     _mMagicNumber = 0;
-    zoAssertText(mInMutex == 0, "mInMutex == 0", __FILE__, __LINE__);
     delete mSync;
 }
 
@@ -91,6 +95,27 @@ void OndexContext::sOndexThreadFunc(void* aContext)
     ILibStartChain(context->mBaseChain);
     zoLog(3, kLogModule, "Control point stopped\n");
     context->mState.store(0);
+}
+
+// The loop frees the chain as soon as it sees the stop; so the stop is asked
+// on the loop thread itself, once the stopping thread no longer touches the
+// chain.
+static void sStopTask(void* aUser, int aAborted)
+{
+    OndexContextSync* sync = static_cast<OndexContextSync*>(aUser);
+    if (aAborted)
+        return; // the loop is ending already
+    while (!sync->fStopPosted.load())
+        sched_yield();
+    ILibStopChain(sync->stopChain);
+}
+
+void OndexContext::StopChainFromLoop()
+{
+    mSync->stopChain = mBaseChain;
+    mSync->fStopPosted.store(false);
+    ILibChain_RunOnChain(mBaseChain, sStopTask, mSync);
+    mSync->fStopPosted.store(true);
 }
 
 bool OndexContext::StartStack()
@@ -129,7 +154,7 @@ int OndexContext::EndStack()
     if (mState.load() == 1) {
         zoLog(3, kLogModule, "Asking control point to stop\n");
         mState.store(2);
-        ILibStopChain(mBaseChain);
+        StopChainFromLoop();
     }
     zoLog(3, kLogModule, "%s command to handle\n", mfCommandWaiting.load() ? "More" : "No more");
     if (mSync->thread != nullptr) {
@@ -140,7 +165,7 @@ int OndexContext::EndStack()
     Lock();
     int pending = mfCommandWaiting.exchange(0) ? 1 : 0;
     Unlock();
-    zoAssertText(mInMutex == 0, "mInMutex == 0", __FILE__, __LINE__);
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
     zoLog(3, kLogModule, "Control point stopped and ready to restart, command to handle = %d\n", pending);
     return pending;
 }
@@ -148,7 +173,7 @@ int OndexContext::EndStack()
 void OndexContext::End()
 {
     CONTEXT_ASSERT(this);
-    zoAssertText(mInMutex == 0, "mInMutex == 0", __FILE__, __LINE__);
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
     mBaseChain = nullptr;
 }
 
@@ -169,6 +194,7 @@ void OndexContext::Unlock()
 
 int OndexContext::GetLockDepth()
 {
+    // Waits for another holder: the answer is the calling thread's depth.
     CONTEXT_ASSERT(this);
     mSync->mutex.Lock();
     int depth = mInMutex;

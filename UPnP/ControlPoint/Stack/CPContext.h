@@ -52,7 +52,7 @@ public:
 
     void Lock();
     void Unlock();
-    // Current lock depth (for checks).
+    // Lock depth held by the calling thread (for checks).
     int GetLockDepth();
 
     // Newest command with this unique ID (and, when aCommandID is not 0,
@@ -87,6 +87,7 @@ public:
 
 private:
     static void sOndexThreadFunc(void* aContext);
+    void StopChainFromLoop();
 
     ILibBaseChain_t* mBaseChain;
     OndexContextSync* mSync;
