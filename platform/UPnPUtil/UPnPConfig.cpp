@@ -1,6 +1,8 @@
 #include "platform/UPnPUtil/UPnPConfig.h"
 
 #include "platform/ILib/ILibSSDPMessage.h"
+#include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibWebServer.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <cstring>
@@ -47,6 +49,8 @@ bool IsHeaderSafe(const char* aText)
     return true;
 }
 
+const char kDefaultUserAgent[] = "Linux/1.0 UPnP/1.0 Ondex/" ONDEX_VERSION;
+
 } // namespace
 
 void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, zoConfigFile_t* aConfigFile,
@@ -54,7 +58,6 @@ void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, zoConfi
 {
     if (aConfig == nullptr)
         return;
-    static const char kDefaultUserAgent[] = "Linux/1.0 UPnP/1.0 Ondex/" ONDEX_VERSION;
     memset(aConfig, 0, sizeof(*aConfig));
     aConfig->mSocketPolicy = aPolicy;
     aConfig->mHook = aHook;
@@ -111,4 +114,71 @@ void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, zoConfigFile_t* aCo
     if (aConfig == nullptr)
         return;
     aConfig->mMaxAge = GetUInt32(aConfigFile, aSection, "MaxAge", 1800, 2, 0x7FFFFFFFu);
+}
+
+void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy)
+{
+    if (aConfig == nullptr)
+        return;
+    memset(aConfig, 0, sizeof(*aConfig));
+    const uint32_t kMax = 0xFFFFFFFFu;
+    aConfig->connectTimeoutMs = GetUInt32(aConfigFile, aSection, "ConnectTimeout", 10000, 1, kMax);
+    aConfig->answerTimeoutSeconds = GetUInt32(aConfigFile, aSection, "AnswerTimeout", 30, 1, kMax);
+    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", 15000, 1, kMax);
+    aConfig->retries = GetUInt32(aConfigFile, aSection, "Retries", 2, 0, 10);
+    aConfig->descriptionTimeout = GetUInt32(aConfigFile, aSection, "DescriptionTimeout", 5, 1, 3600);
+    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", 16384, 1024, kMax);
+    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", 100, 8, kMax);
+    aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", 4194304, 1024, kMax);
+    aConfig->maxActionBodyBytes =
+        GetUInt32(aConfigFile, aSection, "MaxActionBodyBytes", aConfig->maxBodyBytes, 1024, kMax);
+    aConfig->maxConnections = GetUInt32(aConfigFile, aSection, "MaxConnections", 32, 1, kMax);
+    aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
+    aConfig->userAgent = nullptr;
+    aConfig->socketPolicy = aPolicy;
+}
+
+void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy, UPnPHook* aHook,
+                                     void* /*aOwner*/, int /*aFlags*/)
+{
+    if (aConfig == nullptr)
+        return;
+    memset(aConfig, 0, sizeof(*aConfig));
+    const uint32_t kMax = 0xFFFFFFFFu;
+    aConfig->port = (uint16_t)GetUInt32(aConfigFile, aSection, "Port", 0, 0, 65535);
+    uint32_t* addresses = nullptr;
+    int count = zoSocketPolicy_GetIPAddressList(aPolicy, &addresses, 0);
+    if (count > 0) {
+        aConfig->bindAddressCount = (uint32_t)count;
+        aConfig->bindAddresses = addresses;
+    } else {
+        zoFree(addresses);
+    }
+    aConfig->socketPolicy = aPolicy;
+    aConfig->maxSessions = GetUInt32(aConfigFile, aSection, "MaxSessions", 64, 1, kMax);
+    aConfig->maxSessionsPerPeer = GetUInt32(aConfigFile, aSection, "MaxSessionsPerPeer", 16, 1, kMax);
+    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", 16384, 1024, kMax);
+    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", 100, 8, kMax);
+    aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", 4194304, 1024, kMax);
+    aConfig->headTimeoutMs = GetUInt32(aConfigFile, aSection, "HeadTimeout", 30000, 1, kMax);
+    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", 60000, 1, kMax);
+    aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
+    const char* name = GetString(aConfigFile, aSection, "ServerName", kDefaultUserAgent);
+    if (name[0] == '\0' || !IsHeaderSafe(name))
+        name = kDefaultUserAgent;
+    aConfig->serverUserAgent = zoStrdup(name);
+    aConfig->upnpHook = aHook;
+}
+
+void UPnPConfig_FreeWebServerConfig(ILibWebServer_Config* aConfig)
+{
+    if (aConfig == nullptr)
+        return;
+    zoFree(const_cast<uint32_t*>(aConfig->bindAddresses));
+    zoFree(const_cast<char*>(aConfig->serverUserAgent));
+    aConfig->bindAddresses = nullptr;
+    aConfig->bindAddressCount = 0;
+    aConfig->serverUserAgent = nullptr;
 }
