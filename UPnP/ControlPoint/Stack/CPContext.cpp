@@ -228,7 +228,7 @@ UPnPCommand* OndexContext::GetNewCommand(unsigned long aCommandID, UPnPDevice* a
     unsigned long uniqueID = mNewCommand(mUser, (long)aCommandID, aDevice);
     if (uniqueID == 0)
         return nullptr;
-    return GetEntryByUniqueID(uniqueID, aCommandID);
+    return GetEntryByUniqueID(uniqueID);
 }
 
 void OndexContext::SetCommandCompletedNoDevice(UPnPCommand* aCommand, int aError, bool aLocked)

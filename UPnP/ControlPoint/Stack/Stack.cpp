@@ -9,6 +9,8 @@
 #include "platform/ILib/ILibChain.h"
 #include "platform/ILib/ILibError.h"
 #include "platform/ILib/ILibLifeTime.h"
+#include "platform/ILib/ILibWebClient.h"
+#include "platform/UPnPUtil/UPnPConfig.h"
 #include "platform/zo/zoCondition.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoConfigFile.h"
@@ -225,7 +227,7 @@ bool UPnPStack::start()
     return started;
 }
 
-bool UPnPStack::startWithConfig(zoConfigFile_t*)
+bool UPnPStack::startWithConfig(zoConfigFile_t* aConfig)
 {
     zoSocket_Init();
     mfSocketLayer = 1;
@@ -240,6 +242,14 @@ bool UPnPStack::startWithConfig(zoConfigFile_t*)
     mLifeTime = ILibCreateLifeTime(chain);
     if (mLifeTime == nullptr) {
         zoLog(1, kLogModule, "Cannot create the lifetime timers\n");
+        unwindStart();
+        return false;
+    }
+    ILibWebClient_Config webClientConfig;
+    UPnPConfig_FetchWebClientConfig(&webClientConfig, aConfig, "WebClient", mSocketPolicy);
+    mWebClient = ILibCreateWebClient(chain, &webClientConfig);
+    if (mWebClient == nullptr) {
+        zoLog(1, kLogModule, "Cannot create the HTTP client\n");
         unwindStart();
         return false;
     }
