@@ -87,6 +87,11 @@ void UPnPStack::init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, voi
 
 UPnPStack::~UPnPStack()
 {
+    // The loop thread must not outlive the objects it uses.
+    if (mfRunning.load()) {
+        zoLog(2, kLogModule, "Stack destroyed while running: stopping it\n");
+        stop();
+    }
     // Commands that never reached a stop (performed on a stack that never
     // ran) are released here.
     deleteRemainingCommands();

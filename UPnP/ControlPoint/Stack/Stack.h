@@ -40,7 +40,8 @@ public:
     UPnPStack(WakeUpCallback aWakeUp, CompletionCallback aCompletion, void* aUser, const zoCString& aConfigFile);
     // No callbacks: the host waits with waitCommand.
     explicit UPnPStack(const zoCString& aConfigFile);
-    // Does not stop the stack: the host stops it first. Deletes the modules.
+    // The host stops the stack first; a stack still running is stopped here.
+    // Deletes the modules and any command still listed.
     ~UPnPStack();
 
     UPnPStack(const UPnPStack&) = delete;

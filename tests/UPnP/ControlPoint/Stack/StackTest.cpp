@@ -429,6 +429,19 @@ TEST_F(StackWaitTest, HostBlockedInWaitCommandLeavesItsLoopWhenStopBegins)
     EXPECT_FALSE(mStack.waitCommand());
 }
 
+TEST(StackHostTest, DestroyingARunningStackStopsItFirst)
+{
+    TestConfigFolder config;
+    HostRecorder host;
+    {
+        UPnPStack stack(HostRecorder::WakeUp, HostRecorder::Completion, &host, "Stack.ini");
+        new TestModule(&stack);
+        ASSERT_TRUE(stack.start());
+        new TestCommand(&stack, kTestPendingCommandID, nullptr);
+    }
+    EXPECT_EQ((std::vector<int>{-7}), host.errors);
+}
+
 TEST(StackConfigurationTest, ConstructionReadsTheDirectoriesAndTheHookFeature)
 {
     struct Case {
