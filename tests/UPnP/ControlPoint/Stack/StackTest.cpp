@@ -216,6 +216,20 @@ TEST_F(StackRoadTest, CommandBuiltWhileItsDeviceIsBeingRemovedIsRefusedWithMinus
     }
 }
 
+TEST_F(StackRoadTest, ForcedReleaseGoesThroughOnAStoppedStackForADeviceBeingRemoved)
+{
+    mDevice->SetRemoving(true);
+    TestCommand* release = new TestCommand(&mStack, 0x40000000 | kTestCommandID, nullptr, TestCommand::kNone,
+                                           mDevice->Get());
+    release->mfRemoveInProgress = 1;
+    release->mfForce = 1;
+    release->performCommand();
+    EXPECT_EQ(1, mDevice->ReferenceCount()); // the engine's reference is dropped
+    EXPECT_EQ(0, mModule->mPerformed.load());
+    mStack.handleEvent();
+    EXPECT_EQ((std::vector<int>{0}), mHost.errors);
+}
+
 TEST_F(StackRoadTest, ExecutedCommandStaysOutOfTheList)
 {
     TestCommand stopped(&mStack, kTestPendingCommandID, nullptr, TestCommand::kNone);
