@@ -1,6 +1,7 @@
 #ifndef ILIB_ILIBNOSSDPCLIENT_H
 #define ILIB_ILIBNOSSDPCLIENT_H
 
+#include "platform/ILib/ILibChain.h"
 #include "platform/ILib/ILibSSDPClient.h"
 
 // No-SSDP (manual discovery) client module: devices added by hand are
@@ -9,7 +10,7 @@
 // after half their max-age until removed. Reports run on the event-loop
 // thread.
 
-void* ILibCreateNoSSDPClientModule(void* aChain, const UPnPNoSSDPConfig* aConfig, const char* aSearchTarget,
+void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConfig* aConfig, const char* aSearchTarget,
                                    ILibSSDPClientSink aSink, void* aUser);
 void ILibNoSSDPClient_SetID(void* aClient, const char* aID);
 

@@ -1,6 +1,7 @@
 #ifndef ILIB_ILIBSSDPCLIENT_H
 #define ILIB_ILIBSSDPCLIENT_H
 
+#include "platform/ILib/ILibChain.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
 
 // SSDP client module: an object of the event loop ("chain") that searches for
@@ -28,7 +29,7 @@ typedef void (*ILibSSDPSearcherInfoSink)(void* aClient, const char* aSearcher, c
 // may be freed after the call) and a copy of the search target. It joins the
 // multicast group and sends its first search when the chain runs. Returns the
 // module (owned by the chain), or null when the arguments are unusable.
-void* ILibCreateSSDPClientModule(void* aChain, const UPnPSSDPConfig* aConfig, const char* aSearchTarget,
+void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* aConfig, const char* aSearchTarget,
                                  ILibSSDPClientSink aSink, void* aUser);
 // An identifying text kept by the module (its log records name it).
 void ILibSSDPClientModule_SetID(void* aClient, const char* aID);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/zoLog/zoConfigFile.h"
+
 #include "platform/zo/zoSocketPolicy.h"
 
 struct UPnPHook;
@@ -22,7 +24,7 @@ struct UPnPControlPointConfig {
     uint32_t mfNoNoSSDP;   // "DisableManualDiscovery", default 0
     uint32_t mfStackOwnsDiscovery; // "StackOwnsDiscovery", default 0
 };
-void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, const void* aConfigFile,
+void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, zoConfigFile_t* aConfigFile,
                                         const char* aSection, zoSocketPolicy_t* aPolicy, UPnPHook* aHook);
 void UPnPConfig_FreeControlPointConfig(UPnPControlPointConfig* aConfig);
 
@@ -41,7 +43,7 @@ struct UPnPSSDPConfig {
     uint32_t mMaxAgeLimit;   // "MaxAgeLimit", default 86400: larger max-ages are cut to it
     uint32_t mfKind1Refresh; // "SearchResponseRefresh", default 1: search responses refresh known devices
 };
-void UPnPConfig_FetchSSDPConfig(UPnPSSDPConfig* aConfig, const void* aConfigFile, const char* aSection,
+void UPnPConfig_FetchSSDPConfig(UPnPSSDPConfig* aConfig, zoConfigFile_t* aConfigFile, const char* aSection,
                                 zoSocketPolicy_t* aPolicy);
 void UPnPConfig_FreeSSDPConfig(UPnPSSDPConfig* aConfig);
 
@@ -50,7 +52,7 @@ struct UPnPNoSSDPConfig {
     uint32_t mMaxAge; // "MaxAge", default 1800: seconds reported for a manual device,
                       // re-reported after half of it
 };
-void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, const void* aConfigFile, const char* aSection,
+void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, zoConfigFile_t* aConfigFile, const char* aSection,
                                   zoSocketPolicy_t* aPolicy);
 
 // "WebClient" and "WebServer" fill the HTTP client's and server's records;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/zoLog/zoConfigFile.h"
+
 // Which local IPv4 addresses the protocol components bind, advertise and
 // accept connections on. Addresses are 32-bit values in network order.
 // Address lists are allocated with malloc (zoMalloc); the caller frees them
@@ -30,7 +32,7 @@ void zoSocketPolicy_Delete(zoSocketPolicy_t* aPolicy);
 //                 empty (default) = every interface that is up
 //   "Loopback"    1 (default): loopback addresses belong to the list; 0: never
 // Returns 0; -1 when the file or section is null.
-int zoSocketPolicy_Configure(zoSocketPolicy_t* aPolicy, const void* aConfigFile, const char* aSection);
+int zoSocketPolicy_Configure(zoSocketPolicy_t* aPolicy, zoConfigFile_t* aConfigFile, const char* aSection);
 // Test and embedding form of Configure with the two values given directly
 // (aInterfaces may be null or empty).
 void zoSocketPolicy_SetFilter(zoSocketPolicy_t* aPolicy, const char* aInterfaces, int aLoopback);
