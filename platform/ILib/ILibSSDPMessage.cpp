@@ -299,6 +299,16 @@ int ILibSSDPMessage_Parse(const char* aData, size_t aLength, ILibSSDPMessage* aM
     return 0;
 }
 
+int ILibSSDPMessage_IsUsableLocation(const char* aLocation)
+{
+    if (aLocation == nullptr || strlen(aLocation) >= ILibSSDP_MaxField)
+        return 0;
+    for (const char* p = aLocation; *p != '\0'; ++p)
+        if ((unsigned char)*p < 0x20 || *p == 0x7F)
+            return 0;
+    return IsUsableLocation(aLocation) ? 1 : 0;
+}
+
 int ILibSSDPMessage_MatchesTarget(const char* aAdvertised, const char* aSearchTarget)
 {
     if (aAdvertised == nullptr || aSearchTarget == nullptr || aSearchTarget[0] == '\0')

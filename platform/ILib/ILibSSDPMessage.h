@@ -60,6 +60,11 @@ int ILibSSDPMessage_Parse(const char* aData, size_t aLength, ILibSSDPMessage* aM
 // with a version at least the one searched.
 int ILibSSDPMessage_MatchesTarget(const char* aAdvertised, const char* aSearchTarget);
 
+// Non-zero when aLocation is an "http://" URL whose host is a name of
+// letters, digits, '.', '-', '_' or a bracketed IPv6 literal, with an optional
+// port up to 65535 and a path without blanks.
+int ILibSSDPMessage_IsUsableLocation(const char* aLocation);
+
 // Writes an M-SEARCH for aTarget with the given MX into aBuffer, NUL-terminated.
 // Returns its length, or -1 when the buffer is too small or the target holds
 // a control character.

@@ -12,7 +12,7 @@
 // (ILibWebServerSession_Lock); sinks run on the loop thread without any lock of
 // the server held.
 
-typedef struct ILibWebServer_ServerToken* ILibWebServer_ServerToken;
+typedef struct ILibWebServer_Server* ILibWebServer_ServerToken;
 typedef struct ILibWebServer_Session ILibWebServer_Session;
 
 // The "WebServer" configuration record (filled by UPnPConfig; zero fields take

@@ -1,6 +1,7 @@
 #include "platform/UPnPUtil/UPnPConfig.h"
 
 #include "platform/ILib/ILibSSDPMessage.h"
+#include "platform/ILib/ILibWebClient.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <cstring>
@@ -47,6 +48,8 @@ bool IsHeaderSafe(const char* aText)
     return true;
 }
 
+const char kDefaultUserAgent[] = "Linux/1.0 UPnP/1.0 Ondex/" ONDEX_VERSION;
+
 } // namespace
 
 void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, zoConfigFile_t* aConfigFile,
@@ -54,7 +57,6 @@ void UPnPConfig_FetchControlPointConfig(UPnPControlPointConfig* aConfig, zoConfi
 {
     if (aConfig == nullptr)
         return;
-    static const char kDefaultUserAgent[] = "Linux/1.0 UPnP/1.0 Ondex/" ONDEX_VERSION;
     memset(aConfig, 0, sizeof(*aConfig));
     aConfig->mSocketPolicy = aPolicy;
     aConfig->mHook = aHook;
@@ -112,3 +114,27 @@ void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, zoConfigFile_t* aCo
         return;
     aConfig->mMaxAge = GetUInt32(aConfigFile, aSection, "MaxAge", 1800, 2, 0x7FFFFFFFu);
 }
+
+void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy)
+{
+    if (aConfig == nullptr)
+        return;
+    memset(aConfig, 0, sizeof(*aConfig));
+    const uint32_t kMax = 0xFFFFFFFFu;
+    aConfig->connectTimeoutMs = GetUInt32(aConfigFile, aSection, "ConnectTimeout", 10000, 1, kMax);
+    aConfig->answerTimeoutSeconds = GetUInt32(aConfigFile, aSection, "AnswerTimeout", 30, 1, kMax);
+    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", 15000, 1, kMax);
+    aConfig->retries = GetUInt32(aConfigFile, aSection, "Retries", 2, 0, 10);
+    aConfig->descriptionTimeout = GetUInt32(aConfigFile, aSection, "DescriptionTimeout", 5, 1, 3600);
+    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", 16384, 1024, kMax);
+    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", 100, 8, kMax);
+    aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", 4194304, 1024, kMax);
+    aConfig->maxActionBodyBytes =
+        GetUInt32(aConfigFile, aSection, "MaxActionBodyBytes", aConfig->maxBodyBytes, 1024, kMax);
+    aConfig->maxConnections = GetUInt32(aConfigFile, aSection, "MaxConnections", 32, 1, kMax);
+    aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
+    aConfig->userAgent = nullptr;
+    aConfig->socketPolicy = aPolicy;
+}
+

@@ -8,6 +8,8 @@
 #include "platform/zo/zoSocketPolicy.h"
 
 struct UPnPHook;
+struct ILibWebClient_Config;
+struct ILibWebServer_Config;
 
 // Configuration records of the protocol components, read from a section of a
 // configuration file (the handle that zoConfig::GetConfigFile gives). Every
@@ -55,7 +57,28 @@ struct UPnPNoSSDPConfig {
 void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, zoConfigFile_t* aConfigFile, const char* aSection,
                                   zoSocketPolicy_t* aPolicy);
 
-// "WebClient" and "WebServer" fill the HTTP client's and server's records;
-// their declarations follow once those records exist.
+// Section "WebClient": the HTTP client's record. Owns nothing: no Free.
+//   "ConnectTimeout" ms, default 10000     "AnswerTimeout" s, default 30
+//   "IdleTimeout" ms, default 15000        "Retries" default 2 (description fetches)
+//   "DescriptionTimeout" s, default 5      "MaxHeaderBytes" default 16384
+//   "MaxHeaderCount" default 100           "MaxBodyBytes" default 4194304
+//   "MaxActionBodyBytes" default MaxBodyBytes
+//   "MaxConnections" default 32            "SendBufferSize" default 0 (system)
+void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy);
+
+// Section "WebServer": the HTTP server's record, bound to the socket policy's
+// current addresses (all addresses when the list is empty).
+//   "Port" default 0 (ephemeral)           "MaxSessions" default 64
+//   "MaxSessionsPerPeer" default 16        "MaxHeaderBytes" default 16384
+//   "MaxHeaderCount" default 100           "MaxBodyBytes" default 4194304
+//   "HeadTimeout" ms, default 30000        "IdleTimeout" ms, default 60000
+//   "SendBufferSize" default 0 (system)
+//   "ServerName" default "Linux/1.0 UPnP/1.0 Ondex/<version>"
+// aOwner and aFlags are accepted for the callers' sake and not used.
+void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy, UPnPHook* aHook,
+                                     void* aOwner, int aFlags);
+void UPnPConfig_FreeWebServerConfig(ILibWebServer_Config* aConfig);
 
 #endif

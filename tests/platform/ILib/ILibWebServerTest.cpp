@@ -1,0 +1,363 @@
+#include "platform/ILib/ILibWebServer.h"
+#include "platform/zoLog/zoMemory.h"
+
+#include "support/ChainRunner.h"
+#include "support/TcpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A server on a chain with a per-test request handler (run on the loop thread
+// once each request is complete).
+class ILibWebServerTest : public ::testing::Test {
+protected:
+    using Handler = std::function<void(ILibWebServer_Session*, packetheader*, const std::string& body)>;
+
+    void StartServer(ILibWebServer_Config config = {})
+    {
+        uint32_t loopback = htonl(INADDR_LOOPBACK);
+        if (config.bindAddressCount == 0) {
+            config.bindAddressCount = 1;
+            config.bindAddresses = &loopback;
+        }
+        if (config.serverUserAgent == nullptr)
+            config.serverUserAgent = "Zolt/1.1, UPnP/1.0";
+        mServer = ILibWebServer_Create(mRunner.Chain(), &config, sOnSession, this);
+        mPort = ILibWebServer_GetPortNumber(mServer);
+        ASSERT_NE(0, mPort);
+        mRunner.Start();
+    }
+
+    static void sOnSession(ILibWebServer_Session* session, void* user)
+    {
+        ILibWebServerTest* self = static_cast<ILibWebServerTest*>(user);
+        self->mSessions.fetch_add(1);
+        ILibWebServerSession_SetOnSessionReceive(session, sOnReceive, self);
+        ILibWebServerSession_SetOnDisconnectSink(session, sOnDisconnect, self);
+    }
+    static void sOnDisconnect(ILibWebServer_Session*, void* user)
+    {
+        static_cast<ILibWebServerTest*>(user)->mDisconnects.fetch_add(1);
+    }
+    static void sOnReceive(ILibWebServer_Session* session, int interrupted, packetheader* request, char* body,
+                           int* begin, int end, int done)
+    {
+        ILibWebServerTest* self = static_cast<ILibWebServerTest*>(ILibWebServerSession_GetUser(session));
+        if (interrupted) {
+            self->mInterrupted.fetch_add(1);
+            return;
+        }
+        if (!done)
+            return; // bytes stay until the request is complete
+        std::string text(body + *begin, (size_t)(end - *begin));
+        *begin = end;
+        {
+            std::lock_guard<std::mutex> lock(self->mMutex);
+            self->mTargets.push_back(request->DirectiveObj);
+            self->mBodies.push_back(text);
+        }
+        self->mHandler(session, request, text);
+    }
+
+    static void Answer(ILibWebServer_Session* s, int status, const std::string& body, bool withLength)
+    {
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, status, "OK");
+        if (withLength)
+            ILibAddHeader(p, "Content-Length", std::to_string(body.size()).c_str());
+        ILibWebServer_StreamHeader(s, p, 0);
+        ILibWebServer_StreamBody(s, const_cast<char*>(body.data()), (int)body.size(), 2, 1);
+    }
+
+    std::vector<std::string> Targets()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTargets;
+    }
+
+    std::string Curl(const std::string& args, int* status = nullptr)
+    {
+        return RunCommand("curl -s -S --max-time 5 " + args + " 2>&1", status);
+    }
+    std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+
+    ChainRunner mRunner{false};
+    ILibWebServer_ServerToken mServer = nullptr;
+    uint16_t mPort = 0;
+    Handler mHandler = [](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        Answer(s, 200, "hello", true);
+    };
+    std::atomic<int> mSessions{0};
+    std::atomic<int> mDisconnects{0};
+    std::atomic<int> mInterrupted{0};
+    std::mutex mMutex;
+    std::vector<std::string> mTargets;
+    std::vector<std::string> mBodies;
+};
+
+} // namespace
+
+TEST_F(ILibWebServerTest, CurlGetsLengthChunkedAndCloseFramedAnswers)
+{
+    mHandler = [](ILibWebServer_Session* s, packetheader* request, const std::string&) {
+        std::string target = request->DirectiveObj;
+        Answer(s, 200, "body of " + target, target == "/length");
+    };
+    StartServer();
+    EXPECT_EQ("body of /length", Curl(Url("/length")));
+    std::string verbose = Curl("-v " + Url("/chunked"));
+    EXPECT_NE(std::string::npos, verbose.find("Transfer-Encoding: chunked")) << verbose;
+    EXPECT_NE(std::string::npos, verbose.find("body of /chunked"));
+    std::string old = Curl("-v -0 " + Url("/old"));
+    EXPECT_NE(std::string::npos, old.find("Connection: close")) << old;
+    EXPECT_EQ(std::string::npos, old.find("chunked"));
+    EXPECT_NE(std::string::npos, old.find("body of /old"));
+}
+
+TEST_F(ILibWebServerTest, CurlHeadGetsNoBodyAndKeepAliveReusesTheSession)
+{
+    StartServer();
+    int status = 0;
+    std::string head = Curl("-I " + Url("/a"), &status);
+    EXPECT_EQ(0, status) << head;
+    EXPECT_NE(std::string::npos, head.find("Content-Length: 5"));
+    EXPECT_EQ(std::string::npos, head.find("hello"));
+    int before = mSessions.load();
+    std::string two = Curl(Url("/one") + " " + Url("/two"));
+    EXPECT_EQ("hellohello", two);
+    EXPECT_EQ(before + 1, mSessions.load());
+}
+
+TEST_F(ILibWebServerTest, CurlChunkedUploadArrivesWhole)
+{
+    char dir[] = "/tmp/ilibwsXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    std::string file = std::string(dir) + "/up.bin";
+    std::string data;
+    for (int i = 0; i < 100000; ++i)
+        data += (char)('a' + i % 26);
+    FILE* f = fopen(file.c_str(), "wb");
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+    StartServer();
+    std::string out = Curl("-H 'Transfer-Encoding: chunked' --data-binary @" + file + " " + Url("/up"));
+    EXPECT_EQ("hello", out);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ASSERT_EQ(1u, mBodies.size());
+        EXPECT_EQ(data, mBodies[0]);
+    }
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ILibWebServerTest, PipelinedRequestsAreAnsweredInOrderOneAtATime)
+{
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    ASSERT_TRUE(c.Send("GET /1 HTTP/1.1\r\nHost: x\r\n\r\nGET /2 HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "POST /3 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"));
+    std::string got = c.ReadUntil("hello", 3000);
+    got += c.ReadUntil("hello", 3000);
+    got += c.ReadUntil("hello", 3000);
+    EXPECT_EQ(3u, Targets().size());
+    EXPECT_EQ((std::vector<std::string>{"/1", "/2", "/3"}), Targets());
+    EXPECT_EQ("abc", mBodies[2]);
+}
+
+TEST_F(ILibWebServerTest, LimitsAreAnsweredWithTheirStatus)
+{
+    ILibWebServer_Config config{};
+    config.maxHeaderBytes = 256;
+    config.maxHeaderCount = 4;
+    config.maxBodyBytes = 10;
+    StartServer(config);
+    struct Case {
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"GET /" + std::string(400, 'a') + " HTTP/1.1\r\n\r\n", "HTTP/1.1 431 "},
+        {"GET / HTTP/1.1\r\nA: 1\r\nB: 1\r\nC: 1\r\nD: 1\r\nE: 1\r\n\r\n", "HTTP/1.1 431 "},
+        {"POST / HTTP/1.1\r\nContent-Length: 11\r\n\r\n", "HTTP/1.1 413 "},
+        {"GET / HTTP/1.1\r\nBad Field: 1\r\n\r\n", "HTTP/1.1 400 "},
+        {"POST / HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400 "},
+    };
+    for (const Case& k : cases) {
+        TcpClient c;
+        ASSERT_TRUE(c.Connect(mPort));
+        c.Send(k.request);
+        std::string got = c.ReadAll(3000);
+        EXPECT_EQ(0u, got.find(k.status)) << got;
+        EXPECT_TRUE(c.PeerClosed());
+    }
+    EXPECT_TRUE(Targets().empty());
+}
+
+TEST_F(ILibWebServerTest, SessionsPerPeerAreBounded)
+{
+    ILibWebServer_Config config{};
+    config.maxSessionsPerPeer = 2;
+    StartServer(config);
+    TcpClient a, b, c;
+    ASSERT_TRUE(a.Connect(mPort));
+    ASSERT_TRUE(b.Connect(mPort));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() == 2; }));
+    ASSERT_TRUE(c.Connect(mPort));
+    EXPECT_EQ(0u, c.ReadAll(3000).find("HTTP/1.1 503 "));
+    a.Send("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_NE(std::string::npos, a.ReadUntil("hello").find("200"));
+}
+
+TEST_F(ILibWebServerTest, ExpectContinueIsAnsweredBeforeTheBody)
+{
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("POST /e HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", c.ReadUntil("\r\n\r\n"));
+    c.Send("data");
+    EXPECT_NE(std::string::npos, c.ReadUntil("hello").find("200 OK"));
+    EXPECT_EQ("data", mBodies.at(0));
+}
+
+TEST_F(ILibWebServerTest, PeerCloseReachesTheDisconnectSinkAndAnInterruptedRequest)
+{
+    StartServer();
+    {
+        TcpClient c;
+        ASSERT_TRUE(c.Connect(mPort));
+        c.Send("POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\npartial");
+        ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() == 1; }));
+    }
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 1; }));
+    EXPECT_EQ(1, mInterrupted.load());
+    EXPECT_TRUE(Targets().empty());
+}
+
+namespace {
+struct SlowReader {
+    std::atomic<int> sendOK{0};
+    std::atomic<int> firstResult{-100};
+    ILibWebServer_Session* session = nullptr;
+};
+SlowReader* gSlow = nullptr;
+} // namespace
+
+TEST_F(ILibWebServerTest, ASlowReaderGetsTheRestAfterSendOKFromAnotherThread)
+{
+    SlowReader slow;
+    gSlow = &slow;
+    const std::string big(4 << 20, 'z');
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        ILibWebServer_AddRef(s);
+        slow.session = s;
+        ILibWebServerSession_SetOnSendOKSink(
+            s, [](ILibWebServer_Session*, void*) { gSlow->sendOK.fetch_add(1); }, nullptr);
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibAddHeader(p, "Content-Length", std::to_string(big.size() + 3).c_str());
+        ILibWebServer_StreamHeader(s, p, 0);
+        // The body comes from another thread, as a streaming agent sends it.
+        std::thread([&, s] {
+            ILibWebServerSession_Lock(s);
+            slow.firstResult.store(ILibWebServer_StreamBody(s, const_cast<char*>(big.data()), (int)big.size(), 2, 0));
+            ILibWebServerSession_Unlock(s);
+        }).detach();
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort, 4096));
+    c.Send("GET /big HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(mRunner.WaitFor([&] { return slow.firstResult.load() != -100; }));
+    EXPECT_EQ(ILibWebServer_NotAllDataSent, slow.firstResult.load());
+    EXPECT_EQ(0, slow.sendOK.load());
+    std::string got = c.ReadUntil("\r\n\r\n");
+    size_t body = 0;
+    while (body < big.size()) {
+        std::string part = c.ReadFor(200);
+        if (part.empty())
+            break;
+        body += part.size();
+    }
+    EXPECT_EQ(big.size(), body);
+    ASSERT_TRUE(mRunner.WaitFor([&] { return slow.sendOK.load() == 1; }));
+    mRunner.Run([&] {
+        EXPECT_EQ(ILibWebServer_AllDataSent, ILibWebServer_StreamBody(slow.session, const_cast<char*>("end"), 3, 1, 1));
+        ILibWebServerSession_SetOnSendOKSink(slow.session, nullptr, nullptr);
+        ILibWebServer_Release(slow.session);
+    });
+    EXPECT_EQ("end", c.ReadUntil("end", 2000));
+    gSlow = nullptr;
+}
+
+TEST_F(ILibWebServerTest, AFileIsStreamedWithSendfileInsideChunks)
+{
+    char path[] = "/tmp/ilibwsfXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string content(300000, 'q');
+    content += "tail";
+    ASSERT_EQ((ssize_t)content.size(), write(fd, content.data(), content.size()));
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibWebServer_StreamHeader(s, p, 0);
+        ILibWebServer_StreamFile(s, fd, 4, content.size() - 4, 1);
+    };
+    StartServer();
+    std::string got = Curl(Url("/f"));
+    EXPECT_EQ(content.substr(4), got);
+    close(fd);
+    unlink(path);
+}
+
+TEST_F(ILibWebServerTest, AnIdlePeerIsClosed)
+{
+    ILibWebServer_Config config{};
+    config.idleTimeoutMs = 150;
+    StartServer(config);
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /a HTTP/1.1\r\n"); // never finishes its head
+    c.ReadAll(2000);
+    EXPECT_TRUE(c.PeerClosed());
+}
+
+TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
+{
+    mHandler = [](ILibWebServer_Session* s, packetheader* request, const std::string&) {
+        if (std::string(request->DirectiveObj) == "/raw") {
+            const char raw[] = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nraw";
+            char* copy = static_cast<char*>(zoMalloc(sizeof raw - 1));
+            memcpy(copy, raw, sizeof raw - 1);
+            EXPECT_EQ(0, ILibWebServer_Send_Raw(s, copy, (int)sizeof raw - 1, 0, 1));
+        } else {
+            EXPECT_EQ(0, ILibWebServerSession_HeaderResponse(s, 404, "File Not Found", 1));
+        }
+        EXPECT_EQ(htonl(INADDR_LOOPBACK), ILibWebServer_GetLocalInterface(s));
+        EXPECT_EQ(htonl(INADDR_LOOPBACK), request->ReceivingAddress);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /missing HTTP/1.1\r\n\r\nGET /raw HTTP/1.1\r\n\r\n");
+    std::string first = c.ReadUntil("\r\n\r\n");
+    EXPECT_EQ("HTTP/1.1 404 File Not Found\r\nServer: Zolt/1.1, UPnP/1.0\r\nContent-Length: 0\r\n\r\n", first);
+    EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nraw", c.ReadUntil("raw"));
+}
