@@ -196,8 +196,10 @@ zoCString& zoCString::ConcatSelf(unsigned aCount, const char* aText, unsigned aP
     if (aPosition > n)
         aPosition = n;
     // The text may lie inside this buffer, which Reserve can move.
-    bool inside = aText >= mText && aText <= mText + n;
-    size_t insideOffset = inside ? (size_t)(aText - mText) : 0;
+    uintptr_t at = (uintptr_t)aText;
+    uintptr_t begin = (uintptr_t)mText;
+    bool inside = at >= begin && at <= begin + n;
+    size_t insideOffset = inside ? (size_t)(at - begin) : 0;
     Reserve(n + aCount);
     if (inside) {
         // Copy out first: the move below may overwrite the source.

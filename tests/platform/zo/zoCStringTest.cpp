@@ -110,6 +110,9 @@ TEST(zoCStringTest, AppendInsertEraseClear)
     EXPECT_STREQ(s.c_str(), "abc");
     s += s; // appending itself
     EXPECT_STREQ(s.c_str(), "abcabc");
+    s.ConcatSelf(3, s.c_str() + 1, 0); // inserting a part of itself
+    EXPECT_STREQ(s.c_str(), "bcaabcabc");
+    s.Erase(0, 3);
     s.clear();
     EXPECT_TRUE(s.IsEmpty());
     std::string big(10000, 'z');

@@ -1,0 +1,289 @@
+#include "platform/zo/zoPackedData.h"
+#include "platform/zo/zoStringArray.h"
+#include "platform/zoLog/zoMemory.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PutText(zoPackedData_t* d, uint32_t entry, uint16_t tag, const char* text)
+{
+    ASSERT_TRUE(zoPackedData_SetData(d, entry, tag, text, (uint32_t)strlen(text) + 1));
+}
+
+template <class N>
+void PutNumber(zoPackedData_t* d, uint32_t entry, uint16_t tag, N value)
+{
+    ASSERT_TRUE(zoPackedData_SetData(d, entry, tag, &value, sizeof value));
+}
+
+// An icon-like record: two entries, texts and 32-bit numbers, tags out of order.
+zoPackedData_t* MakeIcons()
+{
+    zoPackedData_t* d = zoPackedData_New(2);
+    for (int i = 0; i < 2; ++i) {
+        uint32_t e = zoPackedData_AddNewEntry(d);
+        PutText(d, e, 4, i == 0 ? "/icon48.png" : "/icon120.jpg");
+        PutText(d, e, 0, i == 0 ? "image/png" : "image/jpeg");
+        PutNumber<uint32_t>(d, e, 1, i == 0 ? 48 : 120);
+        PutNumber<uint32_t>(d, e, 2, i == 0 ? 48 : 120);
+        PutNumber<uint32_t>(d, e, 3, 24);
+    }
+    return d;
+}
+
+void ExpectIcons(const zoPackedData_t* d)
+{
+    ASSERT_EQ(zoPackedData_GetEntryCount(d), 2u);
+    EXPECT_STREQ(zoPackedData_GetData(d, 0, 4), "/icon48.png");
+    EXPECT_STREQ(zoPackedData_GetData(d, 1, 0), "image/jpeg");
+    EXPECT_EQ(zoPackedData_GetDataAsUInt32(d, 1, 1), 120u);
+    EXPECT_EQ(zoPackedData_GetTagCount(d, 0), 5);
+    int order[] = {4, 0, 1, 2, 3};
+    for (uint16_t i = 0; i < 5; ++i)
+        EXPECT_EQ(zoPackedData_GetTagAt(d, 0, i), order[i]);
+}
+
+TEST(zoPackedDataTest, FlatBytesRoundTrip)
+{
+    zoPackedData_t* d = MakeIcons();
+    uint32_t usage = zoPackedData_GetMemoryUsage(d);
+    char* flat = zoPackedData_TakeData(d);
+    EXPECT_EQ(zoPackedData_S_GetFlatLength(flat), usage);
+    EXPECT_EQ(zoPackedData_GetEntryCount(d), 0u); // emptied by TakeData
+    zoPackedData_Free(d);
+
+    zoPackedData_t* copy = zoPackedData_NewDataDuplicate(flat);
+    ExpectIcons(copy);
+    zoPackedData_t* owner = zoPackedData_NewData(flat); // takes the bytes
+    ExpectIcons(owner);
+    EXPECT_EQ(zoPackedData_GetMemoryUsage(owner), usage);
+    zoPackedData_Free(owner);
+    zoPackedData_Free(copy);
+
+    char* empty = zoPackedData_S_TakeEmptyData();
+    zoPackedData_t* e = zoPackedData_NewData(empty);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(zoPackedData_GetEntryCount(e), 0u);
+    zoPackedData_Free(e);
+}
+
+TEST(zoPackedDataTest, BadFlatBytesAreRefused)
+{
+    LogCapture log;
+    zoPackedData_t* d = MakeIcons();
+    char* flat = zoPackedData_TakeData(d);
+    zoPackedData_Free(d);
+    uint32_t length = zoPackedData_S_GetFlatLength(flat);
+
+    EXPECT_EQ(zoPackedData_NewData(nullptr), nullptr);
+
+    // A block that claims more entries than it holds, one whose item length
+    // runs past the end, and one with a wrong header word.
+    struct Case {
+        uint32_t offset;
+        uint32_t value;
+    } cases[] = {{8, 3}, {12 + 4 + 4, 0x7FFFFFF0u}, {0, 0x12345678u}, {4, 5}};
+    for (const Case& c : cases) {
+        char* bad = static_cast<char*>(zoMalloc(length));
+        memcpy(bad, flat, length);
+        memcpy(bad + c.offset, &c.value, 4);
+        EXPECT_EQ(zoPackedData_NewData(bad), nullptr) << c.offset;
+    }
+    EXPECT_GE(log.Count("not a packed record"), 4u);
+    zoFree(flat);
+}
+
+TEST(zoPackedDataTest, NumbersReadWhateverWidthWasStored)
+{
+    zoPackedData_t* d = zoPackedData_New();
+    zoPackedData_AddNewEntry(d);
+    PutNumber<uint8_t>(d, 0, 1, 0xAB);
+    PutNumber<uint16_t>(d, 0, 2, 0xBEEF);
+    PutNumber<uint32_t>(d, 0, 3, 0xDEADBEEF);
+    PutNumber<uint64_t>(d, 0, 4, 0x0123456789ABCDEFull);
+    PutNumber<uint32_t>(d, 0, 6, 0); // a container flag stored as 32 bits
+    PutText(d, 0, 5, "text");        // 5 bytes: not a number
+
+    struct Case {
+        uint16_t tag;
+        uint16_t as16;
+        uint32_t as32;
+        uint64_t as64;
+        bool found;
+    } cases[] = {
+        {1, 0xAB, 0xAB, 0xAB, true},
+        {2, 0xBEEF, 0xBEEF, 0xBEEF, true},
+        {3, 0xBEEF, 0xDEADBEEF, 0xDEADBEEF, true},
+        {4, 0xCDEF, 0x89ABCDEF, 0x0123456789ABCDEFull, true},
+        {6, 0, 0, 0, true},
+        {5, 0, 0, 0, false},
+        {9, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        bool found = !c.found;
+        EXPECT_EQ(zoPackedData_GetDataAsUInt16(d, 0, c.tag, &found), c.as16) << c.tag;
+        EXPECT_EQ(found, c.found) << c.tag;
+        EXPECT_EQ(zoPackedData_GetDataAsUInt32(d, 0, c.tag), c.as32) << c.tag;
+        EXPECT_EQ(zoPackedData_GetDataAsUInt64(d, 0, c.tag), c.as64) << c.tag;
+    }
+    zoPackedData_Free(d);
+}
+
+TEST(zoPackedDataTest, OutOfRangeAnswersAbsent)
+{
+    zoPackedData_t* d = MakeIcons();
+    uint32_t length = 99;
+    EXPECT_EQ(zoPackedData_GetData(d, 2, 0, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(zoPackedData_GetData(d, 0xFFFFFFFFu, 0), nullptr);
+    EXPECT_EQ(zoPackedData_GetData(d, 0, 77), nullptr);
+    EXPECT_EQ(zoPackedData_GetDataAsUInt32(d, 5, 1), 0u);
+    EXPECT_EQ(zoPackedData_GetTagCount(d, 2), 0);
+    EXPECT_EQ(zoPackedData_GetTagAt(d, 0, 5), -1);
+    EXPECT_EQ(zoPackedData_GetTagAt(d, 3, 0), -1);
+    EXPECT_EQ(zoPackedData_CopyEntry(d, 2, d), -1);
+    EXPECT_FALSE(zoPackedData_SetData(d, 2, 0, "x", 2));
+    EXPECT_EQ(zoPackedData_GetDataArray(d, 9, 16, zoStringArray_UnFlattenerFunc), nullptr);
+    // A null record reads as one without entries.
+    EXPECT_EQ(zoPackedData_GetEntryCount(nullptr), 0u);
+    EXPECT_EQ(zoPackedData_GetData(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(zoPackedData_GetTagCount(nullptr, 0), 0);
+    EXPECT_EQ(zoPackedData_GetMemoryUsage(nullptr), 0u);
+    zoPackedData_Free(nullptr);
+    zoPackedData_Free(d);
+}
+
+TEST(zoPackedDataTest, SetReplacesInPlaceAndKeepsBytesExact)
+{
+    zoPackedData_t* d = zoPackedData_New();
+    zoPackedData_AddNewEntry(d);
+    PutText(d, 0, 10, "first");
+    PutText(d, 0, 11, "second");
+    PutText(d, 0, 10, "replaced, longer");
+    EXPECT_EQ(zoPackedData_GetTagCount(d, 0), 2);
+    EXPECT_EQ(zoPackedData_GetTagAt(d, 0, 0), 10); // kept its place
+    EXPECT_STREQ(zoPackedData_GetData(d, 0, 10), "replaced, longer");
+
+    // Bytes without a terminator still read as a terminated text.
+    ASSERT_TRUE(zoPackedData_AddData(d, 0, 12, "abc", 3));
+    uint32_t length = 0;
+    EXPECT_STREQ(zoPackedData_GetData(d, 0, 12, &length), "abc");
+    EXPECT_EQ(length, 3u);
+    const char binary[] = {'a', '\0', 'b'};
+    ASSERT_TRUE(zoPackedData_SetData(d, 0, 13, binary, 3));
+    ASSERT_TRUE(zoPackedData_SetData(d, 0, 14, nullptr, 0));
+    char* flat = zoPackedData_TakeData(d);
+    zoPackedData_t* back = zoPackedData_NewData(flat);
+    EXPECT_EQ(memcmp(zoPackedData_GetData(back, 0, 13, &length), binary, 3), 0);
+    EXPECT_EQ(length, 3u);
+    EXPECT_NE(zoPackedData_GetData(back, 0, 14, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    zoPackedData_Free(back);
+    zoPackedData_Free(d);
+}
+
+TEST(zoPackedDataTest, DuplicateAndCopyEntryAreIndependent)
+{
+    zoPackedData_t* d = MakeIcons();
+    zoPackedData_t* dup = zoPackedData_Duplicate(d);
+    PutText(d, 0, 4, "/changed");
+    EXPECT_STREQ(zoPackedData_GetData(dup, 0, 4), "/icon48.png");
+
+    zoPackedData_t* other = zoPackedData_New();
+    EXPECT_EQ(zoPackedData_CopyEntry(dup, 1, other), 0);
+    EXPECT_EQ(zoPackedData_CopyEntry(dup, 0, other), 1);
+    EXPECT_STREQ(zoPackedData_GetData(other, 0, 0), "image/jpeg");
+    EXPECT_EQ(zoPackedData_GetMemoryUsage(other), zoPackedData_GetMemoryUsage(dup));
+    EXPECT_EQ(zoPackedData_CopyEntry(other, 0, other), 2); // into itself
+    EXPECT_STREQ(zoPackedData_GetData(other, 2, 0), "image/jpeg");
+    EXPECT_GT(zoPackedData_GetMemoryUsage(other), zoPackedData_GetMemoryUsage(dup));
+    zoPackedData_Free(other);
+    zoPackedData_Free(dup);
+    zoPackedData_Free(d);
+}
+
+TEST(zoPackedDataTest, StringArrayFieldRoundTrip)
+{
+    zoPackedData_t* d = zoPackedData_New(1);
+    zoPackedData_AddNewEntry(d);
+    zoArray_t* art = zoStringArray_New();
+    zoStringArray_Append(art, "http://host/art.jpg");
+    zoStringArray_Append(art, "JPEG_TN");
+    zoStringArray_Append(art, "");
+    ASSERT_TRUE(zoPackedData_AddArray(d, 0, 16, art, zoStringArray_FlattenerFunc));
+    zoArray_Delete(art);
+
+    char* flat = zoPackedData_TakeData(d);
+    zoPackedData_Free(d);
+    zoPackedData_t* back = zoPackedData_NewData(flat);
+    zoArray_t* got = zoPackedData_GetDataArray(back, 0, 16, zoStringArray_UnFlattenerFunc);
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(zoArray_GetCount(got), 3u);
+    EXPECT_STREQ(static_cast<const char*>(zoArray_At(got, 0)), "http://host/art.jpg");
+    EXPECT_STREQ(static_cast<const char*>(zoArray_At(got, 1)), "JPEG_TN");
+    EXPECT_STREQ(static_cast<const char*>(zoArray_At(got, 2)), "");
+    zoArray_Delete(got);
+    EXPECT_EQ(zoPackedData_GetDataArray(back, 0, 17, zoStringArray_UnFlattenerFunc), nullptr);
+    zoPackedData_Free(back);
+}
+
+} // namespace
+
+namespace {
+
+// Items of every length around the padding boundaries, in random tag order,
+// survive the flat form unchanged.
+TEST(zoPackedDataTest, RandomRecordsRoundTrip)
+{
+    std::mt19937 random(1234);
+    for (int round = 0; round < 20; ++round) {
+        zoPackedData_t* d = zoPackedData_New();
+        struct Expected {
+            std::vector<uint16_t> tags;
+            std::vector<std::string> bytes;
+        };
+        std::vector<Expected> expected(random() % 5);
+        for (Expected& e : expected) {
+            uint32_t entry = zoPackedData_AddNewEntry(d);
+            int items = (int)(random() % 8);
+            for (int i = 0; i < items; ++i) {
+                uint16_t tag = (uint16_t)(random() % 40);
+                bool present = false;
+                for (uint16_t t : e.tags)
+                    present = present || t == tag;
+                if (present)
+                    continue;
+                std::string bytes(random() % 10, '\0');
+                for (char& c : bytes)
+                    c = (char)(random() % 256);
+                ASSERT_TRUE(zoPackedData_SetData(d, entry, tag, bytes.data(), (uint32_t)bytes.size()));
+                e.tags.push_back(tag);
+                e.bytes.push_back(bytes);
+            }
+        }
+        zoPackedData_t* back = zoPackedData_NewData(zoPackedData_TakeData(d));
+        zoPackedData_Free(d);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(zoPackedData_GetEntryCount(back), expected.size());
+        for (uint32_t e = 0; e < expected.size(); ++e) {
+            ASSERT_EQ(zoPackedData_GetTagCount(back, e), expected[e].tags.size());
+            for (uint16_t i = 0; i < expected[e].tags.size(); ++i) {
+                EXPECT_EQ(zoPackedData_GetTagAt(back, e, i), expected[e].tags[i]);
+                uint32_t length = 0;
+                const char* got = zoPackedData_GetData(back, e, expected[e].tags[i], &length);
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(std::string(got, length), expected[e].bytes[i]);
+            }
+        }
+        zoPackedData_Free(back);
+    }
+}
+
+} // namespace
