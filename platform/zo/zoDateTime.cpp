@@ -1,5 +1,7 @@
 #include "platform/zo/zoDateTime.h"
 
+#include "platform/zo/zoCString.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -91,4 +93,16 @@ char* zoDateTime::FormatISOTime(char* aBuffer, size_t aSize) const
     else
         snprintf(aBuffer, aSize, "%02u:%02u:%02u", (unsigned)GetHour(), (unsigned)GetMinute(), (unsigned)GetSecond());
     return aBuffer;
+}
+
+zoCString zoDateTime::FormatISODate() const
+{
+    char buffer[kFormatSize];
+    return zoCString(FormatISODate(buffer, sizeof buffer));
+}
+
+zoCString zoDateTime::FormatISOTime() const
+{
+    char buffer[kFormatSize];
+    return zoCString(FormatISOTime(buffer, sizeof buffer));
 }

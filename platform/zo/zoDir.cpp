@@ -1,5 +1,6 @@
 #include "platform/zo/zoDir.h"
 
+#include "platform/zo/zoPathName.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 struct zoDirListing {
     std::vector<std::string> mPaths;
+    std::vector<bool> mIsDir;
     size_t mNext = 0;
 };
 
@@ -44,7 +46,7 @@ const char* zoDir::GetFirst(const char* aFilter, uint32_t aFlags)
     if (dir == nullptr)
         return nullptr;
     mListing = new zoDirListing;
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, bool>> entries;
     while (dirent* entry = readdir(dir)) {
         std::string name(entry->d_name);
         if (name == "." || name == "..")
@@ -52,18 +54,18 @@ const char* zoDir::GetFirst(const char* aFilter, uint32_t aFlags)
         if (aFilter != nullptr && aFilter[0] != '\0' && fnmatch(aFilter, entry->d_name, 0) != 0)
             continue;
         struct stat info;
-        std::string path = Join(mPath, entry->d_name);
-        if (stat(path.c_str(), &info) != 0)
+        if (stat(Join(mPath, entry->d_name).c_str(), &info) != 0)
             continue;
-        bool wanted = (S_ISREG(info.st_mode) && (aFlags & kListFiles) != 0) ||
-                      (S_ISDIR(info.st_mode) && (aFlags & kListDirs) != 0);
-        if (wanted)
-            names.push_back(name);
+        bool isDir = S_ISDIR(info.st_mode);
+        if ((S_ISREG(info.st_mode) && (aFlags & kListFiles) != 0) || (isDir && (aFlags & kListDirs) != 0))
+            entries.emplace_back(name, isDir);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        mListing->mPaths.push_back(Join(mPath, name.c_str()));
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        mListing->mPaths.push_back(Join(mPath, entry.first.c_str()));
+        mListing->mIsDir.push_back(entry.second);
+    }
     return GetNext();
 }
 
@@ -72,6 +74,29 @@ const char* zoDir::GetNext()
     if (mListing == nullptr || mListing->mNext >= mListing->mPaths.size())
         return nullptr;
     return mListing->mPaths[mListing->mNext++].c_str();
+}
+
+namespace {
+
+bool Fill(zoPathName& aPath, const char* aEntry, bool aIsDir)
+{
+    if (aEntry == nullptr)
+        return false;
+    return aIsDir ? aPath.MakeDirPath(aEntry) : aPath.MakeFilePath(aEntry);
+}
+
+} // namespace
+
+bool zoDir::GetFirst(zoPathName& aPath, const char* aFilter, uint32_t aFlags)
+{
+    const char* entry = GetFirst(aFilter, aFlags);
+    return Fill(aPath, entry, entry != nullptr && mListing->mIsDir[mListing->mNext - 1]);
+}
+
+bool zoDir::GetNext(zoPathName& aPath)
+{
+    const char* entry = GetNext();
+    return Fill(aPath, entry, entry != nullptr && mListing->mIsDir[mListing->mNext - 1]);
 }
 
 bool zoDir::Exists(const char* aPath)

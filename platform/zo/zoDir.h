@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class zoPathName;
 struct zoDirListing;
 
 // A directory of the file system and its listing.
@@ -32,6 +33,10 @@ public:
     const char* GetFirst(const char* aFilter, uint32_t aFlags);
     // The next entry's path, or null at the end.
     const char* GetNext();
+    // The same listing into a path name (a file path for a file, a directory
+    // path for a directory); false when there is no entry.
+    bool GetFirst(zoPathName& aPath, const char* aFilter, uint32_t aFlags);
+    bool GetNext(zoPathName& aPath);
 
     // True when aPath names a directory.
     static bool Exists(const char* aPath);

@@ -14,7 +14,7 @@ zoQueryManager::zoQueryManager() : mQueue(new zoQueryManagerQueue), mStopped(fal
     zoWaitClock_InitCondition(&mCond);
 }
 
-zoQueryManager::~zoQueryManager()
+void zoQueryManager::Finish()
 {
     for (;;) {
         zoQuery* query = GetQuery();
@@ -81,7 +81,7 @@ bool zoQueryManager::IsStopped()
     return stopped;
 }
 
-void zoQueryManager::SignalQueryToProcess()
+void zoQueryManager::WakeWaiters()
 {
     pthread_mutex_lock(&mMutex);
     pthread_cond_broadcast(&mCond);

@@ -17,7 +17,7 @@ public:
 
     zoQueryManager();
     // Queries never taken are ended with their Done.
-    virtual ~zoQueryManager();
+    virtual ~zoQueryManager() { Finish(); }
     zoQueryManager(const zoQueryManager&) = delete;
     zoQueryManager& operator=(const zoQueryManager&) = delete;
 
@@ -33,11 +33,14 @@ public:
     bool IsStopped();
 
     // Wakes a waiter; called once per added query.
-    virtual void SignalQueryToProcess();
+    virtual void SignalQueryToProcess() { WakeWaiters(); }
     // Called on each query as it is added; does nothing here.
     virtual void InitQuery(zoQuery*) {}
 
 private:
+    void Finish();
+    void WakeWaiters();
+
     pthread_mutex_t mMutex;
     pthread_cond_t mCond;
     zoQueryManagerQueue* mQueue;

@@ -18,10 +18,10 @@ zoStoppableThread::zoStoppableThread(const char* aName, uint32_t aStackSize)
     zoWaitClock_InitCondition(&mCond);
 }
 
-zoStoppableThread::~zoStoppableThread()
+void zoStoppableThread::Finish()
 {
     if (mThread != nullptr) {
-        zoStoppableThread::ThreadCancel();
+        RequestStop();
         ThreadWaitTerminate();
     }
     pthread_cond_destroy(&mCond);
@@ -52,7 +52,7 @@ int zoStoppableThread::ThreadCreate()
     return 0;
 }
 
-void zoStoppableThread::Go(int aPriority)
+void zoStoppableThread::DoGo(int aPriority)
 {
     if (aPriority != 3)
         zoLog(kzoLog_Warning, 0, "zoStoppableThread '%s': priority class %d not offered, running as normal\n",
@@ -65,7 +65,7 @@ void zoStoppableThread::Go(int aPriority)
     pthread_mutex_unlock(&mMutex);
 }
 
-bool zoStoppableThread::TestExit()
+bool zoStoppableThread::StopRequested()
 {
     pthread_mutex_lock(&mMutex);
     bool stop = mStop;
@@ -73,7 +73,7 @@ bool zoStoppableThread::TestExit()
     return stop;
 }
 
-void zoStoppableThread::ThreadCancel()
+void zoStoppableThread::RequestStop()
 {
     pthread_mutex_lock(&mMutex);
     mStop = true;
@@ -81,16 +81,10 @@ void zoStoppableThread::ThreadCancel()
     pthread_mutex_unlock(&mMutex);
 }
 
-void zoStoppableThread::ThreadSetData(void* aData)
-{
-    mData = aData;
-}
-
-void zoStoppableThread::Entry()
+void zoStoppableThread::NameThread()
 {
     if (mName[0] != '\0')
         zoDebug_SetThreadName(mName);
-    OnRun();
 }
 
 void zoStoppableThread::ThreadWaitTerminate()

@@ -18,7 +18,7 @@ class zoStoppableThread {
 public:
     // aStackSize: bytes, 0 for the system's default.
     zoStoppableThread(const char* aName, uint32_t aStackSize);
-    virtual ~zoStoppableThread();
+    virtual ~zoStoppableThread() { Finish(); }
     zoStoppableThread(const zoStoppableThread&) = delete;
     zoStoppableThread& operator=(const zoStoppableThread&) = delete;
 
@@ -30,18 +30,22 @@ public:
     // normal class, the only one this platform offers (others are reported
     // and run as normal). Does nothing without a created thread or when
     // called again.
-    virtual void Go(int aPriority);
+    virtual void Go(int aPriority) { DoGo(aPriority); }
     // True once a stop was requested.
-    virtual bool TestExit();
+    virtual bool TestExit() { return StopRequested(); }
     // The thread's work.
     virtual void OnRun() = 0;
     // Requests the stop and wakes ThreadSleep. A thread created but never
     // started then ends without running OnRun.
-    virtual void ThreadCancel();
+    virtual void ThreadCancel() { RequestStop(); }
     // A user value kept for the subclass (ThreadGetData).
-    virtual void ThreadSetData(void* aData);
+    virtual void ThreadSetData(void* aData) { mData = aData; }
     // Runs on the new thread: names it, then OnRun.
-    virtual void Entry();
+    virtual void Entry()
+    {
+        NameThread();
+        OnRun();
+    }
 
     void* ThreadGetData() const { return mData; }
     // Waits until the thread has ended (at once when there is none).
@@ -52,6 +56,11 @@ public:
     const char* ThreadName() const { return mName; }
 
 private:
+    void Finish();
+    void DoGo(int aPriority);
+    bool StopRequested();
+    void RequestStop();
+    void NameThread();
     static void sThreadFunc(void* aSelf);
 
     char mName[32];

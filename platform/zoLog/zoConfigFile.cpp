@@ -393,7 +393,13 @@ int zoConfigFile_FindConfigPaths(const char* aPathFileName, char** aReadOnlyDir,
         Copy copy;
         copy.mPath = candidate;
         ParseText(copy, text);
+        // Relative directories count from the file's folder, made absolute
+        // so that they survive a later change of the current directory.
         std::string folder = DirectoryOf(candidate);
+        if (char* resolved = realpath(folder.c_str(), nullptr)) {
+            folder = resolved;
+            free(resolved);
+        }
         std::string dirs[2];
         const char* const keys[2] = {"ReadOnly", "ReadWrite"};
         for (int i = 0; i < 2; ++i) {

@@ -62,7 +62,7 @@ const char* zoConfigFile_GetReadWritePath(zoConfigFile_t* aFile);
 // Finds the file aPathFileName (normally "ConfigPath.ini") that names the
 // configuration directories, and reads from its section "ConfigPath" the
 // keys "ReadOnly" and "ReadWrite" (relative directories count from the
-// folder of that file). Search order: the environment variable
+// folder of that file and are answered as absolute paths). Search order: the environment variable
 // ONDEX_CONFIG_PATH (the file itself or its folder), the current directory,
 // then /etc/ondex. On success answers 0 and two zoMalloc'd texts (a missing
 // key gives ""), which the caller frees with zoFree; -1 when no such file

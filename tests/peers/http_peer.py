@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Scripted HTTP/1.1 peer for tests (standard library only).
+
+Usage: http_peer.py --script FILE --record FILE [--bind 127.0.0.1] [--port 0]
+
+Prints "PORT <n>" on stdout once listening. Exits when its standard input
+closes (the test that started it went away) or after --lifetime seconds.
+
+The script is a JSON object:
+  {"answers": [A, ...],          answers given in order, one per request
+   "routes": {"/path": A, ...},  answers by exact request target (reusable)
+   "default": A}                 when neither matches (else 404)
+An answer A (every key optional):
+  status (200), reason ("OK"), headers ([[name, value], ...]),
+  body (text) or body_repeat ([text, count]),
+  framing: "length" (default) | "chunked" | "close" | "none" (no body, no length)
+  chunk_size (default 4096), delay_ms (before answering),
+  continue (true: send "100 Continue" when the request expects it),
+  answer_before_body (false: answer right after the head, without reading the body),
+  stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
+  reset (true: read the request, then reset the connection),
+  no_answer (true: read the request, then close cleanly),
+  close_after (false: close the connection after this answer).
+Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
+the head and body bytes as received} in the record file.
+"""
+import argparse
+import base64
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+lock = threading.Lock()
+state = {"next": 0, "conn": 0, "index": 0}
+
+
+def load_script(path):
+    with open(path, "r", encoding="utf-8") as f:
+        return json.load(f)
+
+
+def choose(script, target):
+    routes = script.get("routes", {})
+    if target in routes:
+        return routes[target]
+    with lock:
+        answers = script.get("answers", [])
+        if state["next"] < len(answers):
+            a = answers[state["next"]]
+            state["next"] += 1
+            return a
+    if "default" in script:
+        return script["default"]
+    return {"status": 404, "reason": "Not Found", "body": ""}
+
+
+class Conn:
+    def __init__(self, sock):
+        self.sock = sock
+        self.buf = b""
+
+    def fill(self):
+        data = self.sock.recv(65536)
+        if not data:
+            raise EOFError
+        self.buf += data
+
+    def read_until(self, marker):
+        while marker not in self.buf:
+            self.fill()
+        at = self.buf.index(marker) + len(marker)
+        out, self.buf = self.buf[:at], self.buf[at:]
+        return out
+
+    def read_n(self, n):
+        while len(self.buf) < n:
+            self.fill()
+        out, self.buf = self.buf[:n], self.buf[n:]
+        return out
+
+
+def read_body(conn, fields):
+    raw = b""
+    if "chunked" in fields.get("transfer-encoding", "").lower():
+        while True:
+            line = conn.read_until(b"\r\n")
+            raw += line
+            size = int(line.split(b";")[0].strip() or b"0", 16)
+            if size == 0:
+                while True:
+                    t = conn.read_until(b"\r\n")
+                    raw += t
+                    if t == b"\r\n":
+                        return raw
+            raw += conn.read_n(size + 2)
+    n = int(fields.get("content-length", "0") or "0")
+    return conn.read_n(n) if n > 0 else b""
+
+
+def record(path, conn_no, raw):
+    with lock:
+        index = state["index"]
+        state["index"] += 1
+        with open(path, "a", encoding="utf-8") as f:
+            f.write(json.dumps({"conn": conn_no, "index": index,
+                                "raw": base64.b64encode(raw).decode()}) + "\n")
+            f.flush()
+
+
+def answer_bytes(a):
+    status = a.get("status", 200)
+    reason = a.get("reason", "OK")
+    if "body_repeat" in a:
+        text, count = a["body_repeat"]
+        body = (text * count).encode()
+    else:
+        body = a.get("body", "").encode()
+    framing = a.get("framing", "length")
+    head = "HTTP/1.1 %d %s\r\n" % (status, reason)
+    for name, value in a.get("headers", []):
+        head += "%s: %s\r\n" % (name, value)
+    if framing == "length":
+        head += "Content-Length: %d\r\n" % len(body)
+    elif framing == "chunked":
+        head += "Transfer-Encoding: chunked\r\n"
+        size = a.get("chunk_size", 4096)
+        out = b""
+        for i in range(0, len(body), size):
+            part = body[i:i + size]
+            out += b"%x\r\n" % len(part) + part + b"\r\n"
+        body = out + b"0\r\n\r\n"
+    elif framing == "none":
+        body = b""
+    head += "\r\n"
+    return head.encode() + body
+
+
+def serve(sock, script, record_path):
+    with lock:
+        state["conn"] += 1
+        conn_no = state["conn"]
+    conn = Conn(sock)
+    try:
+        while True:
+            head = conn.read_until(b"\r\n\r\n")
+            lines = head.decode("latin-1").split("\r\n")
+            target = lines[0].split(" ")[1] if len(lines[0].split(" ")) > 1 else "/"
+            fields = {}
+            for line in lines[1:]:
+                if ":" in line:
+                    k, v = line.split(":", 1)
+                    fields[k.strip().lower()] = v.strip()
+            a = choose(script, target)
+            raw = head
+            if a.get("answer_before_body"):
+                record(record_path, conn_no, raw)
+            else:
+                if "100-continue" in fields.get("expect", "").lower() and a.get("continue", True):
+                    sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+                raw += read_body(conn, fields)
+                record(record_path, conn_no, raw)
+            if a.get("delay_ms"):
+                time.sleep(a["delay_ms"] / 1000.0)
+            if a.get("reset"):
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                sock.close()
+                return
+            if a.get("no_answer"):
+                sock.close()
+                return
+            data = answer_bytes(a)
+            if "stall_after" in a:
+                sock.sendall(data[:a["stall_after"]])
+                time.sleep(a.get("stall_ms", 1000) / 1000.0)
+                sock.close()
+                return
+            sock.sendall(data)
+            if a.get("framing") == "close" or a.get("close_after"):
+                sock.shutdown(socket.SHUT_WR)
+                time.sleep(0.05)
+                sock.close()
+                return
+    except (EOFError, ConnectionError, OSError):
+        try:
+            sock.close()
+        except OSError:
+            pass
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--script", required=True)
+    p.add_argument("--record", required=True)
+    p.add_argument("--bind", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--lifetime", type=float, default=120)
+    args = p.parse_args()
+    script = load_script(args.script)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.bind, args.port))
+    listener.listen(64)
+    sys.stdout.write("PORT %d\n" % listener.getsockname()[1])
+    sys.stdout.flush()
+
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(1):
+                pass
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+    while True:
+        sock, _ = listener.accept()
+        threading.Thread(target=serve, args=(sock, script, args.record), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

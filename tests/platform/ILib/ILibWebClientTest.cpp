@@ -1,0 +1,450 @@
+#include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibError.h"
+#include "platform/zoLog/zoMemory.h"
+
+#include "support/ChainRunner.h"
+#include "support/HttpPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What one request's handler saw.
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int doneCalls = 0;
+    int interimCalls = 0;
+    int code = 0;
+    int status = 0;
+    std::string body;
+    uint32_t local = 0;
+    std::string contentType;
+    int consumePerCall = -1; // -1: leave everything until done
+    bool cancelOnData = false;
+
+    bool WaitDone(int ms = 5000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return doneCalls > 0; });
+    }
+};
+
+void sOnResponse(ILibWebClient_StateObject sender, int code, packetheader* header, char* body, int* begin, int end,
+                 int done, void* user1, void*, int*)
+{
+    Outcome* o = static_cast<Outcome*>(user1);
+    std::lock_guard<std::mutex> lock(o->mutex);
+    if (!done) {
+        if (o->cancelOnData) {
+            ILibWebClient_CancelRequest(sender);
+            return;
+        }
+        if (o->consumePerCall >= 0) {
+            int n = std::min(end - *begin, o->consumePerCall);
+            o->body.append(body + *begin, (size_t)n);
+            *begin += n;
+        }
+        return;
+    }
+    if (header != nullptr && header->StatusCode >= 100 && header->StatusCode < 200) {
+        ++o->interimCalls;
+        return;
+    }
+    ++o->doneCalls;
+    o->code = code;
+    if (header != nullptr) {
+        o->status = header->StatusCode;
+        o->local = header->ReceivingAddress;
+        packetheader_field_node* f = ILibRequestGetHeader(header, "Content-Type");
+        if (f != nullptr)
+            o->contentType = f->FieldData;
+        o->body.append(body + *begin, (size_t)(end - *begin));
+    }
+    o->cv.notify_all();
+}
+
+packetheader* Get(const std::string& path, const char* method = "GET")
+{
+    packetheader* p = ILibCreateEmptyPacket();
+    ILibSetDirective(p, method, -1, path.c_str(), -1);
+    ILibAddHeader(p, "Host", "127.0.0.1");
+    return p;
+}
+
+class ILibWebClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ILibWebClient_Config config{};
+        config.answerTimeoutSeconds = 5;
+        mClient = ILibCreateWebClient(mRunner.Chain(), &config);
+        mRunner.Start();
+    }
+    void StartPeer(const std::string& script) { ASSERT_TRUE(mPeer.Start(script)) << mPeer.Error(); }
+    ILibWebClient_RequestToken Send(Outcome* o, packetheader* p, int qos = 0)
+    {
+        sockaddr_in a = mPeer.Address();
+        ILibWebClient_RequestToken token = nullptr;
+        ILibWebClient_PipelineRequestSafe(&token, mClient, &a, p, sOnResponse, o, nullptr, qos);
+        return token;
+    }
+
+    ChainRunner mRunner; // test clock: time-outs move only when the test says so
+    HttpPeer mPeer;
+    ILibWebClient_Module* mClient = nullptr;
+};
+
+} // namespace
+
+TEST_F(ILibWebClientTest, ReadsLengthChunkedAndCloseDelimitedAnswers)
+{
+    StartPeer(R"({"routes": {
+        "/length": {"body": "by length", "headers": [["Content-Type", "text/xml"]]},
+        "/chunked": {"body_repeat": ["0123456789", 1000], "framing": "chunked", "chunk_size": 777},
+        "/close": {"body": "until close", "framing": "close"},
+        "/empty": {"status": 204, "reason": "No Content", "framing": "none"}}})");
+    struct Case {
+        const char* path;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {{"/length", 200, "by length"},
+                          {"/chunked", 200, std::string()},
+                          {"/close", 200, "until close"},
+                          {"/empty", 204, ""}};
+    std::string ten;
+    for (int i = 0; i < 1000; ++i)
+        ten += "0123456789";
+    for (const Case& c : cases) {
+        Outcome o;
+        Send(&o, Get(c.path));
+        ASSERT_TRUE(o.WaitDone()) << c.path;
+        EXPECT_EQ(1, o.doneCalls);
+        EXPECT_EQ(0, o.code) << c.path;
+        EXPECT_EQ(c.status, o.status) << c.path;
+        EXPECT_EQ(c.body.empty() && std::string(c.path) == "/chunked" ? ten : c.body, o.body) << c.path;
+        EXPECT_EQ(htonl(INADDR_LOOPBACK), o.local);
+    }
+}
+
+TEST_F(ILibWebClientTest, ReusesAKeptAliveConnectionAndReconnectsAfterClose)
+{
+    StartPeer(R"({"routes": {"/keep": {"body": "k"}, "/close": {"body": "c", "close_after": true}}})");
+    for (const char* path : {"/keep", "/keep", "/close", "/close"}) {
+        Outcome o;
+        Send(&o, Get(path));
+        ASSERT_TRUE(o.WaitDone());
+        EXPECT_EQ(0, o.code);
+    }
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(4u, requests.size());
+    EXPECT_EQ(requests[0].connection, requests[1].connection);
+    EXPECT_EQ(requests[1].connection, requests[2].connection);
+    EXPECT_NE(requests[2].connection, requests[3].connection);
+}
+
+TEST_F(ILibWebClientTest, QueuedRequestsOfADestinationAndClassGoInOrder)
+{
+    StartPeer(R"({"default": {"body": "x", "delay_ms": 20}})");
+    Outcome o[4];
+    for (int i = 0; i < 4; ++i)
+        Send(&o[i], Get("/" + std::to_string(i)), i == 3 ? 4 : 0);
+    for (Outcome& each : o)
+        ASSERT_TRUE(each.WaitDone());
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(4u, requests.size());
+    std::vector<std::string> order;
+    int sharedConnection = 0;
+    for (auto& r : requests) {
+        std::string target = r.raw.substr(4, 2);
+        if (target != "/3") {
+            order.push_back(target);
+            if (sharedConnection == 0)
+                sharedConnection = r.connection;
+            EXPECT_EQ(sharedConnection, r.connection); // one connection, one request at a time
+        } else {
+            EXPECT_NE(sharedConnection, r.connection); // class 4 has its own queue
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"/0", "/1", "/2"}), order);
+}
+
+TEST_F(ILibWebClientTest, SendsTheReadyHeadAndBodyByteForByte)
+{
+    StartPeer(R"({"default": {"body": "<ok/>"}})");
+    const std::string head = "POST /ctl HTTP/1.1\r\nHost: 127.0.0.1:1\r\nSOAPACTION: \"urn:x#Play\"\r\n"
+                             "Content-Length: 7\r\n\r\n";
+    const std::string body = "<Play/>";
+    char* h = static_cast<char*>(zoMalloc(head.size()));
+    memcpy(h, head.data(), head.size());
+    char* b = static_cast<char*>(zoMalloc(body.size()));
+    memcpy(b, body.data(), body.size());
+    Outcome o;
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_PipelineRequestExSafeQOS(nullptr, mClient, &a, h, (int)head.size(), 0, b, (int)body.size(), 0,
+                                           sOnResponse, &o, nullptr, 0, 4);
+    ASSERT_TRUE(o.WaitDone());
+    EXPECT_EQ("<ok/>", o.body);
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    EXPECT_EQ(head + body, mPeer.Requests()[0].raw);
+}
+
+TEST_F(ILibWebClientTest, HandlersAreCalledOnceWithTheFailure)
+{
+    StartPeer(R"({"routes": {
+        "/reset": {"reset": true},
+        "/noanswer": {"no_answer": true},
+        "/cut": {"body": "0123456789", "stall_after": 43, "stall_ms": 10},
+        "/garbage": {"status": 200, "headers": [["Bad Header", "x"]]},
+        "/huge": {"body_repeat": ["y", 200000]}}})");
+    ILibWebClient_Config small{};
+    small.maxBodyBytes = 100000;
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &small); });
+    struct Case {
+        const char* path;
+        int code;
+        ILibWebClient_Module* client;
+    };
+    const Case cases[] = {
+        {"/reset", kILibError_ConnectionReset, mClient},
+        {"/noanswer", kILibError_ConnectionReset, mClient},
+        {"/cut", kILibError_ConnectionClosed, mClient},
+        {"/garbage", kILibError_BadAnswer, mClient},
+        {"/huge", kILibError_TooLarge, limited},
+    };
+    for (const Case& c : cases) {
+        Outcome o;
+        sockaddr_in a = mPeer.Address();
+        ILibWebClient_PipelineRequestSafe(nullptr, c.client, &a, Get(c.path), sOnResponse, &o, nullptr, 0);
+        ASSERT_TRUE(o.WaitDone()) << c.path;
+        EXPECT_EQ(c.code, o.code) << c.path;
+        EXPECT_EQ(0, o.status) << c.path; // no header with a failure
+        EXPECT_TRUE(mRunner.WaitFor([&] { return true; }));
+        EXPECT_EQ(1, o.doneCalls) << c.path;
+    }
+}
+
+TEST_F(ILibWebClientTest, RefusedConnectionsAndBadRequestsEndAtOnce)
+{
+    // A port nobody listens on: bind one and close it again.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    Outcome refused;
+    ILibWebClient_PipelineRequestSafe(nullptr, mClient, &a, Get("/"), sOnResponse, &refused, nullptr, 0);
+    ASSERT_TRUE(refused.WaitDone());
+    EXPECT_EQ(kILibError_ConnectFailed, refused.code);
+
+    Outcome noAddress;
+    ILibWebClient_PipelineRequestSafe(nullptr, mClient, nullptr, Get("/"), sOnResponse, &noAddress, nullptr, 0);
+    ASSERT_TRUE(noAddress.WaitDone());
+    EXPECT_EQ(kILibError_BadAddress, noAddress.code);
+
+    const char injected[] = "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET /evil HTTP/1.1\r\n\r\n";
+    Outcome bad;
+    ILibWebClient_PipelineRequestExSafeQOS(nullptr, mClient, &a, const_cast<char*>(injected),
+                                           (int)sizeof injected - 1, 1, nullptr, 0, 1, sOnResponse, &bad, nullptr, 0,
+                                           0);
+    ASSERT_TRUE(bad.WaitDone());
+    EXPECT_EQ(kILibError_BadAddress, bad.code);
+    EXPECT_EQ(1, bad.doneCalls);
+}
+
+TEST_F(ILibWebClientTest, TimeOutFollowsTheChainClockAndCanBeReset)
+{
+    StartPeer(R"({"default": {"body": "late", "delay_ms": 3000}})");
+    Outcome o;
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_RequestToken token =
+        ILibWebClient_PipelineRequestSafeWithTO(mClient, &a, Get("/slow"), sOnResponse, &o, nullptr, 10);
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mRunner.Advance(9000);
+    ILibWebClient_ResetTimeOut(token, 10);
+    mRunner.Advance(0); // the reset is applied at the clock's current time
+    mRunner.Advance(9000);
+    EXPECT_EQ(0, o.doneCalls);
+    mRunner.Advance(1000);
+    ASSERT_TRUE(o.WaitDone());
+    EXPECT_EQ(kILibError_TimedOut, o.code);
+    EXPECT_EQ(1, o.doneCalls);
+}
+
+TEST_F(ILibWebClientTest, CancelFromAnotherThreadAndDeleteByAddressEndEveryRequestOnce)
+{
+    StartPeer(R"({"default": {"body": "slow", "delay_ms": 2000}})");
+    Outcome inFlight, queued, deleted1, deleted2;
+    ILibWebClient_RequestToken first = Send(&inFlight, Get("/a"));
+    ILibWebClient_RequestToken second = Send(&queued, Get("/b"));
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    std::thread([&] {
+        ILibWebClient_CancelRequest(second);
+        ILibWebClient_CancelRequest(first);
+        ILibWebClient_CancelRequest(first); // twice: still one report
+    }).join();
+    ASSERT_TRUE(inFlight.WaitDone());
+    ASSERT_TRUE(queued.WaitDone());
+    EXPECT_EQ(kILibError_Cancelled, inFlight.code);
+    EXPECT_EQ(kILibError_Cancelled, queued.code);
+
+    Send(&deleted1, Get("/c"));
+    Send(&deleted2, Get("/d"), 4);
+    ASSERT_TRUE(mPeer.WaitForRequests(2));
+    ILibWebClient_DeleteRequests(mClient, "127.0.0.1", mPeer.Port());
+    ASSERT_TRUE(deleted1.WaitDone());
+    ASSERT_TRUE(deleted2.WaitDone());
+    EXPECT_EQ(kILibError_Cancelled, deleted1.code);
+    EXPECT_EQ(kILibError_Cancelled, deleted2.code);
+    mRunner.Advance(0);
+    for (Outcome* o : {&inFlight, &queued, &deleted1, &deleted2})
+        EXPECT_EQ(1, o->doneCalls);
+    ILibWebClient_CancelRequest(first); // long over: nothing happens
+}
+
+TEST_F(ILibWebClientTest, RequestsLeftWhenTheChainEndsAreReported)
+{
+    StartPeer(R"({"default": {"body": "never", "delay_ms": 3000}})");
+    Outcome o1, o2;
+    Send(&o1, Get("/1"));
+    Send(&o2, Get("/2"));
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mRunner.Stop();
+    EXPECT_EQ(1, o1.doneCalls);
+    EXPECT_EQ(1, o2.doneCalls);
+    EXPECT_EQ(kILibError_Shutdown, o1.code);
+}
+
+TEST_F(ILibWebClientTest, BodyBytesArriveIncrementallyAndUnconsumedOnesAreOfferedAgain)
+{
+    StartPeer(R"({"default": {"body_repeat": ["abcdefghij", 50000], "framing": "chunked", "chunk_size": 5000}})");
+    Outcome o;
+    o.consumePerCall = 1000;
+    Send(&o, Get("/big"));
+    ASSERT_TRUE(o.WaitDone());
+    ASSERT_EQ(500000u, o.body.size());
+    for (size_t i = 0; i < o.body.size(); i += 9973)
+        ASSERT_EQ("abcdefghij"[i % 10], o.body[i]);
+}
+
+TEST_F(ILibWebClientTest, CancellingFromTheDataCallbackEndsTheTransfer)
+{
+    StartPeer(R"({"default": {"body_repeat": ["z", 300000]}})");
+    Outcome o;
+    o.cancelOnData = true;
+    Send(&o, Get("/big"));
+    ASSERT_TRUE(o.WaitDone());
+    EXPECT_EQ(kILibError_Cancelled, o.code);
+    EXPECT_EQ(1, o.doneCalls);
+}
+
+TEST_F(ILibWebClientTest, HeadAnswersHaveNoBody)
+{
+    StartPeer(R"({"default": {"framing": "none", "headers": [["Content-Length", "1234"]]}})");
+    Outcome o1, o2;
+    Send(&o1, Get("/h", "HEAD"));
+    ASSERT_TRUE(o1.WaitDone());
+    EXPECT_EQ(200, o1.status);
+    EXPECT_EQ("", o1.body);
+    Send(&o2, Get("/h", "HEAD"));
+    ASSERT_TRUE(o2.WaitDone());
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ(requests[0].connection, requests[1].connection); // the connection stayed usable
+}
+
+namespace {
+// A streamed upload of three chunks, the way the POST command sends one.
+struct Upload {
+    Outcome outcome;
+    int chunksSent = 0;
+    int sendOKCalls = 0;
+    bool waitForContinue = false;
+    bool gotContinue = false;
+    ILibWebClient_StateObject sender = nullptr;
+};
+
+void sUploadSendOK(ILibWebClient_StateObject sender, void* user1, void*)
+{
+    Upload* u = static_cast<Upload*>(static_cast<Outcome*>(user1) == nullptr ? nullptr : user1);
+    ++u->sendOKCalls;
+    if (u->waitForContinue && !u->gotContinue)
+        return;
+    static char chunk[] = "part-";
+    ++u->chunksSent;
+    ILibWebClient_StreamRequestBody(sender, chunk, 5, 2, u->chunksSent == 3);
+}
+
+void sUploadResponse(ILibWebClient_StateObject sender, int code, packetheader* header, char* body, int* begin,
+                     int end, int done, void* user1, void* user2, int* pause)
+{
+    Upload* u = static_cast<Upload*>(user1);
+    if (done && header != nullptr && header->StatusCode == 100) {
+        u->gotContinue = true;
+        sUploadSendOK(sender, user1, user2);
+        return;
+    }
+    sOnResponse(sender, code, header, body, begin, end, done, &u->outcome, user2, pause);
+}
+} // namespace
+
+TEST_F(ILibWebClientTest, StreamedPostWithAndWithoutContinue)
+{
+    StartPeer(R"({"default": {"status": 201, "reason": "Created", "body": "stored"}})");
+    for (bool expect : {false, true}) {
+        Upload u;
+        u.waitForContinue = expect;
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetDirective(p, "POST", -1, "/up", -1);
+        ILibAddHeader(p, "HOST", "127.0.0.1");
+        ILibAddHeader(p, "Transfer-Encoding", "chunked");
+        if (expect)
+            ILibAddHeader(p, "Expect", "100-continue");
+        sockaddr_in a = mPeer.Address();
+        ILibWebClient_PipelineStreamedRequestSafeQOS(nullptr, mClient, &a, p, sUploadResponse, sUploadSendOK, &u,
+                                                     nullptr, 2);
+        ASSERT_TRUE(u.outcome.WaitDone());
+        EXPECT_EQ(201, u.outcome.status);
+        EXPECT_EQ("stored", u.outcome.body);
+        EXPECT_EQ(3, u.chunksSent);
+        EXPECT_EQ(expect, u.gotContinue);
+    }
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(2u, requests.size());
+    const std::string body = "5\r\npart-\r\n5\r\npart-\r\n5\r\npart-\r\n0\r\n\r\n";
+    EXPECT_EQ(body, requests[0].raw.substr(requests[0].raw.find("\r\n\r\n") + 4));
+    EXPECT_EQ(body, requests[1].raw.substr(requests[1].raw.find("\r\n\r\n") + 4));
+}
+
+TEST_F(ILibWebClientTest, AFinalAnswerInsteadOfTheContinueEndsTheUpload)
+{
+    StartPeer(R"({"default": {"status": 413, "reason": "Too Large", "headers": [["Retry-After", "30"]],
+                  "answer_before_body": true, "close_after": true}})");
+    Upload u;
+    u.waitForContinue = true;
+    packetheader* p = ILibCreateEmptyPacket();
+    ILibSetDirective(p, "POST", -1, "/up", -1);
+    ILibAddHeader(p, "Transfer-Encoding", "chunked");
+    ILibAddHeader(p, "Expect", "100-continue");
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_StreamedRequestSafeQOS(nullptr, mClient, &a, p, sUploadResponse, sUploadSendOK, &u, nullptr, 0);
+    ASSERT_TRUE(u.outcome.WaitDone());
+    EXPECT_EQ(413, u.outcome.status);
+    EXPECT_EQ(0, u.chunksSent);
+    EXPECT_FALSE(u.gotContinue);
+    EXPECT_EQ(1, u.outcome.doneCalls);
+}
