@@ -12,7 +12,7 @@ address, so descriptions can carry absolute URLs of the fake device itself.
 
 Commands, one JSON object per line on standard input; each prints one result
 line on standard output:
-  {"notify": {"port": P, "path": "/evt", "sid": "uuid:x", "nt": "upnp:event",
+  {"notify": {"port": P, "path": "/evt", "sid": "uuid:x", "nt": "upnp:event", "method": "NOTIFY",
               "nts": "upnp:propchange", "body": "<e:propertyset ...>",
               "host": "127.0.0.1"}}
       sends a NOTIFY (a null "sid", "nt" or "nts" leaves that header out) and
@@ -57,8 +57,8 @@ def resolve_script(spec, host, port):
 def notify(cmd):
     body = cmd.get("body", "").encode()
     host = cmd.get("host", "127.0.0.1")
-    head = "NOTIFY %s HTTP/1.1\r\nHOST: %s:%d\r\nCONTENT-TYPE: text/xml; charset=\"utf-8\"\r\n" % (
-        cmd.get("path", "/"), host, cmd["port"])
+    head = "%s %s HTTP/1.1\r\nHOST: %s:%d\r\nCONTENT-TYPE: text/xml; charset=\"utf-8\"\r\n" % (
+        cmd.get("method", "NOTIFY"), cmd.get("path", "/"), host, cmd["port"])
     for name, key, default in (("NT", "nt", "upnp:event"), ("NTS", "nts", "upnp:propchange"),
                                ("SID", "sid", None)):
         value = cmd.get(key, default)

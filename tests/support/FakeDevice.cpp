@@ -173,12 +173,12 @@ std::string FakeDevice::Command(const std::string& aLine)
 }
 
 int FakeDevice::Notify(uint16_t aPort, const std::string& aPath, const std::string& aSID, const std::string& aBody,
-                       const std::string& aNT, const std::string& aNTS)
+                       const std::string& aNT, const std::string& aNTS, const std::string& aMethod)
 {
     auto field = [](const std::string& aValue) { return aValue.empty() ? std::string("null") : Quote(aValue); };
     std::string line = "{\"notify\": {\"port\": " + std::to_string(aPort) + ", \"path\": " + Quote(aPath) +
                        ", \"sid\": " + field(aSID) + ", \"nt\": " + field(aNT) + ", \"nts\": " + field(aNTS) +
-                       ", \"body\": " + Quote(aBody) + "}}";
+                       ", \"method\": " + Quote(aMethod) + ", \"body\": " + Quote(aBody) + "}}";
     std::string answer = Command(line);
     if (answer.compare(0, 7, "STATUS ") != 0)
         return 0;

@@ -30,7 +30,8 @@ public:
     // Sends a NOTIFY to 127.0.0.1:aPort; an empty text leaves that header
     // out. Returns the answer's status, 0 when none came.
     int Notify(uint16_t aPort, const std::string& aPath, const std::string& aSID, const std::string& aBody,
-               const std::string& aNT = "upnp:event", const std::string& aNTS = "upnp:propchange");
+               const std::string& aNT = "upnp:event", const std::string& aNTS = "upnp:propchange",
+               const std::string& aMethod = "NOTIFY");
     const std::string& Error() const { return mError; }
 
     // JSON text of a string.
