@@ -3,11 +3,11 @@
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
+#include "platform/zo/zoTime.h"
 
 #include <atomic>
 #include <csignal>
 #include <cerrno>
-#include <ctime>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -29,9 +29,7 @@ struct Task {
 
 uint64_t sMonotonicMs(void*)
 {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+    return zoTime_GetLocalTimeMS();
 }
 
 } // namespace
@@ -98,6 +96,11 @@ static int sFromPoll(short revents)
     return r;
 }
 
+static void sClockMoved(void* user)
+{
+    ILibForceUnBlockChain(static_cast<ILibBaseChain_t*>(user));
+}
+
 ILibBaseChain_t* ILibCreateChain(void)
 {
     // Writes to a peer that went away must fail with EPIPE, not end the process.
@@ -110,6 +113,8 @@ ILibBaseChain_t* ILibCreateChain(void)
     chain->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (chain->wakeFd < 0)
         zoFatalError("ILibCreateChain: eventfd failed");
+    // A test clock that moves wakes the loop so that its timers look again.
+    zoTime_AddClockListener(sClockMoved, chain);
     return chain;
 }
 
@@ -398,6 +403,7 @@ void ILibStartChain(ILibBaseChain_t* chain)
     for (ILibChain_Watch* w : chain->watches)
         zoFree(w);
     chain->watches.clear();
+    zoTime_RemoveClockListener(sClockMoved, chain);
     close(chain->wakeFd);
     chain->~ILibBaseChain();
     zoFree(chain);

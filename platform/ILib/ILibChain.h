@@ -91,9 +91,10 @@ void ILibChain_SetWatchEvents(ILibChain_Watch* watch, int events); // 0 pauses t
 // Removes the watch; its sink is not called afterwards (also safe from inside a sink).
 void ILibChain_RemoveWatch(ILibChain_Watch* watch);
 
-// Milliseconds of the chain's monotonic clock. A test may replace the clock
-// (before start, or on the loop thread); after changing what it returns, it
-// calls ILibForceUnBlockChain so that the timers look again.
+// Milliseconds of the chain's clock: the monotonic clock of zoTime (whose test
+// clock wakes every chain when it moves). A test may also give one chain a
+// clock of its own (before start, or on the loop thread); after changing what
+// that returns, it calls ILibForceUnBlockChain so that the timers look again.
 typedef uint64_t (*ILibChain_ClockFn)(void* user);
 uint64_t ILibChain_NowMs(ILibBaseChain_t* chain);
 void ILibChain_SetClock(ILibBaseChain_t* chain, ILibChain_ClockFn clock, void* user);

@@ -26,8 +26,11 @@ struct ManualDevice {
     bool mfRemoved;
 };
 
+const uint32_t kMagic = 0x4E535344; // "NSSD"
+
 struct NoSSDPClient {
     ILibChain_Link mLink; // first: the chain's object header
+    uint32_t mMagic;      // at the place of the SSDP client's own
     ILibBaseChain_t* mChain;
     ILibLifeTime_t* mLifeTime;
     uint32_t mMaxAge;
@@ -98,9 +101,16 @@ void RemoveTask(void* aUser, int aAborted)
     delete device;
 }
 
+NoSSDPClient* FromHandle(void* aClient)
+{
+    NoSSDPClient* client = static_cast<NoSSDPClient*>(aClient);
+    return client != nullptr && client->mMagic == kMagic ? client : nullptr;
+}
+
 void Destroy(void* aObject)
 {
     NoSSDPClient* client = static_cast<NoSSDPClient*>(aObject);
+    client->mMagic = 0;
     for (ManualDevice* device : client->mDevices)
         delete device;
     client->~NoSSDPClient();
@@ -114,6 +124,7 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
     if (aChain == nullptr || aSearchTarget == nullptr || aSearchTarget[0] == '\0' || aSink == nullptr)
         return nullptr;
     NoSSDPClient* client = new (zoMallocZeroed(sizeof(NoSSDPClient))) NoSSDPClient();
+    client->mMagic = kMagic;
     client->mLink.Destroy = Destroy;
     client->mChain = aChain;
     client->mLifeTime = ILibCreateLifeTime(aChain);
@@ -128,14 +139,14 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
 
 void ILibNoSSDPClient_SetID(void* aClient, const char* aID)
 {
-    NoSSDPClient* client = static_cast<NoSSDPClient*>(aClient);
+    NoSSDPClient* client = FromHandle(aClient);
     if (client != nullptr && aID != nullptr)
         client->mID = aID;
 }
 
 int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLocation, const char* aDeviceType)
 {
-    NoSSDPClient* client = static_cast<NoSSDPClient*>(aClient);
+    NoSSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return -1;
     const char* udn = StripUUID(aUDN);
@@ -168,7 +179,7 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
 
 int ILibNoSSDPClient_RemoveDevice(void* aClient, const char* aUDN, const char* aLocation)
 {
-    NoSSDPClient* client = static_cast<NoSSDPClient*>(aClient);
+    NoSSDPClient* client = FromHandle(aClient);
     const char* udn = StripUUID(aUDN);
     if (client == nullptr || udn == nullptr)
         return -1;

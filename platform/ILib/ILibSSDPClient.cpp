@@ -30,6 +30,7 @@ const int32_t kDefaultMaxAge = 1800;
 // the shared multicast socket joined the group on its interface.
 struct LocalAddress {
     uint32_t mAddress;
+    uint32_t mMask;
     unsigned mIndex;
     int mFd;
     bool mfJoined;
@@ -40,8 +41,12 @@ struct KnownUDN {
     uint32_t mArrival;
 };
 
+const uint32_t kMagic = 0x53534450; // "SSDP"
+
 struct SSDPClient {
     ILibChain_Link mLink; // first: the chain's object header
+    uint32_t mMagic;      // tells this module from the no-SSDP client, whose
+                          // objects reach the same sink as senders
     ILibBaseChain_t* mChain;
     zoSocketPolicy_t* mPolicy;
     uint32_t mGroup;
@@ -188,10 +193,12 @@ void UpdateAddresses(SSDPClient* aClient)
             present = present || local.mAddress == list[i];
         if (present)
             continue;
-        LocalAddress local = {list[i], 0, -1, false};
+        LocalAddress local = {list[i], 0xFFFFFFFFu, 0, -1, false};
         for (int j = 0; j < interfaceCount; ++j)
-            if (interfaces[j].mAddress == list[i])
+            if (interfaces[j].mAddress == list[i]) {
                 local.mIndex = interfaces[j].mIndex;
+                local.mMask = interfaces[j].mMask;
+            }
         local.mFd = OpenUnicastSocket(aClient, list[i]);
         if (local.mFd < 0)
             continue;
@@ -228,6 +235,27 @@ void SendSearch(SSDPClient* aClient)
     }
     zoLog(4, kLogModule, "SSDP client %s: M-SEARCH for %s on %u addresses\n", aClient->mID.c_str(),
           aClient->mTarget.c_str(), (unsigned)aClient->mAddresses.size());
+}
+
+// The local address that faces aSource: among ours (on interface aIndex
+// when it is not 0) the one whose network holds aSource with the longest
+// mask; aFallback when none does.
+uint32_t FacingAddress(const SSDPClient* aClient, uint32_t aSource, unsigned aIndex, uint32_t aFallback)
+{
+    uint32_t best = aFallback;
+    uint32_t bestMask = 0;
+    bool found = false;
+    for (const LocalAddress& local : aClient->mAddresses) {
+        if (aIndex != 0 && local.mIndex != aIndex)
+            continue;
+        uint32_t mask = ntohl(local.mMask);
+        if ((ntohl(local.mAddress) & mask) == (ntohl(aSource) & mask) && (!found || mask > bestMask)) {
+            best = local.mAddress;
+            bestMask = mask;
+            found = true;
+        }
+    }
+    return best;
 }
 
 // Takes a tracked UDN or makes room for a new one; false when the table is
@@ -300,6 +328,16 @@ void HandleMessage(SSDPClient* aClient, const char* aData, size_t aLength, uint3
         aClient->mSink(aClient, message.mUDN, 0, nullptr, 0, kind, aClient->mUser);
         return;
     }
+    // The description is fetched from the LOCATION host: the address facing
+    // it is the one to remember, when one of ours holds it in its network.
+    char host[ILibSSDP_MaxField];
+    const char* hostBegin = message.mLocation + 7;
+    size_t hostLength = strcspn(hostBegin, ":/?");
+    memcpy(host, hostBegin, hostLength);
+    host[hostLength] = '\0';
+    uint32_t locationHost = zoSocketGetAddressFromDotForm(host);
+    if (locationHost != 0)
+        aArrival = FacingAddress(aClient, locationHost, 0, aArrival);
     int32_t maxAge = message.mMaxAge < 0 ? kDefaultMaxAge : message.mMaxAge;
     if (maxAge == 0)
         return;
@@ -335,7 +373,7 @@ void Drain(SSDPClient* aClient, int aFd, uint32_t aUnicastAddress)
             return;
         if ((header.msg_flags & MSG_TRUNC) != 0 || length > ILibSSDP_MaxPacket || from.sin_family != AF_INET)
             continue;
-        uint32_t arrival = aUnicastAddress;
+        uint32_t arrival = FacingAddress(aClient, from.sin_addr.s_addr, 0, aUnicastAddress);
         if (multicast) {
             int index = -1;
             for (struct cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
@@ -346,9 +384,10 @@ void Drain(SSDPClient* aClient, int aFd, uint32_t aUnicastAddress)
                 }
             // Only from an interface joined for it: the group membership of
             // one interface also delivers the other interfaces' traffic.
+            arrival = 0;
             for (const LocalAddress& local : aClient->mAddresses)
                 if (local.mfJoined && (int)local.mIndex == index) {
-                    arrival = local.mAddress;
+                    arrival = FacingAddress(aClient, from.sin_addr.s_addr, local.mIndex, local.mAddress);
                     break;
                 }
             if (arrival == 0)
@@ -399,9 +438,17 @@ void PostSelect(void* aObject, int aPollResult, ILibChain_PollSet* aSet)
             Drain(client, local.mFd, local.mAddress);
 }
 
+// The module behind a handle, or null for anything else (a no-SSDP client).
+SSDPClient* FromHandle(void* aClient)
+{
+    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    return client != nullptr && client->mMagic == kMagic ? client : nullptr;
+}
+
 void Destroy(void* aObject)
 {
     SSDPClient* client = static_cast<SSDPClient*>(aObject);
+    client->mMagic = 0;
     for (LocalAddress& local : client->mAddresses)
         CloseAddress(client, local);
     if (client->mMulticastFd >= 0)
@@ -425,6 +472,7 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
         return nullptr;
     }
     SSDPClient* client = new (zoMallocZeroed(sizeof(SSDPClient))) SSDPClient();
+    client->mMagic = kMagic;
     client->mLink.PreSelect = PreSelect;
     client->mLink.PostSelect = PostSelect;
     client->mLink.Destroy = Destroy;
@@ -452,14 +500,14 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
 
 void ILibSSDPClientModule_SetID(void* aClient, const char* aID)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client != nullptr && aID != nullptr)
         client->mID = aID;
 }
 
 void ILibSSDPClientModule_SearchAgain(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     client->mfSearchRequested.store(true);
@@ -468,7 +516,7 @@ void ILibSSDPClientModule_SearchAgain(void* aClient)
 
 void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSink, void* aUser)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     std::lock_guard<std::mutex> lock(client->mMutex);
@@ -478,7 +526,7 @@ void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSi
 
 void ILibSSDP_IPAddressListChanged(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr)
         return;
     client->mfAddressesChanged.store(true);
@@ -487,13 +535,13 @@ void ILibSSDP_IPAddressListChanged(void* aClient)
 
 int ILibSSDP_GetMaxDevices(void* aClient)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     return client != nullptr ? (int)client->mMaxDevices : 0;
 }
 
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN)
 {
-    SSDPClient* client = static_cast<SSDPClient*>(aClient);
+    SSDPClient* client = FromHandle(aClient);
     if (client == nullptr || aUDN == nullptr)
         return 0;
     auto found = client->mKnown.find(aUDN);

@@ -27,11 +27,14 @@ typedef void (*ILibSSDPSearcherInfoSink)(void* aClient, const char* aSearcher, c
 
 // Creates the module on the chain with the "SSDP" record (copied; the record
 // may be freed after the call) and a copy of the search target. It joins the
-// multicast group and sends its first search when the chain runs. Returns the
+// multicast group on every address of the socket policy at once and sends
+// its first search when the chain runs. A max-age above the record's limit
+// is cut to it; an advertisement without one counts 1800 s. Returns the
 // module (owned by the chain), or null when the arguments are unusable.
 void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* aConfig, const char* aSearchTarget,
                                  ILibSSDPClientSink aSink, void* aUser);
-// An identifying text kept by the module (its log records name it).
+// An identifying text kept by the module (its log records name it). Before
+// the chain runs.
 void ILibSSDPClientModule_SetID(void* aClient, const char* aID);
 // Searches again (M-SEARCH repeated as configured). Any thread.
 void ILibSSDPClientModule_SearchAgain(void* aClient);
@@ -39,7 +42,9 @@ void ILibSSDP_SetMSEARCHInfoCallback(void* aClient, ILibSSDPSearcherInfoSink aSi
 // The socket policy's address list changed: sockets are remade for the new
 // list and a search is sent on new addresses. Any thread.
 void ILibSSDP_IPAddressListChanged(void* aClient);
-// The configured device maximum; 0 = no limit.
+// The configured device maximum; 0 = no limit (also for a no-SSDP client
+// handle: the ILibSSDP_* calls answer nothing for objects that are not SSDP
+// client modules).
 int ILibSSDP_GetMaxDevices(void* aClient);
 // The local address (network order) on which the last reported message of
 // aUDN arrived, 0 when unknown. Event-loop thread.

@@ -157,7 +157,8 @@ static bool sFlush(Session* s)
         OutItem& item = s->out.front();
         ssize_t n;
         if (item.file >= 0) {
-            size_t want = item.fileLeft > (uint64_t)(1u << 30) ? (size_t)(1u << 30) : (size_t)item.fileLeft;
+            // 2 MiB per call: longer sendfile calls measured slower on loopback.
+            size_t want = item.fileLeft > (uint64_t)(2u << 20) ? (size_t)(2u << 20) : (size_t)item.fileLeft;
             n = ILibSocket_SendFile(s->fd, item.file, &item.fileOffset, want);
             if (n > 0) {
                 item.fileLeft -= (uint64_t)n;

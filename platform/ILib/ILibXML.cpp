@@ -8,14 +8,6 @@
 #include <cstring>
 #include <strings.h>
 
-struct ILibXMLNamespace {
-    const char* Prefix;
-    int PrefixLength;
-    const char* Uri;
-    int UriLength;
-    ILibXMLNamespace* Next;
-};
-
 namespace {
 
 // "xmlns" or "xmlns:prefix".
@@ -30,9 +22,17 @@ const uint32_t kDocumentMagic = 0x584D4C44;  // "XMLD"
 struct alignas(alignof(ILibXMLNode)) Document {
     uint32_t magic;
     int status;                    // 0 when the nesting is sound
-    ILibXMLNamespace* namespaces;  // block of the lookup table, or null
+    void* chunks;                  // further node blocks, each led by a link
+};
+
+// Link at the head of a further node block; as large as the header, so that
+// the magic test of a node that is not the head stays inside the block.
+struct alignas(alignof(ILibXMLNode)) Chunk {
+    Chunk* next;
+    char unused[sizeof(Document) - sizeof(Chunk*)];
 };
 static_assert(sizeof(Document) % alignof(ILibXMLNode) == 0, "nodes follow the header");
+static_assert(sizeof(void*) != 8 || sizeof(ILibXMLNode) == 64, "one cache line per node");
 
 ILibXMLNode* FirstNode(Document* aDocument)
 {
@@ -50,6 +50,7 @@ Document* DocumentOf(ILibXMLNode* aList)
 enum : unsigned char {
     kSpace = 1,     // blank, tab, CR, LF
     kNameEnd = 2,   // ends an element or attribute name
+    kColon = 4,
 };
 
 struct CharTable {
@@ -62,6 +63,7 @@ struct CharTable {
         const char ends[] = {'/', '>', '<', '=', '"', '\''};
         for (char c : ends)
             flags[static_cast<unsigned char>(c)] = kNameEnd;
+        flags[static_cast<unsigned char>(':')] = kColon;
     }
 };
 constexpr CharTable kChars;
@@ -110,24 +112,6 @@ inline bool StartsWith(const char* aPos, const char* aEnd, const char* aText, in
     return aEnd - aPos >= aLength && memcmp(aPos, aText, static_cast<size_t>(aLength)) == 0;
 }
 
-// Splits a qualified name at its first colon (not at either end).
-inline void SetName(ILibXMLNode* aNode, char* aName, int aLength)
-{
-    const char* colon = static_cast<const char*>(memchr(aName, ':', static_cast<size_t>(aLength)));
-    if (colon != nullptr && colon != aName && colon != aName + aLength - 1) {
-        const int prefixLength = static_cast<int>(colon - aName);
-        aNode->NSTag = aName;
-        aNode->NSLength = prefixLength;
-        aNode->Name = aName + prefixLength + 1;
-        aNode->NameLength = aLength - prefixLength - 1;
-    } else {
-        aNode->NSTag = nullptr;
-        aNode->NSLength = 0;
-        aNode->Name = aName;
-        aNode->NameLength = aLength;
-    }
-}
-
 inline char* QualifiedName(const ILibXMLNode* aNode)
 {
     return aNode->NSLength > 0 ? aNode->NSTag : aNode->Name;
@@ -141,8 +125,79 @@ inline int QualifiedLength(const ILibXMLNode* aNode)
 inline bool SameName(const ILibXMLNode* aFirst, const ILibXMLNode* aSecond)
 {
     const int length = QualifiedLength(aFirst);
-    return length == QualifiedLength(aSecond) &&
-           memcmp(QualifiedName(aFirst), QualifiedName(aSecond), static_cast<size_t>(length)) == 0;
+    if (length != QualifiedLength(aSecond))
+        return false;
+    const char* first = QualifiedName(aFirst);
+    const char* second = QualifiedName(aSecond);
+    for (int i = 0; i < length; ++i) {
+        if (first[i] != second[i])
+            return false;
+    }
+    return true;
+}
+
+// Scans a qualified element name from aPos; the first colon goes to *aColon
+// (null without one).
+inline char* ScanQualifiedName(char* aPos, const char* aEnd, char** aColon)
+{
+    char* colon = nullptr;
+    const unsigned char* flagsOf = kChars.flags;
+    while (aEnd - aPos >= 4 &&
+           (flagsOf[static_cast<unsigned char>(aPos[0])] | flagsOf[static_cast<unsigned char>(aPos[1])] |
+            flagsOf[static_cast<unsigned char>(aPos[2])] | flagsOf[static_cast<unsigned char>(aPos[3])]) == 0)
+        aPos += 4;
+    for (; aPos < aEnd; ++aPos) {
+        const unsigned char flags = flagsOf[static_cast<unsigned char>(*aPos)];
+        if (flags == 0)
+            continue;
+        if (flags & kNameEnd)
+            break;
+        if (colon == nullptr)
+            colon = aPos;
+    }
+    *aColon = colon;
+    return aPos;
+}
+
+// Sets the name of a node from a qualified name and the position of its
+// first colon (or null).
+inline void SetSplitName(ILibXMLNode* aNode, char* aName, char* aNameEnd, char* aColon)
+{
+    if (aColon != nullptr && aColon != aName && aColon + 1 != aNameEnd) {
+        aNode->NSTag = aName;
+        aNode->NSLength = static_cast<int>(aColon - aName);
+        aNode->Name = aColon + 1;
+        aNode->NameLength = static_cast<int>(aNameEnd - aColon - 1);
+    } else {
+        aNode->NSTag = nullptr;
+        aNode->NSLength = 0;
+        aNode->Name = aName;
+        aNode->NameLength = static_cast<int>(aNameEnd - aName);
+    }
+}
+
+// First aChar in [aPos, aEnd), or null. Most attribute values and texts
+// between tags are short: eight bytes at a time first, memchr for the rest.
+inline const char* FindChar(const char* aPos, const char* aEnd, char aChar)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t pattern = ones * static_cast<unsigned char>(aChar);
+    const char* quick = aEnd - aPos > 64 ? aPos + 64 : aEnd;
+    while (quick - aPos >= 8) {
+        uint64_t word;
+        memcpy(&word, aPos, 8);
+        word ^= pattern;
+        if (((word - ones) & ~word & (ones << 7)) != 0)
+            break;  // one of these eight bytes is aChar
+        aPos += 8;
+    }
+    for (; aPos < quick; ++aPos) {
+        if (*aPos == aChar)
+            return aPos;
+    }
+    if (aPos >= aEnd)
+        return nullptr;
+    return static_cast<const char*>(memchr(aPos, aChar, static_cast<size_t>(aEnd - aPos)));
 }
 
 // Skips the attributes of a start tag from aPos. Returns the position of the
@@ -175,7 +230,7 @@ const char* ScanAttributes(const char* aPos, const char* aEnd, bool* aEmpty)
         aPos = SkipSpaces(aPos + 1, aEnd);
         if (aPos >= aEnd || (*aPos != '"' && *aPos != '\''))
             return nullptr;
-        const char* close = static_cast<const char*>(memchr(aPos + 1, *aPos, static_cast<size_t>(aEnd - aPos - 1)));
+        const char* close = FindChar(aPos + 1, aEnd, *aPos);
         if (close == nullptr)
             return nullptr;
         aPos = close + 1;
@@ -201,19 +256,6 @@ const char* SkipDoctype(const char* aPos, const char* aEnd)
         ++aPos;
     }
     return nullptr;
-}
-
-size_t CountTagOpeners(const char* aPos, const char* aEnd)
-{
-    size_t count = 0;
-    while (aPos < aEnd) {
-        const char* hit = static_cast<const char*>(memchr(aPos, '<', static_cast<size_t>(aEnd - aPos)));
-        if (hit == nullptr)
-            break;
-        ++count;
-        aPos = hit + 1;
-    }
-    return count;
 }
 
 // Walks the attributes of a start node. Tolerates any bytes: callers may have
@@ -382,6 +424,64 @@ int DecodeText(const char* aText, int aLength, char* aOut)
 
 } // namespace
 
+namespace {
+
+// Node blocks of one document: the first follows the header, further ones
+// are chained from it. Grows geometrically; never more than ILibXML_MaxNodes.
+class NodeArena {
+public:
+    NodeArena(Document* aDocument, size_t aCapacity)
+        : mDocument(aDocument), mNext(FirstNode(aDocument)), mLimit(mNext + aCapacity), mCapacity(aCapacity)
+    {
+    }
+
+    // A new node, or null past the node limit.
+    inline ILibXMLNode* New()
+    {
+        if (mNext == mLimit && !Grow())
+            return nullptr;
+        return mNext++;
+    }
+
+private:
+    bool Grow()
+    {
+        mTotal += mCapacity;
+        if (mTotal >= static_cast<size_t>(ILibXML_MaxNodes))
+            return false;
+        size_t capacity = mCapacity * 2;
+        if (capacity > static_cast<size_t>(ILibXML_MaxNodes) - mTotal)
+            capacity = static_cast<size_t>(ILibXML_MaxNodes) - mTotal;
+        Chunk* chunk = static_cast<Chunk*>(zoMalloc(sizeof(Chunk) + capacity * sizeof(ILibXMLNode)));
+        chunk->next = static_cast<Chunk*>(mDocument->chunks);
+        mDocument->chunks = chunk;
+        mNext = reinterpret_cast<ILibXMLNode*>(chunk + 1);
+        mLimit = mNext + capacity;
+        mCapacity = capacity;
+        return true;
+    }
+
+    Document* mDocument;
+    ILibXMLNode* mNext;
+    ILibXMLNode* mLimit;
+    size_t mCapacity;
+    size_t mTotal = 0;  // nodes of the blocks before the current one
+};
+
+void FreeDocument(Document* aDocument)
+{
+    Chunk* chunk = static_cast<Chunk*>(aDocument->chunks);
+    while (chunk != nullptr) {
+        Chunk* next = chunk->next;
+        zoFree(chunk);
+        chunk = next;
+    }
+    aDocument->magic = 0;
+    zoFree(aDocument);
+}
+
+} // namespace
+
 ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
 {
     if (aBuffer == nullptr || aOffset < 0 || aLength <= 0)
@@ -389,20 +489,18 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
     char* const begin = aBuffer + aOffset;
     const char* const end = begin + aLength;
 
-    size_t capacity = CountTagOpeners(begin, end);
-    if (capacity == 0)
-        return nullptr;
+    // Descriptions and SOAP answers hold about one node per 12 bytes, large
+    // media-server answers one per 32 to 60; more blocks follow when needed.
+    size_t capacity = aLength < 65536 ? static_cast<size_t>(aLength) / 12 + 16 : static_cast<size_t>(aLength) / 32;
     if (capacity > static_cast<size_t>(ILibXML_MaxNodes))
         capacity = ILibXML_MaxNodes;
-
     Document* document = static_cast<Document*>(zoMalloc(sizeof(Document) + capacity * sizeof(ILibXMLNode)));
     document->magic = kDocumentMagic;
     document->status = 0;
-    document->namespaces = nullptr;
-    ILibXMLNode* const nodes = FirstNode(document);
-    size_t count = 0;
+    document->chunks = nullptr;
+    NodeArena arena(document, capacity);
 
-    ILibXMLNode* open[ILibXML_MaxDepth];       // elements open, innermost last
+    ILibXMLNode* open[ILibXML_MaxDepth];           // elements open, innermost last
     ILibXMLNode* lastChild[ILibXML_MaxDepth + 1];  // last element seen at each depth
     int depth = 0;
     lastChild[0] = nullptr;
@@ -411,7 +509,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
 
     char* pos = begin;
     for (;;) {
-        char* lt = static_cast<char*>(memchr(pos, '<', static_cast<size_t>(end - pos)));
+        char* lt = const_cast<char*>(FindChar(pos, end, '<'));
         if (lt == nullptr)
             break;
         char* p = lt + 1;
@@ -422,25 +520,26 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         const char c = *p;
         if (c == '/') {
             char* name = p + 1;
-            char* nameEnd = const_cast<char*>(ScanName(name, end));
+            char* colon;
+            char* nameEnd = ScanQualifiedName(name, end, &colon);
             const char* close = SkipSpaces(nameEnd, end);
             if (nameEnd == name || close >= end || *close != '>') {
                 refusal = "malformed end tag";
                 break;
             }
-            if (count == capacity) {
+            ILibXMLNode* node = arena.New();
+            if (node == nullptr) {
                 refusal = "too many nodes";
                 break;
             }
-            ILibXMLNode* node = &nodes[count++];
-            SetName(node, name, static_cast<int>(nameEnd - name));
+            SetSplitName(node, name, nameEnd, colon);
             node->StartTag = 0;
             node->EmptyTag = 0;
             node->Next = nullptr;
             node->Peer = nullptr;
             node->ClosingTag = nullptr;
             node->TagLength = static_cast<int>(close - node->Name);
-            node->Namespaces = nullptr;
+            node->HasNamespaces = 0;
             if (previous != nullptr)
                 previous->Next = node;
             previous = node;
@@ -496,23 +595,28 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         }
 
         // Start tag.
-        char* nameEnd = const_cast<char*>(ScanName(p, end));
+        char* colon;
+        char* nameEnd = ScanQualifiedName(p, end, &colon);
         if (nameEnd == p) {
             refusal = "malformed start tag";
             break;
         }
         bool empty = false;
-        const char* close = ScanAttributes(nameEnd, end, &empty);
+        const char* close;
+        if (nameEnd < end && *nameEnd == '>')
+            close = nameEnd;
+        else
+            close = ScanAttributes(nameEnd, end, &empty);
         if (close == nullptr) {
             refusal = "malformed start tag";
             break;
         }
-        if (count == capacity) {
+        ILibXMLNode* node = arena.New();
+        if (node == nullptr) {
             refusal = "too many nodes";
             break;
         }
-        ILibXMLNode* node = &nodes[count++];
-        SetName(node, p, static_cast<int>(nameEnd - p));
+        SetSplitName(node, p, nameEnd, colon);
         node->StartTag = 1;
         node->EmptyTag = empty ? 1 : 0;
         node->Next = nullptr;
@@ -520,7 +624,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         node->Peer = nullptr;
         node->ClosingTag = empty ? node : nullptr;
         node->TagLength = static_cast<int>(close - node->Name) + (empty ? 1 : 0);
-        node->Namespaces = nullptr;
+        node->HasNamespaces = 0;
         if (previous != nullptr)
             previous->Next = node;
         previous = node;
@@ -538,15 +642,15 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         pos = const_cast<char*>(close) + (empty ? 2 : 1);
     }
 
-    if (refusal != nullptr || count == 0) {
+    if (refusal != nullptr || previous == nullptr) {
         if (refusal != nullptr)
             zoLog(kzoLog_Info, 0, "XML document refused: %s\n", refusal);
-        zoFree(document);
+        FreeDocument(document);
         return nullptr;
     }
     if (depth != 0)
         document->status = 1;
-    return nodes;
+    return FirstNode(document);
 }
 
 int ILibProcessXMLNodeList(ILibXMLNode* aList)
@@ -560,53 +664,24 @@ void ILibDestructXMLNodeList(ILibXMLNode* aList)
 {
     if (aList == nullptr)
         return;
-    Document* document = DocumentOf(aList);
-    zoFree(document->namespaces);
-    document->magic = 0;
-    zoFree(document);
+    FreeDocument(DocumentOf(aList));
 }
 
 int ILibXML_BuildNamespaceLookupTable(ILibXMLNode* aList)
 {
     if (aList == nullptr)
         return 0;
-    Document* document = DocumentOf(aList);
-    zoFree(document->namespaces);
-    document->namespaces = nullptr;
-
-    size_t count = 0;
+    DocumentOf(aList);
     for (ILibXMLNode* node = aList; node != nullptr; node = node->Next) {
-        node->Namespaces = nullptr;
+        node->HasNamespaces = 0;
         AttributeReader reader(node);
         char *name, *value;
         int nameLength, valueLength;
         while (reader.Next(&name, &nameLength, &value, &valueLength)) {
-            if (IsNamespaceDeclaration(name, nameLength))
-                ++count;
-        }
-    }
-    if (count == 0)
-        return 0;
-
-    ILibXMLNamespace* table = static_cast<ILibXMLNamespace*>(zoMalloc(count * sizeof(ILibXMLNamespace)));
-    document->namespaces = table;
-    size_t used = 0;
-    for (ILibXMLNode* node = aList; node != nullptr && used < count; node = node->Next) {
-        AttributeReader reader(node);
-        char *name, *value;
-        int nameLength, valueLength;
-        ILibXMLNamespace** link = &node->Namespaces;
-        while (used < count && reader.Next(&name, &nameLength, &value, &valueLength)) {
-            if (!IsNamespaceDeclaration(name, nameLength))
-                continue;
-            ILibXMLNamespace* entry = &table[used++];
-            entry->Prefix = nameLength > 6 ? name + 6 : nullptr;
-            entry->PrefixLength = nameLength > 6 ? nameLength - 6 : 0;
-            entry->Uri = value;
-            entry->UriLength = valueLength;
-            entry->Next = nullptr;
-            *link = entry;
-            link = &entry->Next;
+            if (IsNamespaceDeclaration(name, nameLength)) {
+                node->HasNamespaces = 1;
+                break;
+            }
         }
     }
     return 0;
@@ -616,15 +691,23 @@ const char* ILibXML_LookupNamespace(ILibXMLNode* aNode, const char* aPrefix, int
 {
     if (aNode != nullptr && !aNode->StartTag)
         aNode = aNode->ClosingTag;
-    if (aPrefix == nullptr)
+    if (aPrefix == nullptr || aPrefixLength < 0)
         aPrefixLength = 0;
     for (ILibXMLNode* node = aNode; node != nullptr; node = node->Parent) {
-        for (ILibXMLNamespace* entry = node->Namespaces; entry != nullptr; entry = entry->Next) {
-            if (entry->PrefixLength == aPrefixLength &&
-                (aPrefixLength == 0 || memcmp(entry->Prefix, aPrefix, static_cast<size_t>(aPrefixLength)) == 0)) {
+        if (!node->HasNamespaces)
+            continue;
+        AttributeReader reader(node);
+        char *name, *value;
+        int nameLength, valueLength;
+        while (reader.Next(&name, &nameLength, &value, &valueLength)) {
+            if (!IsNamespaceDeclaration(name, nameLength))
+                continue;
+            const int prefixLength = nameLength > 6 ? nameLength - 6 : 0;
+            if (prefixLength == aPrefixLength &&
+                (prefixLength == 0 || memcmp(name + 6, aPrefix, static_cast<size_t>(prefixLength)) == 0)) {
                 if (aLength != nullptr)
-                    *aLength = entry->UriLength;
-                return entry->Uri;
+                    *aLength = valueLength;
+                return value;
             }
         }
     }

@@ -6,9 +6,9 @@
 //
 // ILibParseXML turns the bytes of a document into a list of nodes that point
 // into those bytes: one node per start tag (a self-closing element gives one
-// node only) and one per end tag, linked in document order by Next. The node
-// list is one block per document, freed with ILibDestructXMLNodeList; the
-// buffer must outlive it. Callers may write into the buffer after parsing
+// node only) and one per end tag, linked in document order by Next. The nodes
+// of a document come from one arena (a few large blocks, no allocation per
+// node), freed with ILibDestructXMLNodeList; the buffer must outlive it. Callers may write into the buffer after parsing
 // (NUL after an inner text, in-place unescaping): nodes keep their own
 // positions and lengths and never rely on NUL termination.
 //
@@ -29,22 +29,20 @@ enum {
     ILibXML_MaxNodes = 1 << 20    // start and end nodes of one document
 };
 
-struct ILibXMLNamespace;
-
 struct ILibXMLNode {
     char* Name;               // local name (after the prefix), not NUL-terminated
     int NameLength;
     int NSLength;             // prefix length, 0 without prefix
     char* NSTag;              // prefix ("s" of "s:Envelope"), null without prefix
-    int StartTag;             // non-zero for a start tag (or self-closing element)
-    int EmptyTag;             // non-zero for a self-closing element ("<a/>")
+    uint8_t StartTag;         // 1 for a start tag (or self-closing element), 0 for an end tag
+    uint8_t EmptyTag;         // 1 for a self-closing element ("<a/>")
+    uint8_t HasNamespaces;    // declares namespaces (set by the lookup table)
+    int TagLength;            // bytes from Name to the tag's closing '>'
     ILibXMLNode* Next;        // next node in document order (start or end tag)
     ILibXMLNode* Parent;      // enclosing element's start node; null at top level
     ILibXMLNode* Peer;        // next sibling element (start nodes only)
     ILibXMLNode* ClosingTag;  // start node: its end node (itself when self-closing);
                               // end node: its start node; null when unmatched
-    int TagLength;            // bytes from Name to the tag's closing '>'
-    ILibXMLNamespace* Namespaces;  // declarations of this element (lookup table)
 };
 
 struct ILibXMLAttribute {
@@ -65,23 +63,26 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength);
 
 // Checks the nesting of a parsed list: 0 when every end tag closes the
 // innermost open element and every element is closed; non-zero otherwise, and
-// for a null list. Parent, Peer and ClosingTag are set in both cases (an
-// unmatched end tag closes the nearest open element of its name, or is left
-// unmatched). May be called more than once.
+// for a null list. Parent, Peer and ClosingTag are already set by
+// ILibParseXML in both cases: an end tag that does not close the innermost
+// element closes the nearest open element of its name (those inside stay
+// unclosed), or is left unmatched. May be called more than once.
 int ILibProcessXMLNodeList(ILibXMLNode* aList);
 
-// Frees a list returned by ILibParseXML (with its namespace table). Null is
-// allowed.
+// Frees a list returned by ILibParseXML. Null is
+// allowed. This and the two calls above take only the head of the list (the
+// first node that ILibParseXML returned); any other node stops the process.
 void ILibDestructXMLNodeList(ILibXMLNode* aList);
 
-// Records the xmlns declarations of every element of the list so that
-// ILibXML_LookupNamespace can resolve prefixes. Returns 0.
+// Marks the elements of the list that declare namespaces (xmlns attributes)
+// so that ILibXML_LookupNamespace can resolve prefixes. Returns 0.
 int ILibXML_BuildNamespaceLookupTable(ILibXMLNode* aList);
 
 // The namespace URI bound to a prefix (aPrefixLength 0: the default
 // namespace) in scope at aNode, searched from aNode up through its parents.
-// Points into the buffer (raw, not NUL-terminated); its length goes to
-// *aLength. Null when unbound or when the table was not built.
+// Points into the buffer (raw, not NUL-terminated; read from the declaring
+// start tag at the time of the call); its length goes to *aLength. Null when
+// unbound or when the table was not built.
 const char* ILibXML_LookupNamespace(ILibXMLNode* aNode, const char* aPrefix, int aPrefixLength,
                                     int* aLength);
 

@@ -2,6 +2,7 @@
 
 #include "platform/ILib/ILibSSDPMessage.h"
 #include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibWebServer.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <cstring>
@@ -138,3 +139,46 @@ void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile
     aConfig->socketPolicy = aPolicy;
 }
 
+void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile_t* aConfigFile,
+                                     const char* aSection, zoSocketPolicy_t* aPolicy, UPnPHook* aHook,
+                                     void* /*aOwner*/, int /*aFlags*/)
+{
+    if (aConfig == nullptr)
+        return;
+    memset(aConfig, 0, sizeof(*aConfig));
+    const uint32_t kMax = 0xFFFFFFFFu;
+    aConfig->port = (uint16_t)GetUInt32(aConfigFile, aSection, "Port", 0, 0, 65535);
+    uint32_t* addresses = nullptr;
+    int count = zoSocketPolicy_GetIPAddressList(aPolicy, &addresses, 0);
+    if (count > 0) {
+        aConfig->bindAddressCount = (uint32_t)count;
+        aConfig->bindAddresses = addresses;
+    } else {
+        zoFree(addresses);
+    }
+    aConfig->socketPolicy = aPolicy;
+    aConfig->maxSessions = GetUInt32(aConfigFile, aSection, "MaxSessions", 64, 1, kMax);
+    aConfig->maxSessionsPerPeer = GetUInt32(aConfigFile, aSection, "MaxSessionsPerPeer", 16, 1, kMax);
+    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", 16384, 1024, kMax);
+    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", 100, 8, kMax);
+    aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", 4194304, 1024, kMax);
+    aConfig->headTimeoutMs = GetUInt32(aConfigFile, aSection, "HeadTimeout", 30000, 1, kMax);
+    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", 60000, 1, kMax);
+    aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
+    const char* name = GetString(aConfigFile, aSection, "ServerName", kDefaultUserAgent);
+    if (name[0] == '\0' || !IsHeaderSafe(name))
+        name = kDefaultUserAgent;
+    aConfig->serverUserAgent = zoStrdup(name);
+    aConfig->upnpHook = aHook;
+}
+
+void UPnPConfig_FreeWebServerConfig(ILibWebServer_Config* aConfig)
+{
+    if (aConfig == nullptr)
+        return;
+    zoFree(const_cast<uint32_t*>(aConfig->bindAddresses));
+    zoFree(const_cast<char*>(aConfig->serverUserAgent));
+    aConfig->bindAddresses = nullptr;
+    aConfig->bindAddressCount = 0;
+    aConfig->serverUserAgent = nullptr;
+}

@@ -14,7 +14,8 @@ struct ILibWebServer_Config;
 // Configuration records of the protocol components, read from a section of a
 // configuration file (the handle that zoConfig::GetConfigFile gives). Every
 // key has a default, used when the key, the section or the file is absent.
-// A Fetch fills the whole record; records with a Free own texts.
+// A Fetch fills the whole record; numbers outside a field's range are
+// moved to its nearest end; records with a Free own memory.
 
 // Section "ControlPoint".
 struct UPnPControlPointConfig {
@@ -35,13 +36,13 @@ struct UPnPSSDPConfig {
     zoSocketPolicy_t* mSocketPolicy; // given to Fetch; not owned
     char* mMulticastAddress; // "MulticastAddress", default "239.255.255.250"; owned
     uint16_t mPort;          // "Port", default 1900
-    uint32_t mMX;            // "MX", default 3 (seconds; 1 to 5)
+    uint32_t mMX;            // "MX", default 3 (seconds, 1 to 5)
     uint32_t mSearchCount;   // "SearchCount", default 2: M-SEARCHes per search (1 to 5)
-    uint32_t mSearchSpacing; // "SearchSpacing", default 200 (ms between them)
-    uint32_t mTTL;           // "TTL", default 4 (multicast hops)
+    uint32_t mSearchSpacing; // "SearchSpacing", default 200 (ms between them, up to 5000)
+    uint32_t mTTL;           // "TTL", default 4 (multicast hops, 1 to 255)
     uint32_t mMaxDevices;    // "MaxDevices", default 0 (no limit)
-    uint32_t mMaxUDNs;       // "MaxUDNs", default 256: distinct UDNs tracked at once
-    uint32_t mMaxPacketsPerPass; // "MaxPacketsPerPass", default 64 per socket
+    uint32_t mMaxUDNs;       // "MaxUDNs", default 256: distinct UDNs tracked at once (1 to 65536)
+    uint32_t mMaxPacketsPerPass; // "MaxPacketsPerPass", default 64 per socket and pass (1 to 4096)
     uint32_t mMaxAgeLimit;   // "MaxAgeLimit", default 86400: larger max-ages are cut to it
     uint32_t mfKind1Refresh; // "SearchResponseRefresh", default 1: search responses refresh known devices
 };
@@ -51,8 +52,8 @@ void UPnPConfig_FreeSSDPConfig(UPnPSSDPConfig* aConfig);
 
 // Section "NOSSDP": the manual (no-SSDP) client. Owns nothing: no Free.
 struct UPnPNoSSDPConfig {
-    uint32_t mMaxAge; // "MaxAge", default 1800: seconds reported for a manual device,
-                      // re-reported after half of it
+    uint32_t mMaxAge; // "MaxAge", default 1800 (at least 2): seconds reported for a
+                      // manual device, re-reported after half of it
 };
 void UPnPConfig_FetchNoSSDPConfig(UPnPNoSSDPConfig* aConfig, zoConfigFile_t* aConfigFile, const char* aSection,
                                   zoSocketPolicy_t* aPolicy);

@@ -1,5 +1,6 @@
 #include "platform/UPnPUtil/UPnPUtil.h"
 
+#include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <fcntl.h>
@@ -39,6 +40,45 @@ bool RandomBytes(unsigned char* aBytes, size_t aCount)
     }
     close(fd);
     return done == aCount;
+}
+
+// Seconds of "H+:MM:SS[.fraction]"; -1 when the text is not such a time or
+// does not fit in 31 bits.
+int64_t ParseDuration(const char* aText)
+{
+    const char* begin;
+    const char* end;
+    Trim(aText, &begin, &end);
+    const char* p = begin;
+    int64_t hours = 0;
+    int digits = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        hours = hours * 10 + (*p - '0');
+        if (++digits > 6)
+            return -1;
+        ++p;
+    }
+    if (digits == 0 || p >= end || *p != ':')
+        return -1;
+    int64_t parts[2];
+    for (int i = 0; i < 2; ++i) {
+        ++p;
+        if (end - p < 2 || p[0] < '0' || p[0] > '5' || p[1] < '0' || p[1] > '9')
+            return -1;
+        parts[i] = (p[0] - '0') * 10 + (p[1] - '0');
+        p += 2;
+        if (i == 0 && (p >= end || *p != ':'))
+            return -1;
+    }
+    if (p < end) {
+        if (*p != '.')
+            return -1;
+        for (++p; p < end; ++p)
+            if (!((*p >= '0' && *p <= '9') || *p == '/'))
+                return -1;
+    }
+    int64_t seconds = hours * 3600 + parts[0] * 60 + parts[1];
+    return seconds <= 0x7FFFFFFF ? seconds : -1;
 }
 
 } // namespace
@@ -93,4 +133,42 @@ char* UPnPUtil_BuildUUID()
              bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10], bytes[11],
              bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
+}
+
+int UPnPUtil_GetStrAttribute(ILibXMLNode* aNode, char** aField)
+{
+    char* value = nullptr;
+    if (aNode == nullptr || aField == nullptr || !ILibXMLNode_GetStringAttribute(aNode, "val", &value))
+        return 0;
+    if (*aField != nullptr && strcmp(*aField, value) == 0) {
+        zoFree(value);
+        return 0;
+    }
+    zoFree(*aField);
+    *aField = value;
+    return 1;
+}
+
+int UPnPUtil_GetUInt32Attribute(ILibXMLNode* aNode, uint32_t* aField)
+{
+    uint32_t value = 0;
+    if (aNode == nullptr || aField == nullptr || !ILibXMLNode_GetUInt32Attribute(aNode, "val", &value) ||
+        value == *aField)
+        return 0;
+    *aField = value;
+    return 1;
+}
+
+int UPnPUtil_GetTimeAttribute(ILibXMLNode* aNode, int32_t* aField, int32_t aDefault)
+{
+    char* text = nullptr;
+    if (aNode == nullptr || aField == nullptr || !ILibXMLNode_GetStringAttribute(aNode, "val", &text))
+        return 0;
+    int64_t seconds = ParseDuration(text);
+    zoFree(text);
+    int32_t value = seconds >= 0 ? (int32_t)seconds : aDefault;
+    if (value == *aField)
+        return 0;
+    *aField = value;
+    return 1;
 }

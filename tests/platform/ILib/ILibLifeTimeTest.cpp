@@ -1,5 +1,7 @@
 #include "platform/ILib/ILibLifeTime.h"
 
+#include "platform/zo/zoTime.h"
+
 #include "support/ChainRunner.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +147,33 @@ TEST_F(ILibLifeTimeTest, AddFromAnotherThreadWakesTheLoop)
     std::thread([&] { ILibLifeTime_AddEx(mLifeTime, &gKeys[6], 0, sFire, sDestroy); }).join();
     EXPECT_TRUE(mRunner.WaitFor([&] { return Journal().size() == 1; }));
     EXPECT_EQ("fire 6", Journal()[0]);
+}
+
+TEST(ILibLifeTimeZoTimeTest, TheProcessTestClockDrivesTimersOfAChainWithoutAClockOfItsOwn)
+{
+    zoTime_SetTestClock(5000);
+    std::vector<std::string> journal;
+    gJournal = &journal;
+    {
+        ChainRunner runner(false);
+        ILibLifeTime_t* lt = ILibCreateLifeTime(runner.Chain());
+        runner.Start();
+        ILibLifeTime_AddEx(lt, &gKeys[7], 2000, sFire, sDestroy);
+        runner.Advance(0);
+        zoTime_AdvanceTestClock(1999);
+        runner.Advance(0);
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            EXPECT_TRUE(journal.empty());
+        }
+        zoTime_AdvanceTestClock(1); // the listener wakes the loop
+        EXPECT_TRUE(runner.WaitFor([&] {
+            std::lock_guard<std::mutex> lock(gMutex);
+            return journal.size() == 1;
+        }));
+        runner.Stop();
+    }
+    gJournal = nullptr;
+    zoTime_ClearTestClock();
+    EXPECT_EQ((std::vector<std::string>{"fire 7"}), journal);
 }

@@ -67,6 +67,16 @@ TEST_F(ILibNoSSDPClientTest, AddRefreshAndRemove)
     EXPECT_EQ(-1, ILibNoSSDPClient_RemoveDevice(mClient, "dev-1", ""));
 }
 
+TEST_F(ILibNoSSDPClientTest, SSDPCallsOnThisSenderAnswerNothing)
+{
+    // The sink's sender may be handed to the SSDP client's calls.
+    EXPECT_EQ(0, ILibSSDP_GetMaxDevices(mClient));
+    EXPECT_EQ(0u, ILibSSDP_GetArrivalAddress(mClient, "x"));
+    ILibSSDPClientModule_SearchAgain(mClient);
+    ILibSSDP_IPAddressListChanged(mClient);
+    EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(ILibNoSSDPClientTest, RefusedTexts)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "platform/ILib/ILibSSDPClient.h"
 
 #include "platform/zo/zoSocketPolicy.h"
+#include "platform/zoLog/zoMemory.h"
 #include "support/ChainRunner.h"
 
 #include <arpa/inet.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -123,7 +125,9 @@ const std::string kServer = "urn:schemas-upnp-org:device:MediaServer:1";
 
 TEST_F(ILibSSDPClientTest, ReportsMatchingAdvertisementsOnce)
 {
+    mConfig.mMaxDevices = 5;
     Create();
+    EXPECT_EQ(5, ILibSSDP_GetMaxDevices(mClient));
     Send(Alive("dev-1", "upnp:rootdevice"));
     Send(Alive("dev-1", "uuid:dev-1"));
     Send(Alive("dev-1", kServer, "max-age = 1800"));
@@ -206,6 +210,47 @@ TEST_F(ILibSSDPClientTest, SearcherInformationAndSearchResponsesOnTheGroupPort)
     std::lock_guard<std::mutex> lock(searcher.mutex);
     EXPECT_EQ(std::vector<std::string>{"127.0.0.1:" + std::to_string(ntohs(own.sin_port)) + " ssdp:all"}, searcher.seen);
     EXPECT_TRUE(Reports().empty());
+}
+
+// The policy's list drives the sockets: without an address nothing is taken,
+// with it back the same datagram is reported again.
+struct SwitchableList {
+    std::atomic<bool> empty{false};
+    static int Get(zoSocketPolicy_t* aPolicy, uint32_t** aList, int)
+    {
+        SwitchableList* self = static_cast<SwitchableList*>(zoSocketPolicy_GetUserData(aPolicy));
+        *aList = static_cast<uint32_t*>(zoMalloc(sizeof(uint32_t)));
+        (*aList)[0] = htonl(INADDR_LOOPBACK);
+        return self->empty.load() ? 0 : 1;
+    }
+};
+
+TEST_F(ILibSSDPClientTest, FollowsAddressListChanges)
+{
+    SwitchableList list;
+    zoSocketPolicy_Delete(mPolicy);
+    mPolicy = zoSocketPolicy_New(0, &list);
+    zoSocketPolicy_SetFunc(mPolicy, nullptr, SwitchableList::Get, nullptr);
+    mConfig.mSocketPolicy = mPolicy;
+    Create();
+    Send(Alive("a", kServer));
+    ASSERT_TRUE(WaitReports(1));
+
+    list.empty.store(true);
+    ILibSSDP_IPAddressListChanged(mClient);
+    mRunner.Run([] {});
+    mRunner.Run([] {}); // one full pass: the sockets follow the empty list
+    Send(Alive("b", kServer));
+    mRunner.WaitFor([] { return false; }, 200);
+    EXPECT_EQ(1u, Reports().size());
+
+    list.empty.store(false);
+    ILibSSDP_IPAddressListChanged(mClient);
+    mRunner.Run([] {});
+    mRunner.Run([] {});
+    Send(Alive("c", kServer));
+    ASSERT_TRUE(WaitReports(2));
+    EXPECT_EQ("c", Reports()[1].udn);
 }
 
 TEST(ILibSSDPClientCreateTest, RefusesUnusableArguments)

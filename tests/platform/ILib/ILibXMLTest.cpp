@@ -471,7 +471,12 @@ TEST(ILibXML, BoundsNodeCount)
     EXPECT_EQ(tooMany.List(), nullptr);
     many.resize(many.size() - 4);
     Doc limit(many);
-    EXPECT_NE(limit.List(), nullptr);
+    ASSERT_NE(limit.List(), nullptr);
+    // The nodes span several blocks; every one is linked.
+    int count = 0;
+    for (ILibXMLNode* node = limit.List(); node != nullptr; node = node->Next, ++count)
+        EXPECT_EQ(node->ClosingTag, node);
+    EXPECT_EQ(count, ILibXML_MaxNodes);
 }
 
 TEST(ILibXML, EveryTruncationIsReadSafely)
@@ -505,6 +510,20 @@ TEST(ILibXML, ParsesOnlyTheGivenRange)
     EXPECT_EQ(list->Peer, nullptr);
     EXPECT_EQ(list->Next->Next, nullptr);
     ILibDestructXMLNodeList(list);
+}
+
+TEST(ILibXML, PointsIntoTheBufferWithoutChangingIt)
+{
+    const std::string text = ReadFixture("didl-lite.xml");
+    Doc doc(text);
+    ASSERT_NE(doc.List(), nullptr);
+    ILibXML_BuildNamespaceLookupTable(doc.List());
+    ReadEverything(doc.List());
+    EXPECT_EQ(std::string(doc.Bytes(), text.size()), text);
+    for (ILibXMLNode* node = doc.List(); node != nullptr; node = node->Next) {
+        EXPECT_GE(node->Name, doc.Bytes());
+        EXPECT_LE(node->Name + node->NameLength, doc.Bytes() + text.size());
+    }
 }
 
 TEST(ILibXML, MediaServerDescription)

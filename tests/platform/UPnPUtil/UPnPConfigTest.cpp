@@ -1,6 +1,9 @@
 #include "platform/UPnPUtil/UPnPConfig.h"
 
 #include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibWebServer.h"
+#include "platform/zoLog/zoMemory.h"
+#include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,42 @@ TEST_F(UPnPConfigTest, WebClientRecord)
     UPnPConfig_FetchWebClientConfig(&client, nullptr, "WebClient", policy);
     EXPECT_EQ(2u, client.retries);
     EXPECT_EQ(5u, client.descriptionTimeout);
+    zoSocketPolicy_Delete(policy);
+}
+
+TEST_F(UPnPConfigTest, WebServerRecord)
+{
+    zoConfigFile_t* file = Open("[WebServer]\nPort=8081\nMaxSessions=0\nServerName=Test/1 UPnP/1.0 X/1\n");
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "127.0.0.1", 1);
+    UPnPHook* hook = reinterpret_cast<UPnPHook*>(0x1234);
+    ILibWebServer_Config server;
+    UPnPConfig_FetchWebServerConfig(&server, file, "WebServer", policy, hook, nullptr, 0);
+    EXPECT_EQ(8081, server.port);
+    ASSERT_EQ(1u, server.bindAddressCount); // the policy's addresses
+    EXPECT_EQ(inet_addr("127.0.0.1"), server.bindAddresses[0]);
+    EXPECT_EQ(policy, server.socketPolicy);
+    EXPECT_EQ(1u, server.maxSessions); // at least 1
+    EXPECT_EQ(16u, server.maxSessionsPerPeer);
+    EXPECT_EQ(16384u, server.maxHeaderBytes);
+    EXPECT_EQ(100u, server.maxHeaderCount);
+    EXPECT_EQ(4194304u, server.maxBodyBytes);
+    EXPECT_EQ(30000u, server.headTimeoutMs);
+    EXPECT_EQ(60000u, server.idleTimeoutMs);
+    EXPECT_EQ(0u, server.sendBufferSize);
+    EXPECT_STREQ("Test/1 UPnP/1.0 X/1", server.serverUserAgent);
+    EXPECT_EQ(hook, server.upnpHook);
+    UPnPConfig_FreeWebServerConfig(&server);
+    EXPECT_EQ(nullptr, server.bindAddresses);
+    EXPECT_EQ(nullptr, server.serverUserAgent);
+
+    zoSocketPolicy_SetFilter(policy, "no-such-interface", 1);
+    UPnPConfig_FetchWebServerConfig(&server, nullptr, "WebServer", policy, nullptr, nullptr, 0);
+    EXPECT_EQ(0, server.port);
+    EXPECT_EQ(0u, server.bindAddressCount); // empty list: every address
+    EXPECT_EQ(nullptr, server.bindAddresses);
+    EXPECT_EQ(0, strncmp("Linux/1.0 UPnP/1.0 Ondex/", server.serverUserAgent, 25));
+    UPnPConfig_FreeWebServerConfig(&server);
     zoSocketPolicy_Delete(policy);
 }
 

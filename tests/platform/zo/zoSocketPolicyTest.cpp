@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,6 +66,25 @@ TEST(zoSocketPolicyTest, DefaultListAndFilter)
     zoSocketPolicy_SetFilter(policy, "no-such-interface", 1);
     EXPECT_TRUE(List(policy).empty());
     zoSocketPolicy_Delete(policy);
+}
+
+TEST(zoSocketPolicyTest, ConfiguredFromSection)
+{
+    char pattern[] = "/tmp/ondex-policy-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string dir = pattern;
+    std::ofstream(dir + "/p.ini") << "[upnp]\nInterfaces = lo\nLoopback = 0\n[other]\n";
+    zoConfigFile_t* file = zoConfigFile_Open(dir.c_str(), "", "p.ini");
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    ASSERT_EQ(0, zoSocketPolicy_Configure(policy, file, "upnp"));
+    EXPECT_TRUE(List(policy).empty()); // lo only, without loopback addresses
+    ASSERT_EQ(0, zoSocketPolicy_Configure(policy, file, "other")); // no keys: the defaults
+    EXPECT_TRUE(Has(List(policy), "127.0.0.1"));
+    EXPECT_EQ(-1, zoSocketPolicy_Configure(policy, nullptr, "upnp"));
+    zoSocketPolicy_Delete(policy);
+    zoConfigFile_Close(file);
+    unlink((dir + "/p.ini").c_str());
+    rmdir(dir.c_str());
 }
 
 // A stack-like owner switching between the two modes through installed

@@ -1,0 +1,136 @@
+// Streams one published 1 GiB file to curl over loopback from our HTTP server
+// and from nginx (sendfile on), and reports MB/s and CPU seconds per GB.
+// Usage: bench_HttpServer [size-in-MiB (1024)] [rounds (3)]
+#include "HttpBenchSupport.h"
+
+#include "platform/ILib/ILibChain.h"
+#include "platform/ILib/ILibWebServer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace httpbench;
+
+namespace {
+
+struct Published {
+    int fd;
+    uint64_t size;
+};
+
+void sOnReceive(ILibWebServer_Session* session, int interrupted, packetheader*, char*, int* begin, int end, int done)
+{
+    if (interrupted || !done)
+        return;
+    *begin = end;
+    Published* file = static_cast<Published*>(ILibWebServerSession_GetPresentationModule(session));
+    packetheader* answer = ILibCreateEmptyPacket();
+    ILibSetStatusCode(answer, 200, "OK");
+    ILibAddHeader(answer, "Content-Type", "application/octet-stream");
+    ILibAddHeader(answer, "Content-Length", std::to_string(file->size).c_str());
+    ILibWebServer_StreamHeader(session, answer, 0);
+    ILibWebServer_StreamFile(session, file->fd, 0, file->size, 1);
+}
+
+void sOnSession(ILibWebServer_Session* session, void*)
+{
+    ILibWebServerSession_SetOnSessionReceive(session, sOnReceive, nullptr);
+}
+
+struct Run {
+    double seconds;
+    double serverCpu;
+    double curlCpu;
+    uint64_t bytes;
+};
+
+// One curl download; the server's CPU is measured by aServerCpu().
+template <typename CpuFn>
+Run sCurl(const std::string& url, CpuFn aServerCpu)
+{
+    double cpu0 = aServerCpu();
+    double child0 = ChildrenCpu();
+    double t0 = Now();
+    std::string command = "curl -s -o /dev/null -w '%{size_download}' '" + url + "'";
+    FILE* f = popen(command.c_str(), "r");
+    char buffer[64] = {0};
+    size_t n = fread(buffer, 1, sizeof buffer - 1, f);
+    buffer[n] = 0;
+    pclose(f);
+    Run r;
+    r.seconds = Now() - t0;
+    r.serverCpu = aServerCpu() - cpu0;
+    r.curlCpu = ChildrenCpu() - child0;
+    r.bytes = strtoull(buffer, nullptr, 10);
+    return r;
+}
+
+void sReport(const char* who, const std::vector<Run>& runs)
+{
+    const Run* best = &runs[0];
+    for (const Run& r : runs)
+        if (r.seconds < best->seconds)
+            best = &r;
+    double gb = (double)best->bytes / 1e9;
+    printf("%-8s %8.1f MB/s  %6.3f s  server CPU %6.3f s/GB  curl CPU %6.3f s/GB  (%llu bytes, best of %zu)\n", who,
+           (double)best->bytes / 1e6 / best->seconds, best->seconds, best->serverCpu / gb, best->curlCpu / gb,
+           (unsigned long long)best->bytes, runs.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t mib = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1024;
+    int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    std::string dir = TempDir();
+    std::string path = dir + "/media.bin";
+    {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char> block(1 << 20);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (char)(i * 131 + 7);
+        for (uint64_t i = 0; i < mib; ++i)
+            if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
+                return 1;
+        close(fd);
+    }
+    Published file{open(path.c_str(), O_RDONLY), mib << 20};
+
+    ILibBaseChain_t* chain = ILibCreateChain();
+    uint32_t loopback = htonl(INADDR_LOOPBACK);
+    ILibWebServer_Config config{};
+    config.bindAddressCount = 1;
+    config.bindAddresses = &loopback;
+    ILibWebServer_ServerToken server = ILibWebServer_Create(chain, &config, sOnSession, &file);
+    uint16_t port = ILibWebServer_GetPortNumber(server);
+    std::thread loop([chain] { ILibStartChain(chain); });
+
+    Nginx nginx;
+    bool haveNginx = nginx.Start(dir, dir);
+
+    // Warm the page cache once.
+    sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return 0.0; });
+    std::vector<Run> ours, theirs;
+    for (int i = 0; i < rounds; ++i) {
+        ours.push_back(sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return SelfCpu(); }));
+        if (haveNginx)
+            theirs.push_back(sCurl("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/media.bin",
+                                   [&] { return ProcessCpu(nginx.Pid()); }));
+    }
+    printf("Serving %llu MiB to curl over loopback:\n", (unsigned long long)mib);
+    sReport("ondex", ours);
+    if (haveNginx)
+        sReport("nginx", theirs);
+    else
+        printf("nginx    not available\n");
+
+    nginx.Stop();
+    ILibStopChain(chain);
+    loop.join();
+    close(file.fd);
+    unlink(path.c_str());
+    std::string cleanup = "rm -rf '" + dir + "'";
+    return system(cleanup.c_str()) == 0 ? 0 : 1;
+}

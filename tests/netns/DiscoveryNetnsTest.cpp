@@ -1,0 +1,240 @@
+#include "platform/ILib/ILibSSDPClient.h"
+#include "platform/UPnPUtil/UPnPIPAddressMonitor.h"
+#include "platform/zo/zoSocketPolicy.h"
+#include "platform/zoLog/zoMemory.h"
+#include "support/ChainRunner.h"
+#include "support/MiniDlna.h"
+#include "netns/NetnsPeers.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// These tests run inside a network namespace made by run-in-netns.sh: only
+// loopback (and the veth pairs they make) exist, so no packet leaves it.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Report {
+    std::string udn;
+    int alive;
+    std::string location;
+    int maxAge;
+    int kind;
+    uint32_t arrival;
+    Clock::time_point when;
+};
+
+class Discovery {
+public:
+    Discovery(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy, const char* aTarget)
+    {
+        UPnPSSDPConfig config;
+        UPnPConfig_FetchSSDPConfig(&config, nullptr, "SSDP", aPolicy);
+        mClient = ILibCreateSSDPClientModule(aChain, &config, aTarget, Sink, this);
+        UPnPConfig_FreeSSDPConfig(&config);
+    }
+    void* Client() const { return mClient; }
+    std::vector<Report> Reports()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mReports;
+    }
+    // Waits until a report satisfies aPred; at most aSeconds.
+    template <typename Pred> bool WaitFor(Pred aPred, int aSeconds, Report* aFound = nullptr)
+    {
+        Clock::time_point end = Clock::now() + std::chrono::seconds(aSeconds);
+        while (Clock::now() < end) {
+            for (const Report& r : Reports())
+                if (aPred(r)) {
+                    if (aFound != nullptr)
+                        *aFound = r;
+                    return true;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    static void Sink(void* aClient, const char* aUDN, int aAlive, const char* aLocation, int aMaxAge, int aKind,
+                     void* aUser)
+    {
+        Discovery* self = static_cast<Discovery*>(aUser);
+        Report r{aUDN, aAlive, aLocation != nullptr ? aLocation : "", aMaxAge, aKind,
+                 ILibSSDP_GetArrivalAddress(aClient, aUDN), Clock::now()};
+        std::lock_guard<std::mutex> lock(self->mMutex);
+        self->mReports.push_back(r);
+    }
+
+    void* mClient = nullptr;
+    std::mutex mMutex;
+    std::vector<Report> mReports;
+};
+
+TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
+{
+    MiniDlna server;
+    MiniDlna::Options options;
+    options.notifyInterval = 5;
+    if (!server.Start(options))
+        GTEST_SKIP() << "SKIPPED: " << server.Error();
+
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), policy, "urn:schemas-upnp-org:device:MediaServer:1");
+    ASSERT_NE(nullptr, discovery.Client());
+    runner.Start();
+
+    Report answer;
+    bool answered = false;
+    for (int i = 0; i < 10 && !answered; ++i) {
+        ILibSSDPClientModule_SearchAgain(discovery.Client());
+        answered = discovery.WaitFor(
+            [](const Report& r) { return r.kind == ILibSSDP_KindSearchResponse && r.alive == 1; }, 1, &answer);
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(answer.udn.empty());
+    EXPECT_EQ(std::string::npos, answer.udn.find("uuid:"));
+    EXPECT_EQ(server.DescriptionUrl(), answer.location);
+    EXPECT_GT(answer.maxAge, 0);
+    EXPECT_EQ(inet_addr("127.0.0.1"), answer.arrival);
+
+    // Periodic NOTIFY refreshes: two alive rounds at least 4 s apart.
+    Report first;
+    ASSERT_TRUE(discovery.WaitFor([](const Report& r) { return r.kind == ILibSSDP_KindNotify && r.alive == 1; }, 10,
+                                  &first));
+    EXPECT_EQ(answer.udn, first.udn);
+    EXPECT_EQ(server.DescriptionUrl(), first.location);
+    EXPECT_TRUE(discovery.WaitFor(
+        [&](const Report& r) {
+            return r.kind == ILibSSDP_KindNotify && r.alive == 1 && r.when - first.when >= std::chrono::seconds(4);
+        },
+        10));
+
+    // SIGTERM (Stop): the server says goodbye.
+    Clock::time_point stopped = Clock::now();
+    server.Stop();
+    EXPECT_TRUE(discovery.WaitFor(
+        [&](const Report& r) {
+            return r.alive == 0 && r.kind == ILibSSDP_KindNotify && r.udn == answer.udn && r.when >= stopped;
+        },
+        5));
+
+    for (const Report& r : discovery.Reports())
+        EXPECT_EQ(answer.udn, r.udn);
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+}
+
+TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
+{
+    const char* binary = "/usr/bin/gmediarender";
+    if (!netns::Installed(binary))
+        GTEST_SKIP() << "SKIPPED: gmediarender is not installed";
+    // A veth pair with a loopback-range address and the multicast route: the
+    // renderer advertises on v0 only, while the group is also joined on lo.
+    ASSERT_EQ(0, netns::Shell("ip link add v0 type veth peer name v1 && ip addr add 127.10.0.1/24 dev v0 && "
+                              "ip link set v0 up && ip link set v1 up && ip link set v0 multicast on && "
+                              "sysctl -qw net.ipv4.conf.all.route_localnet=1 net.ipv4.conf.v0.route_localnet=1 && "
+                              "ip route replace 239.0.0.0/8 dev v0"));
+    const char* uuid = "0de0c0de-5e4e-4e4e-8e4e-000000000002";
+    const char* target = "urn:schemas-upnp-org:device:MediaRenderer:1";
+    // Both clients listen before the renderer starts and sends its first
+    // NOTIFYs: one on every address, one on lo alone.
+    zoSocketPolicy_t* everywhere = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_t* loOnly = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(loOnly, "lo", 1);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), everywhere, target);
+    Discovery onLo(runner.Chain(), loOnly, target);
+    ASSERT_NE(nullptr, discovery.Client());
+    ASSERT_NE(nullptr, onLo.Client());
+    runner.Start();
+
+    std::string dir = netns::TempDir();
+    netns::Process renderer;
+    ASSERT_TRUE(renderer.Start({binary, "-I", "v0", "-p", "49494", "-u", uuid, "-f", "Ondex test renderer",
+                                "--gstout-audiosink", "fakesink", "--gstout-videosink", "fakesink"},
+                               dir + "/gmediarender.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (!renderer.Running()) {
+        std::string log = renderer.Log();
+        runner.Stop();
+        zoSocketPolicy_Delete(everywhere);
+        zoSocketPolicy_Delete(loOnly);
+        netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
+        GTEST_SKIP() << "SKIPPED: gmediarender does not start here (its GStreamer player needs the playbin element "
+                        "of gstreamer1.0-plugins-base): "
+                     << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+    }
+
+    Report notify;
+    EXPECT_TRUE(discovery.WaitFor(
+        [&](const Report& r) { return r.alive == 1 && r.udn == uuid && r.kind == ILibSSDP_KindNotify; }, 10, &notify))
+        << renderer.Log();
+    EXPECT_EQ(0u, notify.location.rfind("http://127.10.0.1:", 0)) << notify.location;
+    EXPECT_EQ(inet_addr("127.10.0.1"), notify.arrival); // the interface it faces, not lo
+    Report answer;
+    bool answered = false;
+    for (int i = 0; i < 5 && !answered; ++i) {
+        ILibSSDPClientModule_SearchAgain(discovery.Client());
+        answered = discovery.WaitFor(
+            [&](const Report& r) { return r.udn == uuid && r.kind == ILibSSDP_KindSearchResponse; }, 1, &answer);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(inet_addr("127.10.0.1"), answer.arrival);
+    for (const Report& r : discovery.Reports())
+        EXPECT_NE(inet_addr("127.0.0.1"), r.arrival) << r.udn << " " << r.location;
+    // The NOTIFYs went out on v0: the client joined on lo alone never takes them.
+    for (const Report& r : onLo.Reports())
+        EXPECT_NE(ILibSSDP_KindNotify, r.kind) << r.udn << " " << r.location;
+    runner.Stop();
+    renderer.Stop(SIGTERM);
+    zoSocketPolicy_Delete(everywhere);
+    zoSocketPolicy_Delete(loOnly);
+    netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
+}
+
+void CountChange(void* aUser)
+{
+    ++*static_cast<std::atomic<int>*>(aUser);
+}
+
+TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
+{
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    std::atomic<int> changes{0};
+    ChainRunner runner(false);
+    ASSERT_NE(nullptr, UPnPIPAddressMonitor_Create(runner.Chain(), CountChange, &changes, policy));
+    runner.Start();
+    ASSERT_EQ(0, netns::Shell("ip addr add 127.30.0.1/32 dev lo"));
+    for (int i = 0; i < 60 && changes.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1, changes.load()); // from the netlink event, well before the periodic check
+
+    uint32_t* list = nullptr;
+    int count = zoSocketPolicy_GetIPAddressList(policy, &list, 0);
+    bool listed = false;
+    for (int i = 0; i < count; ++i)
+        listed = listed || list[i] == inet_addr("127.30.0.1");
+    zoFree(list);
+    EXPECT_TRUE(listed);
+
+    ASSERT_EQ(0, netns::Shell("ip addr del 127.30.0.1/32 dev lo"));
+    for (int i = 0; i < 60 && changes.load() == 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(2, changes.load());
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+}
+
+} // namespace

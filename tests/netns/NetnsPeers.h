@@ -1,0 +1,116 @@
+#ifndef TESTS_NETNS_NETNSPEERS_H
+#define TESTS_NETNS_NETNSPEERS_H
+
+// Child processes (third-party devices) and shell steps of the namespace
+// tests. Header-only: included by the tests of this folder alone. The media
+// server has its own launcher, tests/support/MiniDlna.h.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace netns {
+
+// Runs a shell command; its output goes to the test log.
+inline int Shell(const std::string& aCommand)
+{
+    int rc = system(aCommand.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+inline std::string TempDir()
+{
+    char pattern[] = "/tmp/ondex-netns-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr ? dir : "";
+}
+
+inline std::string ReadFile(const std::string& aPath)
+{
+    std::ifstream in(aPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A child process with its output in a log file; ended by its process ID.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() { Stop(SIGKILL); }
+
+    bool Start(const std::vector<std::string>& aArguments, const std::string& aLog)
+    {
+        mLog = aLog;
+        mPid = fork();
+        if (mPid == 0) {
+            int fd = open(aLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
+            }
+            std::vector<char*> argv;
+            for (const std::string& a : aArguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return mPid > 0;
+    }
+    bool Running()
+    {
+        if (mPid <= 0)
+            return false;
+        int status;
+        pid_t done = waitpid(mPid, &status, WNOHANG);
+        if (done == mPid) {
+            mPid = -1;
+            return false;
+        }
+        return true;
+    }
+    // Sends the signal and waits (at most 5 s, then SIGKILL) for the end.
+    void Stop(int aSignal = SIGTERM)
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, aSignal);
+        for (int i = 0; i < 100; ++i) {
+            if (!Running())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+    std::string Log() const { return ReadFile(mLog); }
+
+private:
+    pid_t mPid = -1;
+    std::string mLog;
+};
+
+inline bool Installed(const char* aPath)
+{
+    return access(aPath, X_OK) == 0;
+}
+
+} // namespace netns
+
+#endif
