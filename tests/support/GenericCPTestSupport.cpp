@@ -68,7 +68,7 @@ RunningControlPoint::RunningControlPoint() : RunningControlPoint(Options())
 }
 
 RunningControlPoint::RunningControlPoint(const Options& aOptions)
-    : mRunner(new ChainRunner(true)), mOptions(aOptions)
+    : mRunner(new ChainRunner(!aOptions.mRealClock)), mOptions(aOptions)
 {
     GenericCP_InitRecord init = {};
     init.mDeviceAdded = &sAdded;
@@ -85,8 +85,14 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     static const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
     init.mWebServer.bindAddressCount = 1;
     init.mWebServer.bindAddresses = &kLoopback;
+    if (!aOptions.mNoSSDP)
+        UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
+    if (!aOptions.mNoManual)
+        UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, nullptr, "NOSSDP", aOptions.mPolicy);
     mCP = static_cast<GenericCP_CP*>(zoMallocZeroed(sizeof(GenericCP_CP)));
     GenericCP_InitControlPoint(mCP, mRunner->Chain(), &init);
+    if (!aOptions.mNoSSDP)
+        UPnPConfig_FreeSSDPConfig(&init.mSSDP);
     mRunner->Start();
 }
 

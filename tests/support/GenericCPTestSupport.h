@@ -55,6 +55,7 @@ public:
         zoSocketPolicy* mPolicy = nullptr;
         bool mNoSSDP = true;          // no SSDP client
         bool mNoManual = true;        // no manual-discovery client
+        bool mRealClock = false;      // the system clock instead of the test clock
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };
