@@ -63,8 +63,9 @@ FakeDevice::~FakeDevice()
     Stop();
 }
 
-bool FakeDevice::Start(const std::string& aSpecJson)
+bool FakeDevice::Start(const std::string& aSpecJson, const std::string& aBindAddress)
 {
+    mAddress = aBindAddress;
     char dir[] = "/tmp/fakedeviceXXXXXX";
     if (mkdtemp(dir) == nullptr) {
         mError = "mkdtemp failed";
@@ -88,8 +89,8 @@ bool FakeDevice::Start(const std::string& aSpecJson)
     if (mPid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        execlp("python3", "python3", script.c_str(), "--spec", spec.c_str(), "--record", mRecord.c_str(),
-               (char*)nullptr);
+        execlp("python3", "python3", script.c_str(), "--spec", spec.c_str(), "--record", mRecord.c_str(), "--bind",
+               mAddress.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(in[0]);
@@ -131,7 +132,7 @@ void FakeDevice::Stop()
 
 std::string FakeDevice::Url(const std::string& aPath) const
 {
-    return "http://127.0.0.1:" + std::to_string(mPort) + aPath;
+    return "http://" + mAddress + ":" + std::to_string(mPort) + aPath;
 }
 
 std::vector<std::string> FakeDevice::Requests() const

@@ -18,11 +18,12 @@ public:
     FakeDevice& operator=(const FakeDevice&) = delete;
 
     // False (with Error()) when the device cannot start.
-    bool Start(const std::string& aSpecJson);
+    bool Start(const std::string& aSpecJson, const std::string& aBindAddress = "127.0.0.1");
     void Stop();
 
     uint16_t Port() const { return mPort; }
     std::string Url(const std::string& aPath) const;
+    const std::string& Address() const { return mAddress; }
     // Raw requests received so far, in order.
     std::vector<std::string> Requests() const;
     bool WaitForRequests(size_t aCount, int aTimeoutMs = 5000) const;
@@ -50,6 +51,7 @@ private:
     std::string mRecord;
     std::string mError;
     std::string mPending;
+    std::string mAddress = "127.0.0.1";
 };
 
 #endif
