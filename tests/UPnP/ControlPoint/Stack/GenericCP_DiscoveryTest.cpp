@@ -336,3 +336,20 @@ TEST(GenericCPDiscovery, ByeByeRemovesAnnouncedDeviceWithReasonTwo)
     cp.ByeBye("deep-0003");
     EXPECT_EQ(cp.Removed().size(), 1u);
 }
+
+TEST(GenericCPDiscovery, DevicesUnderDiscoveryAreBounded)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start("{\"default\": {\"delay_ms\": 3000, \"body\": \"<root/>\"}}")) << device.Error();
+    RunningControlPoint cp;
+    LogCapture capture;
+    cp.Runner().Run([&] {
+        for (int i = 0; i < kGenericCP_MaxProbingStates + 20; ++i) {
+            std::string udn = "many-" + std::to_string(i);
+            std::string location = device.Url("/" + udn + ".xml");
+            GenericCP_DiscoverySink(nullptr, udn.c_str(), 1, location.c_str(), 1800, 2, cp.CP());
+        }
+    });
+    EXPECT_EQ(cp.ProbingTableCount(), (int)kGenericCP_MaxProbingStates);
+    EXPECT_EQ(capture.Count("Too many devices under discovery, ignoring"), 20u);
+}
