@@ -1,5 +1,9 @@
 #include "UPnP/Utilities/UPnPHook.h"
 
+#include "platform/ILib/ILibHTTPPacket.h"
+#include "platform/ILib/ILibStringParsers.h"
+#include "platform/ILib/ILibWebLink.h"
+#include "platform/ILib/ILibWebServer.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
@@ -17,7 +21,7 @@ const int kLogModule = 1;
 
 bool UserAgentHas(const char* aUserAgent, const char* aText)
 {
-    return aUserAgent != nullptr && strstr(aUserAgent, aText) != nullptr;
+    return ILibUserAgentHas(aUserAgent, aText) != 0;
 }
 
 void CheckFeature(int aFeatureID)
@@ -407,11 +411,37 @@ void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...)
         *answer = modes != nullptr && value != nullptr && strstr(modes, value) != nullptr ? 1 : 0;
         break;
     }
-    case 5:
-    case 9:
-        // Need the web server's sessions and the web-link module.
-        zoLog(1, kLogModule, "UPnPHook: hook ID '%d' is not available\n", aHookID);
+    case 5: {
+        ILibWebServer_Session* session = va_arg(args, ILibWebServer_Session*);
+        (void)va_arg(args, void*);
+        const char* templateText = va_arg(args, const char*);
+        int templateLength = va_arg(args, int);
+        const char** parts = va_arg(args, const char**);
+        const char** partNames = va_arg(args, const char**);
+        const int* partLengths = va_arg(args, const int*);
+        char** answer = va_arg(args, char**);
+        int* answerLength = va_arg(args, int*);
+        // The client's user agent is that of the request being answered.
+        packetheader* request = session != nullptr ? ILibWebServerSession_GetHeader(session) : nullptr;
+        char* userAgent = request != nullptr ? ILibGetHeaderLine(request, "User-Agent", 10) : nullptr;
+        UPnPHook_FillServiceDescription(aUPnPHook, userAgent, templateText, templateLength, parts, partNames,
+                                        partLengths, answer, answerLength);
+        zoFree(userAgent);
         break;
+    }
+    case 9: {
+        const char* userAgent = va_arg(args, const char*);
+        char** answer = va_arg(args, char**);
+        char* id = ILibWebLinkData_GetID();
+        if (UPnPHook_IsXbox(userAgent) || id == nullptr) {
+            *answer = zoStrdup("<state value=\"nok\"/>");
+        } else {
+            std::string text = std::string("<state value=\"ok\">") + id + "</state>";
+            *answer = NewText(text);
+        }
+        zoFree(id);
+        break;
+    }
     default:
         zoLog(2, kLogModule, "UPnPHook: unknown hook ID '%d'\n", aHookID);
         break;

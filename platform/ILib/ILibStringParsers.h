@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// One piece of a split text: a pointer into the caller's buffer (not
+// One part of a split text: a pointer into the caller's buffer (not
 // NUL-terminated) and its length.
 struct ILibParserResultField {
     char* data;
@@ -11,9 +11,9 @@ struct ILibParserResultField {
     ILibParserResultField* NextResult;
 };
 
-// The pieces of a split text, in order. There is always at least one piece:
-// a text without the delimiter (the empty text included) is one piece, and n
-// delimiters give n + 1 pieces, empty ones included.
+// The parts of a split text, in order. There is always at least one part:
+// a text without the delimiter (the empty text included) is one part, and n
+// delimiters give n + 1 parts, empty ones included.
 struct ILibParserResults {
     ILibParserResultField* FirstResult;
     ILibParserResultField* LastResult;
@@ -21,7 +21,7 @@ struct ILibParserResults {
 };
 
 // Splits aBuffer[aOffset .. aOffset + aLength) at every occurrence of the
-// delimiter (aDelimiterLength bytes). The pieces point into aBuffer, which
+// delimiter (aDelimiterLength bytes). The parts point into aBuffer, which
 // must outlive the results. Null for a null buffer, a negative length or an
 // empty delimiter.
 ILibParserResults* ILibParseString(const char* aBuffer, int aOffset, int aLength, const char* aDelimiter,

@@ -7,12 +7,12 @@
 
 namespace {
 
-void AppendPiece(zoArray_t* anArray, const char* aStart, size_t aLength)
+void AppendItem(zoArray_t* anArray, const char* aStart, size_t aLength)
 {
-    char* piece = static_cast<char*>(zoMalloc(aLength + 1));
-    memcpy(piece, aStart, aLength);
-    piece[aLength] = '\0';
-    zoArray_Append(anArray, piece);
+    char* item = static_cast<char*>(zoMalloc(aLength + 1));
+    memcpy(item, aStart, aLength);
+    item[aLength] = '\0';
+    zoArray_Append(anArray, item);
 }
 
 } // namespace
@@ -27,10 +27,10 @@ zoArray_t* zoCStringParser_Tokenize(const char* aText, const char* aDelimiter)
     for (;;) {
         const char* hit = strstr(start, aDelimiter);
         if (hit == nullptr) {
-            AppendPiece(items, start, strlen(start));
+            AppendItem(items, start, strlen(start));
             return items;
         }
-        AppendPiece(items, start, (size_t)(hit - start));
+        AppendItem(items, start, (size_t)(hit - start));
         start = hit + delimiterLength;
     }
 }
@@ -48,12 +48,12 @@ zoArray_t* zoCStringParser_TokenizeEscaped(const char* aText, char aDelimiter, c
             continue;
         }
         if (*p == aDelimiter) {
-            AppendPiece(items, start, (size_t)(p - start));
+            AppendItem(items, start, (size_t)(p - start));
             start = p + 1;
         }
         ++p;
     }
-    AppendPiece(items, start, (size_t)(p - start));
+    AppendItem(items, start, (size_t)(p - start));
     return items;
 }
 

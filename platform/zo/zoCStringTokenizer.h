@@ -4,7 +4,7 @@
 #include "platform/zo/zoCString.h"
 
 // Walks the tokens of a text separated by any character of a delimiter set.
-// Mode 0 (plain): every piece between delimiters is a token, unchanged and
+// Mode 0 (plain): every run between delimiters is a token, unchanged and
 // untrimmed, empty ones included ("a;;b" gives "a", "", "b"); a delimiter at
 // the very end adds no empty token and the empty text has no token.
 // Mode 1: empty tokens are skipped.

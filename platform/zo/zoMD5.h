@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// MD5 message digest (RFC 1321), fed in pieces.
+// MD5 message digest (RFC 1321), fed in chunks.
 struct zoMD5 {
     uint32_t mState[4];
     uint64_t mByteCount;

@@ -44,18 +44,20 @@ uint32_t zoURI_GetHostIP(const zoURI* aURI);
 // that is present but empty ("a=" or just "a") gives ""; an absent one null.
 char* zoURI_GetQueryPart(const zoURI* aURI, const char* aName);
 // Sets the parameter: the first parameter of that name gets the value (later
-// ones of the same name are dropped), else it is appended. The name and value
-// are stored as given; zoURI_Escape encodes them.
+// ones of the same name are dropped), else it is appended. Name and value are
+// given unescaped and stored percent-encoded (all but unreserved characters,
+// so "+", "/" and "=" of a Base64 value become "%2B", "%2F" and "%3D").
 void zoURI_AddQueryPart(zoURI* aURI, const char* aName, const char* aValue);
 // Removes every parameter of that name.
 void zoURI_RemoveQueryPart(zoURI* aURI, const char* aName);
 
-// Percent-encodes, in place, every character that may not stand where it is:
-// in the path all but unreserved characters, sub-delimiters, ":", "@" and "/";
-// in query names and values (and the fragment) all but unreserved characters,
-// so "+", "/", "=" and "&" inside a value are encoded. An existing "%XX"
-// escape is kept as it is, never encoded twice; a "%" not followed by two
-// hexadecimal digits becomes "%25".
+// Percent-encodes, in place, every character that may not stand in its part
+// of a URI: in the path, the query and the fragment all but unreserved
+// characters, sub-delimiters, ":" and "@", "/" (and "?" outside the path).
+// Spaces, quotes, "<", ">", backslashes, control and non-ASCII bytes are
+// thus encoded, while characters that may carry meaning ("+", "=", "&") stay.
+// An existing "%XX" escape is kept as it is, never encoded twice; a "%" not
+// followed by two hexadecimal digits becomes "%25". The host is left alone.
 void zoURI_Escape(zoURI* aURI);
 
 // The whole URI as text, rebuilt from its parts. Belongs to the record; valid

@@ -1,11 +1,10 @@
 #ifndef ZO_ZO_UINT64_H
 #define ZO_ZO_UINT64_H
 
+#include "platform/zo/zoCString.h"
 #include "platform/zoLog/zoAssert.h"
 
 #include <cstdint>
-
-class zoCString;
 
 // Unsigned 64-bit value as two 32-bit words; for zouint64::Init and the
 // zoULongLong_* readers.

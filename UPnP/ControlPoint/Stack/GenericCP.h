@@ -10,6 +10,8 @@
 // says otherwise. Reference counts change under the control-point lock.
 
 #include "platform/ILib/ILibChain.h"
+#include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibWebServer.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
 
 #include <cstdint>
@@ -74,7 +76,17 @@ struct UPnPService {
     UPnPStateVariable* mStateVariables;
     UPnPDevice* mDevice;
     UPnPService* mNext;
-    int32_t mSubscriptionState;     // loop thread only (subscription logic)
+    int32_t mSubscriptionState;     // kGenericCP_Subscription_*; loop thread only
+    int32_t mfTiedReference;        // this service holds a device reference for its SID
+};
+
+// Subscription states of a service.
+enum {
+    kGenericCP_Subscription_None = 0,
+    kGenericCP_Subscription_Subscribing = 1,
+    kGenericCP_Subscription_Subscribed = 2,
+    kGenericCP_Subscription_Renewing = 3,
+    kGenericCP_Subscription_Unsubscribing = 4
 };
 
 // The engine's record of one discovered device. Texts are owned copies;
@@ -120,6 +132,7 @@ struct UPnPDevice {
     void* mGroupCapabilities;       // owned renderer-group capabilities record
     void* mGroupInfo;               // owned renderer-group information record
     uint8_t mfRegistered;           // held by the device tracker
+    void* mRequests;                // HTTP requests in flight for this device (loop thread)
 };
 
 // One evented variable of an event-table entry; the list ends with a null name.
@@ -176,6 +189,28 @@ struct GenericCP_CP {
     int32_t mfStackOwnsDiscovery;
 };
 
+// What a device kind hands to GenericCP_InitControlPoint; read during the
+// call only. The configuration records are fetched by the kind's glue.
+struct GenericCP_InitRecord {
+    GenericCP_DeviceCallback mDeviceAdded;
+    GenericCP_DeviceCallback mDeviceRemoved;
+    GenericCP_SearcherInfoCallback mSearcherInfo;
+    GenericCP_AliveCallback mAlive;
+    const GenericCP_EventTableEntry* mEventTable;
+    void* mOwner1;
+    void* mOwner2;
+    const char* mDeviceType;         // also the search target
+    UPnPControlPointConfig mControlPoint;
+    UPnPSSDPConfig mSSDP;
+    UPnPNoSSDPConfig mNoSSDP;
+    ILibWebClient_Config mWebClient;
+    ILibWebServer_Config mWebServer;
+};
+
+// Fills a zero-filled record and adds it to the event loop. Returns what
+// adding to the loop returns.
+int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+
 // ---- Reference counts and look-ups (any thread unless noted) ----
 
 void GenericCP_AddRef(UPnPDevice* aDevice);
@@ -222,6 +257,17 @@ int GenericCP_GetNextValidParameterValue(UPnPService* aService, const char* aNam
                                          long* aResult);
 void GenericCP_PrintUPnPDevice(int aIndent, UPnPDevice* aDevice);
 
+// Icons. The record has one entry per "icon" element, items 4 url, 0
+// mimetype (texts), 1 width, 2 height, 3 depth (32-bit numbers).
+struct ILibXMLNode;
+struct zoPackedData;
+zoPackedData* GenericCP_ProcessIconXML(ILibXMLNode* aIconList);
+// The URL of the preferred icon among the first eight (preferences: 1 png,
+// else 2 jpeg; then 4 small, else 8 large), combined with aBaseURL; its size
+// goes to the outs when given. Null when aIconData is null. New text.
+char* GenericCP_GetIconURL(const void* aIconData, const char* aBaseURL, uint32_t aPreferences, uint32_t* aWidth,
+                           uint32_t* aHeight);
+
 // ---- SOAP support ----
 
 // UPnP errorCode of a SOAP fault body (500 when not a number), else aDefault.
@@ -236,6 +282,10 @@ int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction);
 void GenericCP_LockControlPoint(GenericCP_CP* aCP);
 void GenericCP_UnlockControlPoint(GenericCP_CP* aCP);
 void GenericCP_DumpDeviceList(GenericCP_CP* aCP);
+// Event-loop hooks of the control point.
+void GenericCP_Perform(void* aCP, ILibChain_PollSet* aSet, int* aBlockTimeMs);
+void GenericCP_StopCP(void* aCP);
+void GenericCP_DestroyCP(void* aCP);
 // Any thread: marks the local address list as changed and wakes the loop.
 void GenericCP_IPAddressListChanged(GenericCP_CP* aCP);
 // Manual discovery: -1 without no-SSDP client or while the loop is being

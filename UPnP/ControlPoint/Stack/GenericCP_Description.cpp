@@ -193,6 +193,8 @@ void ReadDeviceElement(UPnPDevice* aDevice, ILibXMLNode* aDeviceNode, const char
             aDevice->mModelNumber = ILibXMLNode_GetString(child, 1, aDevice->mModelNumber);
         } else if (NameIs(child, "modelURL")) {
             aDevice->mModelURL = ILibXMLNode_GetString(child, 0, aDevice->mModelURL);
+        } else if (NameIs(child, "iconList")) {
+            GenericCP_ProcessIconList(aDevice, child);
         } else if (NameIs(child, "serviceList")) {
             for (ILibXMLNode* s = ILibXMLNode_FirstChild(child); s != nullptr; s = s->Peer)
                 if (NameIs(s, "service"))

@@ -2,6 +2,7 @@
 
 #include "platform/ILib/ILibHashTree.h"
 #include "platform/ILib/ILibLifeTime.h"
+#include "platform/ILib/ILibLinkedList.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -153,6 +154,8 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     zoFree(aDevice->mIconData);
+    ILibLinkedList_Destroy(static_cast<ILibLinkedList*>(aDevice->mRequests));
+    aDevice->mRequests = nullptr;
     char** texts[] = {&aDevice->mDLNACapabilities, &aDevice->mDLNADocuments,    &aDevice->mDeviceType,
                       &aDevice->mUDN,              &aDevice->mLocationURL,      &aDevice->mPresentationURL,
                       &aDevice->mFriendlyName,     &aDevice->mManufacturer,     &aDevice->mManufacturerURL,

@@ -5,6 +5,7 @@
 
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 
+#include "platform/ILib/ILibWebClient.h"
 #include "platform/zoLog/zoAssert.h"
 
 #include <cstddef>
@@ -64,6 +65,7 @@ struct GenericCP_ProbingState {
     uint32_t mMaxAge;
     GenericCP_Location* mCurrent;
     ILibLinkedList* mLocations;     // of GenericCP_Location*; new ones at the head
+    int32_t mfCancelled;            // dropped by a bye-bye; its answer only frees it
 };
 
 // ---- Device record (GenericCP_Device) ----
@@ -99,6 +101,8 @@ UPnPDevice* GenericCP_ProcessDeviceNode(ILibXMLNode* aDeviceNode, GenericCP_CP* 
                                         uint32_t aMaxAge, uint32_t aLocalAddress, const char* aServerText,
                                         const char* aUDN);
 char* GenericCP_JoinXMLString(ILibXMLNode* aNode, int aFlag, char* aEarlier);
+// Replaces the device's icon bytes with those of the iconList element.
+void GenericCP_ProcessIconList(UPnPDevice* aDevice, ILibXMLNode* aIconList);
 
 // ---- SCPDs (GenericCP_SCPD) ----
 
@@ -106,8 +110,60 @@ void GenericCP_CountServices(UPnPDevice* aDevice);
 void GenericCP_FetchSCPDs(UPnPDevice* aDevice);
 void GenericCP_ProcessSCPD(const char* aBody, int aLength, UPnPService* aService);
 
+// ---- Events (GenericCP_Events, GenericCP_Subscription) ----
+
+enum {
+    // Early events kept at once, and their body bytes in total.
+    kGenericCP_MaxEarlyEvents = 64,
+    kGenericCP_MaxEarlyEventBytes = 1024 * 1024,
+    // A NOTIFY body larger than this is refused.
+    kGenericCP_MaxEventBody = 256 * 1024
+};
+
+// One notification that arrived before its SID was known.
+struct CPEventData {
+    char* mSID;
+    char* mBody;
+    uint32_t mLength;
+    uint32_t mDeadline;   // arrival second + 30
+};
+
+CPEventData* CPEventData_New(GenericCP_CP* aCP, const char* aSID, const char* aBody, unsigned aLength);
+void CPEventData_Delete(CPEventData* aData);
+// Appends to the early-event list, dropping entries past their deadline and
+// the oldest ones beyond the bounds.
+void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData);
+void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, unsigned aLength);
+void GenericCP_OnWebSession(ILibWebServer_Session* aSession, void* aCP);
+// Renewal timer callback (keyed by the service).
+void GenericCP_RenewEvents(void* aService);
+// Resets the subscription bookkeeping of a device being removed.
+void GenericCP_ForgetSubscriptions(UPnPDevice* aDevice);
+
 // ---- Discovery and removal ----
 
+void GenericCP_DiscoverySink(void* aClient, const char* aUDN, int aAlive, const char* aLocation, int aMaxAge,
+                             int aKind, void* aCP);
+void GenericCP_SearcherInfoSink(void* aClient, const char* aSearcher, const char* aTarget, void* aCP);
+void GenericCP_AliveInfoSink(GenericCP_CP* aCP, const char* aUDN, const char* aDeviceType);
+// Frees a probing state that is no longer in the probing table.
+void GenericCP_FreeProbingState(GenericCP_ProbingState* aState);
+// GET (or another method) request head for the path, with Host and User-Agent.
+packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort,
+                                              const char* aPath, const char* aMethod);
+// Queues a request for a device on the control point's HTTP client and
+// remembers it with the device, so that the device's removal cancels it.
+// False when the URL's host is not an IPv4 address (nothing queued).
+bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort,
+                                  packetheader* aPacket, ILibWebClient_OnResponse aHandler, void* aUser1,
+                                  void* aUser2);
+// Forgets a finished request of the device (its answer handler calls it).
+void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken);
+// Cancels every request in flight for the device; each still reaches its
+// handler (with a failure, on the loop thread).
+void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice);
+// Seconds on the event loop's clock.
+uint32_t GenericCP_NowSeconds(GenericCP_CP* aCP);
 void GenericCP_AddDeviceToTable(GenericCP_CP* aCP, UPnPDevice* aDevice);
 int GenericCP_AnnounceDevice(GenericCP_CP* aCP, UPnPDevice* aDevice);
 void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInTable, int aReason);

@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
+#include "platform/ILib/ILibUri.h"
 #include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
@@ -137,4 +138,80 @@ void GenericCP_ProcessSCPD(const char* aBody, int aLength, UPnPService* aService
     }
     ILibDestructXMLNodeList(nodes);
     zoFree(buffer);
+}
+
+namespace {
+
+void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt, packetheader* aHeader,
+                      const char* aBody, int aEnd)
+{
+    GENERICCP_CHECK_THE_DEVICE(aDevice);
+    GenericCP_CP* cp = aDevice->mCP;
+    int status = aHeader != nullptr ? aHeader->StatusCode : 0;
+    bool good = aHeader != nullptr && aInterrupt == 0 && ((status >= 200 && status <= 299) || status == 404);
+    if (!good) {
+        --aDevice->mSCPDsLeft;
+        aDevice->mSCPDError = 1;
+        zoLog(1, kGenericCP_LogModule,
+              "Error getting SCPD for UDN '%s' (IsInterrrupt=%d) (left=%d) (Ptr=%p) (error=%d)\n",
+              GenericCP_Text(aDevice->mUDN), aInterrupt, aDevice->mSCPDsLeft, (void*)aDevice, aInterrupt);
+        if (aDevice->mSCPDsLeft == 0)
+            GenericCP_RemoveDevice(cp, aDevice, 0, kGenericCP_Removal_SCPDFailed);
+        return;
+    }
+    if (status != 404 && aEnd > 0)
+        GenericCP_ProcessSCPD(aBody, aEnd, aService);
+    --aDevice->mSCPDsLeft;
+    zoLog(4, kGenericCP_LogModule, "Processed SCPD for UDN '%s' (IsInterrrupt=%d) (left=%d) (Ptr=%p)\n",
+          GenericCP_Text(aDevice->mUDN), 0, aDevice->mSCPDsLeft, (void*)aDevice);
+    if (aDevice->mSCPDsLeft != 0)
+        return;
+    if (aDevice->mSCPDError == 0) {
+        GenericCP_AnnounceDevice(cp, aDevice);
+    } else {
+        zoLog(1, kGenericCP_LogModule, "Error '%d' processing SCPD, destructing device '%s' (Ptr=%p)\n",
+              aDevice->mSCPDError, GenericCP_Text(aDevice->mUDN), (void*)aDevice);
+        GenericCP_RemoveDevice(cp, aDevice, 0, kGenericCP_Removal_SCPDFailed);
+    }
+}
+
+void OnSCPDResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
+                    int* /*aBegin*/, int aEnd, int aDone, void* aDeviceArg, void* aServiceArg, int* /*aPause*/)
+{
+    if (aDone == 0)
+        return;
+    UPnPDevice* device = static_cast<UPnPDevice*>(aDeviceArg);
+    GenericCP_ForgetDeviceRequest(device, aSender);
+    HandleSCPDAnswer(device, static_cast<UPnPService*>(aServiceArg), aInterrupt, aHeader, aBody, aEnd);
+    GenericCP_Release(device);
+}
+
+} // namespace
+
+void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
+{
+    GENERICCP_CHECK_DEVICE(aDevice);
+    // Held while the list is walked: a failure below may end the device.
+    GenericCP_AddRef(aDevice);
+    for (UPnPService* service = aDevice->mFirstService; service != nullptr; service = service->mNext) {
+        char* host = nullptr;
+        char* path = nullptr;
+        unsigned short port = 0;
+        GenericCP_AddRef(aDevice);
+        bool queued = false;
+        if (ILibParseUri(service->mSCPDURL, &host, &port, &path) == 0) {
+            zoLog(4, kGenericCP_LogModule, "    SCPD: %s Port: %u Path: %s\r\n", host, (unsigned)port, path);
+            packetheader* packet = GenericCP_BuildGetPacket(aDevice->mCP, host, port, path, "GET");
+            queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service);
+        }
+        if (!queued) {
+            zoLog(2, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n", GenericCP_Text(service->mSCPDURL),
+                  GenericCP_Text(aDevice->mFriendlyName));
+            HandleSCPDAnswer(aDevice, service, -1, nullptr, nullptr, 0);
+            GenericCP_Release(aDevice);
+        }
+        zoFree(host);
+        zoFree(path);
+    }
+    GenericCP_Release(aDevice);
 }

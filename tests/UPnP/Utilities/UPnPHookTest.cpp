@@ -307,3 +307,28 @@ TEST(UPnPHook, DeviceDescriptionKeepsPartsByFeature)
     UPnPHook_Hook(hook.get(), 12, nullptr, parts, names, shortLengths, "<d>%@%@%@%@</d>", &answer);
     EXPECT_EQ(Take(answer), "<d><sr<grp/></d>");
 }
+
+TEST(UPnPHook, WebLinkState)
+{
+    // The platform has no web-link source: the state is always "nok".
+    HookPtr hook(UPnPHook_New());
+    for (const char* userAgent : {"", kXbox, kOther}) {
+        char* answer = nullptr;
+        UPnPHook_Hook(hook.get(), 9, userAgent, &answer);
+        EXPECT_EQ(Take(answer), "<state value=\"nok\"/>");
+    }
+}
+
+TEST(UPnPHook, ServiceDescriptionHookWithoutSession)
+{
+    HookPtr hook(UPnPHook_New());
+    const char* parts[] = {"<S/>", nullptr};
+    const char* names[] = {":search", nullptr};
+    const int lengths[] = {4};
+    char* answer = nullptr;
+    int length = -1;
+    UPnPHook_Hook(hook.get(), 5, static_cast<void*>(nullptr), static_cast<void*>(nullptr), "<a>%@</a>", 9, parts,
+                  names, lengths, &answer, &length);
+    EXPECT_EQ(Take(answer), "<a></a>");
+    EXPECT_EQ(length, 7);
+}

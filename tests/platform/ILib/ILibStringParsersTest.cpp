@@ -30,7 +30,7 @@ std::vector<std::string> Split(const std::string& aText, const std::string& aDel
     return out;
 }
 
-using Pieces = std::vector<std::string>;
+using Parts = std::vector<std::string>;
 
 } // namespace
 
@@ -39,7 +39,7 @@ TEST(ILibParseString, SplitsAtEveryDelimiter)
     struct Case {
         const char* text;
         const char* delimiter;
-        Pieces pieces;
+        Parts parts;
     } cases[] = {
         {"a,b,c", ",", {"a", "b", "c"}},
         {"abc", ",", {"abc"}},
@@ -55,7 +55,7 @@ TEST(ILibParseString, SplitsAtEveryDelimiter)
         {"x\"a,b\"y", ",", {"x\"a", "b\"y"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Split(c.text, c.delimiter), c.pieces) << c.text;
+        EXPECT_EQ(Split(c.text, c.delimiter), c.parts) << c.text;
 }
 
 TEST(ILibParseString, OffsetAndLengthBoundTheText)
@@ -78,7 +78,7 @@ TEST(ILibParseStringAdv, DelimitersInsideQuotesDoNotSplit)
 {
     struct Case {
         const char* text;
-        Pieces pieces;
+        Parts parts;
     } cases[] = {
         {"a,b", {"a", "b"}},
         {"\"a,b\",c", {"\"a,b\"", "c"}},
@@ -89,7 +89,7 @@ TEST(ILibParseStringAdv, DelimitersInsideQuotesDoNotSplit)
         {"", {""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Split(c.text, ",", true), c.pieces) << c.text;
+        EXPECT_EQ(Split(c.text, ",", true), c.parts) << c.text;
 }
 
 TEST(ILibFindEntryInTable, IndexOfExactEntry)

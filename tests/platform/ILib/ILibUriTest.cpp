@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(ILibParseUri, UrlForms)
@@ -103,4 +104,39 @@ TEST(ILibSetIPAddress, DottedAddressesOnly)
         EXPECT_EQ(a.sin_port, 0);
     }
     EXPECT_EQ(ILibSetIPAddress(&a, nullptr, 80), -1);
+}
+
+TEST(ILibParseUri, AcceptedPartsNeverHoldBlanksOrControls)
+{
+    const char alphabet[] = "h:/?#@[]1 \r\n\t\x01\x7f";
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    int accepted = 0;
+    for (int i = 0; i < 3000; i++) {
+        std::string url = "http://";
+        size_t length = next() % 16;
+        for (size_t k = 0; k < length; k++)
+            url += alphabet[next() % (sizeof(alphabet) - 1)];
+        char* host = nullptr;
+        char* path = nullptr;
+        unsigned short port = 0;
+        if (ILibParseUri(url.c_str(), &host, &port, &path) != 0)
+            continue;
+        accepted++;
+        for (const char* part : {host, path}) {
+            for (const char* p = part; *p != '\0'; p++) {
+                EXPECT_GT(static_cast<unsigned char>(*p), 0x20) << url;
+                EXPECT_NE(*p, '\x7f') << url;
+            }
+        }
+        EXPECT_GT(strlen(host), 0u);
+        EXPECT_EQ(path[0], '/');
+        EXPECT_NE(port, 0);
+        zoFree(host);
+        zoFree(path);
+    }
+    EXPECT_GT(accepted, 0);
 }

@@ -42,6 +42,8 @@ protected:
         mRunner.Start();
     }
 
+    void TearDown() override { mRunner.Stop(); } // before the members the sinks write
+
     static void sOnSession(ILibWebServer_Session* session, void* user)
     {
         ILibWebServerTest* self = static_cast<ILibWebServerTest*>(user);
@@ -360,4 +362,29 @@ TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
     std::string first = c.ReadUntil("\r\n\r\n");
     EXPECT_EQ("HTTP/1.1 404 File Not Found\r\nServer: Zolt/1.1, UPnP/1.0\r\nContent-Length: 0\r\n\r\n", first);
     EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nraw", c.ReadUntil("raw"));
+}
+
+TEST_F(ILibWebServerTest, AFileShorterThanAnnouncedEndsTheConnection)
+{
+    char path[] = "/tmp/ilibwsfXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(5, write(fd, "short", 5));
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibAddHeader(p, "Content-Length", "100");
+        ILibWebServer_StreamHeader(s, p, 0);
+        ILibWebServer_StreamFile(s, fd, 0, 100, 1);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /f HTTP/1.1\r\n\r\n");
+    std::string got = c.ReadAll(3000);
+    EXPECT_TRUE(c.PeerClosed()); // not left waiting for 95 bytes that never come
+    EXPECT_NE(std::string::npos, got.find("\r\n\r\nshort"));
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 1; }));
+    close(fd);
+    unlink(path);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,44 @@ TEST(zoCustomHashTableDeathTest, DuplicatingOwnedValuesWithoutHookStops)
             zoCustomHashTable_Duplicate(t);
         },
         "no duplicate hook");
+}
+
+} // namespace
+
+namespace {
+
+// Random adds and removes against a plain ordered list of tuples.
+TEST(zoCustomHashTableTest, RandomOperationsMatchAReference)
+{
+    std::mt19937 random(99);
+    zoCustomHashTable_t* t = zoCustomHashTable_New_String_String();
+    std::vector<std::pair<std::string, std::string> > reference;
+    for (int step = 0; step < 3000; ++step) {
+        std::string key = "k" + std::to_string(random() % 150);
+        if (random() % 3 != 0) {
+            std::string value = std::to_string(step);
+            bool added = zoCustomHashTable_Add(t, key.c_str(), value.c_str());
+            auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
+            EXPECT_EQ(added, it == reference.end());
+            if (it == reference.end())
+                reference.push_back({key, value});
+            else
+                it->second = value;
+        } else {
+            bool removed = zoCustomHashTable_Remove(t, key.c_str());
+            auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
+            EXPECT_EQ(removed, it != reference.end());
+            if (it != reference.end())
+                reference.erase(it);
+        }
+    }
+    ASSERT_EQ(zoCustomHashTable_GetTupleCount(t), reference.size());
+    for (uint32_t i = 0; i < reference.size(); ++i) {
+        EXPECT_EQ(zoCustomHashTable_GetKeyAtIndex(t, i), reference[i].first);
+        EXPECT_STREQ(static_cast<const char*>(zoCustomHashTable_Get(t, reference[i].first.c_str())),
+                     reference[i].second.c_str());
+    }
+    zoCustomHashTable_Delete(t);
 }
 
 } // namespace

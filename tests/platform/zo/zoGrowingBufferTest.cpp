@@ -15,9 +15,9 @@ TEST(zoGrowingBufferTest, AppendGrowsAndKeepsBytes)
     EXPECT_EQ(b.GetCapacity(), 128u);
     std::string expected;
     for (int i = 0; i < 100; ++i) {
-        std::string piece = "piece" + std::to_string(i) + ";";
-        ASSERT_TRUE(b.Append(piece.data(), (uint32_t)piece.size()));
-        expected += piece;
+        std::string chunk = "chunk" + std::to_string(i) + ";";
+        ASSERT_TRUE(b.Append(chunk.data(), (uint32_t)chunk.size()));
+        expected += chunk;
     }
     EXPECT_EQ(b.length(), expected.size());
     EXPECT_EQ(std::string(b.GetBuffer(), b.length()), expected);

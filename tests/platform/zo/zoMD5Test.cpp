@@ -8,15 +8,15 @@
 
 namespace {
 
-std::string Hex(const std::string& aText, size_t aPieceLength = 0)
+std::string Hex(const std::string& aText, size_t aChunkLength = 0)
 {
     zoMD5 md5;
     zoMD5_Init(&md5);
-    if (aPieceLength == 0) {
+    if (aChunkLength == 0) {
         zoMD5_Add(&md5, aText.data(), aText.size());
     } else {
-        for (size_t i = 0; i < aText.size(); i += aPieceLength)
-            zoMD5_Add(&md5, aText.data() + i, std::min(aPieceLength, aText.size() - i));
+        for (size_t i = 0; i < aText.size(); i += aChunkLength)
+            zoMD5_Add(&md5, aText.data() + i, std::min(aChunkLength, aText.size() - i));
     }
     uint8_t digest[kzoMD5_DigestLength];
     zoMD5_Get(&md5, digest);
@@ -45,7 +45,7 @@ TEST(zoMD5, TestSuiteOfTheAlgorithm)
     };
     for (const auto& v : vectors) {
         EXPECT_EQ(Hex(v.text), v.digest) << v.text;
-        // Fed in pieces that straddle the 64-byte blocks.
+        // Fed in chunks that straddle the 64-byte blocks.
         EXPECT_EQ(Hex(v.text, 7), v.digest) << v.text;
         EXPECT_EQ(Hex(v.text, 1), v.digest) << v.text;
     }

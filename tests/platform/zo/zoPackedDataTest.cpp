@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -230,6 +232,58 @@ TEST(zoPackedDataTest, StringArrayFieldRoundTrip)
     zoArray_Delete(got);
     EXPECT_EQ(zoPackedData_GetDataArray(back, 0, 17, zoStringArray_UnFlattenerFunc), nullptr);
     zoPackedData_Free(back);
+}
+
+} // namespace
+
+namespace {
+
+// Items of every length around the padding boundaries, in random tag order,
+// survive the flat form unchanged.
+TEST(zoPackedDataTest, RandomRecordsRoundTrip)
+{
+    std::mt19937 random(1234);
+    for (int round = 0; round < 20; ++round) {
+        zoPackedData_t* d = zoPackedData_New();
+        struct Expected {
+            std::vector<uint16_t> tags;
+            std::vector<std::string> bytes;
+        };
+        std::vector<Expected> expected(random() % 5);
+        for (Expected& e : expected) {
+            uint32_t entry = zoPackedData_AddNewEntry(d);
+            int items = (int)(random() % 8);
+            for (int i = 0; i < items; ++i) {
+                uint16_t tag = (uint16_t)(random() % 40);
+                bool present = false;
+                for (uint16_t t : e.tags)
+                    present = present || t == tag;
+                if (present)
+                    continue;
+                std::string bytes(random() % 10, '\0');
+                for (char& c : bytes)
+                    c = (char)(random() % 256);
+                ASSERT_TRUE(zoPackedData_SetData(d, entry, tag, bytes.data(), (uint32_t)bytes.size()));
+                e.tags.push_back(tag);
+                e.bytes.push_back(bytes);
+            }
+        }
+        zoPackedData_t* back = zoPackedData_NewData(zoPackedData_TakeData(d));
+        zoPackedData_Free(d);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(zoPackedData_GetEntryCount(back), expected.size());
+        for (uint32_t e = 0; e < expected.size(); ++e) {
+            ASSERT_EQ(zoPackedData_GetTagCount(back, e), expected[e].tags.size());
+            for (uint16_t i = 0; i < expected[e].tags.size(); ++i) {
+                EXPECT_EQ(zoPackedData_GetTagAt(back, e, i), expected[e].tags[i]);
+                uint32_t length = 0;
+                const char* got = zoPackedData_GetData(back, e, expected[e].tags[i], &length);
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(std::string(got, length), expected[e].bytes[i]);
+            }
+        }
+        zoPackedData_Free(back);
+    }
 }
 
 } // namespace
