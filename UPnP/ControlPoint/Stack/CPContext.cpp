@@ -1,6 +1,5 @@
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 
-#include <sched.h>
 
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
@@ -35,8 +34,6 @@ struct OndexContextSync {
     zoCondition started;
     std::atomic<bool> fThreadStarted{false};
     zoThread* thread = nullptr;
-    ILibBaseChain_t* stopChain = nullptr;
-    std::atomic<bool> fStopPosted{false};
 };
 
 OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompletion, NewCommandCallback aNewCommand,
@@ -97,27 +94,6 @@ void OndexContext::sOndexThreadFunc(void* aContext)
     context->mState.store(0);
 }
 
-// The loop frees the chain as soon as it sees the stop; so the stop is asked
-// on the loop thread itself, once the stopping thread no longer touches the
-// chain.
-static void sStopTask(void* aUser, int aAborted)
-{
-    OndexContextSync* sync = static_cast<OndexContextSync*>(aUser);
-    if (aAborted)
-        return; // the loop is ending already
-    while (!sync->fStopPosted.load())
-        sched_yield();
-    ILibStopChain(sync->stopChain);
-}
-
-void OndexContext::StopChainFromLoop()
-{
-    mSync->stopChain = mBaseChain;
-    mSync->fStopPosted.store(false);
-    ILibChain_RunOnChain(mBaseChain, sStopTask, mSync);
-    mSync->fStopPosted.store(true);
-}
-
 bool OndexContext::StartStack()
 {
     CONTEXT_ASSERT(this);
@@ -154,7 +130,7 @@ int OndexContext::EndStack()
     if (mState.load() == 1) {
         zoLog(3, kLogModule, "Asking control point to stop\n");
         mState.store(2);
-        StopChainFromLoop();
+        ILibStopChain(mBaseChain);
     }
     zoLog(3, kLogModule, "%s command to handle\n", mfCommandWaiting.load() ? "More" : "No more");
     if (mSync->thread != nullptr) {

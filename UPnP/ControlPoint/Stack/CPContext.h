@@ -87,7 +87,6 @@ public:
 
 private:
     static void sOndexThreadFunc(void* aContext);
-    void StopChainFromLoop();
 
     ILibBaseChain_t* mBaseChain;
     OndexContextSync* mSync;
