@@ -233,3 +233,29 @@ TEST(GenericCPDescription, JoinedDLNADocumentsKeepEarlierWhenLaterIsEmpty)
     EXPECT_EQ(d->mFirstService, nullptr);
     DestroyTestDevice(d);
 }
+
+TEST(GenericCPDescription, HostileNesting)
+{
+    BareControlPoint cp;
+    LogCapture capture;
+    // Deeper than the reader takes: refused with a log record.
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<device><deviceList>";
+    std::string tail;
+    for (int i = 0; i < 300; ++i)
+        tail += "</deviceList></device>";
+    EXPECT_EQ(cp.Parse("<root>" + deep + tail + "</root>", "u-1"), nullptr);
+    // Deep but allowed: the embedded device at the bottom is found.
+    std::string nested, closing;
+    for (int i = 0; i < 100; ++i) {
+        nested += "<device><UDN>uuid:level-" + std::to_string(i) + "</UDN><deviceList>";
+        closing = "</deviceList></device>" + closing;
+    }
+    UPnPDevice* d = cp.Parse("<root>" + nested + "<device><UDN>uuid:bottom</UDN><friendlyName>Bottom</friendlyName>"
+                             "</device>" + closing + "</root>", "bottom");
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->mFriendlyName, "Bottom");
+    DestroyTestDevice(d);
+    EXPECT_EQ(cp.TrackedDevices(), 0);
+}
