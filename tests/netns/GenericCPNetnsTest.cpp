@@ -2,6 +2,7 @@
 
 #include "platform/ILib/ILibSSDPClient.h"
 #include "platform/zo/zoSocketPolicy.h"
+#include "support/FakeDevice.h"
 #include "support/GenericCPTestSupport.h"
 #include "support/MiniDlna.h"
 
@@ -148,4 +149,52 @@ TEST(GenericCPNetnsTest, MediaServerAddedByHandAcceptsSubscribeRenewalAndUnsubsc
     EXPECT_EQ(GenericCP_RemoveDeviceNoSSDP(cp.CP(), ("uuid:" + udn).c_str(), ""), 0);
     ASSERT_TRUE(cp.WaitRemoved(1));
     EXPECT_EQ(cp.Removed()[0].second, kGenericCP_Removal_ByeBye);
+}
+
+namespace {
+
+std::string Alive(const std::string& aUDN, const std::string& aLocation)
+{
+    return "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: " + aLocation +
+           "\r\nNT: urn:schemas-upnp-org:device:MediaServer:1\r\nNTS: ssdp:alive\r\nSERVER: Linux/1.0 UPnP/1.0 "
+           "Fake/1.0\r\nUSN: uuid:" + aUDN + "::urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n";
+}
+
+std::string Root(const std::string& aUDN)
+{
+    return "{\"body\": \"<root><device><UDN>uuid:" + aUDN + "</UDN><friendlyName>" + aUDN +
+           "</friendlyName></device></root>\"}";
+}
+
+} // namespace
+
+TEST(GenericCPNetnsTest, DeviceMaximumRefusesFurtherDevicesWithoutKeepingState)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start("{\"routes\": {\"/one.xml\": " + Root("one") + ", \"/two.xml\": " + Root("two") + "}}"))
+        << device.Error();
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    {
+        RunningControlPoint::Options o;
+        o.mNoSSDP = false;
+        o.mRealClock = true;
+        o.mPolicy = policy;
+        o.mMaxDevices = 1;
+        RunningControlPoint cp(o);
+        ASSERT_NE(cp.CP()->mSSDPClient, nullptr);
+        bool added = false;
+        for (int i = 0; i < 10 && !added; ++i) {
+            ASSERT_TRUE(device.SendDatagram("239.255.255.250", 1900, Alive("one", device.Url("/one.xml"))));
+            added = cp.WaitAdded(1, 500);
+        }
+        ASSERT_TRUE(added);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(device.SendDatagram("239.255.255.250", 1900, Alive("two", device.Url("/two.xml"))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const std::string& request : device.Requests())
+            EXPECT_EQ(request.find("/two.xml"), std::string::npos);
+        EXPECT_EQ(cp.DeviceTableCount(), 2);
+        EXPECT_EQ(cp.ProbingTableCount(), 0);
+    }
+    zoSocketPolicy_Delete(policy);
 }

@@ -84,7 +84,12 @@ def notify(cmd):
 
 def ssdp(cmd):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.sendto(cmd["text"].encode(), (cmd.get("host", "127.0.0.1"), cmd["port"]))
+        host = cmd.get("host", "127.0.0.1")
+        if 224 <= int(host.split(".")[0]) <= 239:
+            # Group messages leave through loopback only.
+            s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton("127.0.0.1"))
+            s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+        s.sendto(cmd["text"].encode(), (host, cmd["port"]))
     return "SENT"
 
 

@@ -186,6 +186,12 @@ int FakeDevice::Notify(uint16_t aPort, const std::string& aPath, const std::stri
     return atoi(answer.c_str() + 7);
 }
 
+bool FakeDevice::SendDatagram(const std::string& aHost, uint16_t aPort, const std::string& aText)
+{
+    return Command("{\"ssdp\": {\"host\": " + Quote(aHost) + ", \"port\": " + std::to_string(aPort) +
+                   ", \"text\": " + Quote(aText) + "}}") == "SENT";
+}
+
 std::string FakeDevice::Quote(const std::string& aText)
 {
     std::string out = "\"";

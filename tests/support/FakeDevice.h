@@ -33,6 +33,8 @@ public:
     int Notify(uint16_t aPort, const std::string& aPath, const std::string& aSID, const std::string& aBody,
                const std::string& aNT = "upnp:event", const std::string& aNTS = "upnp:propchange",
                const std::string& aMethod = "NOTIFY");
+    // Sends one UDP datagram (an SSDP message) to aHost:aPort.
+    bool SendDatagram(const std::string& aHost, uint16_t aPort, const std::string& aText);
     const std::string& Error() const { return mError; }
 
     // JSON text of a string.

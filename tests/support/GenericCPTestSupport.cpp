@@ -85,8 +85,10 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     static const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
     init.mWebServer.bindAddressCount = 1;
     init.mWebServer.bindAddresses = &kLoopback;
-    if (!aOptions.mNoSSDP)
+    if (!aOptions.mNoSSDP) {
         UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
+        init.mSSDP.mMaxDevices = aOptions.mMaxDevices;
+    }
     if (!aOptions.mNoManual)
         UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, nullptr, "NOSSDP", aOptions.mPolicy);
     mCP = static_cast<GenericCP_CP*>(zoMallocZeroed(sizeof(GenericCP_CP)));

@@ -56,6 +56,7 @@ public:
         bool mNoSSDP = true;          // no SSDP client
         bool mNoManual = true;        // no manual-discovery client
         bool mRealClock = false;      // the system clock instead of the test clock
+        uint32_t mMaxDevices = 0;     // the SSDP client's device maximum
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };

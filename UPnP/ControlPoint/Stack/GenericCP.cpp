@@ -325,6 +325,8 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     // stop and destroy hooks run first: the requests it cancels on stop are
     // then still reported by the HTTP client's own stop.
     int added = ILibAddToChain(aChain, aCP);
+    if (added != 0)
+        return added;  // the loop is ending: the record was stopped, destroyed and freed
     aCP->mHTTPClient = ILibCreateWebClient(aChain, &aInit->mWebClient);
     aCP->mGENAServer = ILibWebServer_Create(aChain, &aInit->mWebServer, &GenericCP_OnWebSession, aCP);
     aCP->mDescriptionRetries = aInit->mWebClient.retries;

@@ -277,7 +277,7 @@ int GenericCP_HasAction(UPnPService* aService, const char* aAction);
 // 0 may invoke, -4 no service, -13 action not in the SCPD.
 int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction);
 
-// ---- Control point (declared here; see GenericCP_CP once the event loop lands) ----
+// ---- Control point ----
 
 void GenericCP_LockControlPoint(GenericCP_CP* aCP);
 void GenericCP_UnlockControlPoint(GenericCP_CP* aCP);

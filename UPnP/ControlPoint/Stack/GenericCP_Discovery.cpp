@@ -178,7 +178,7 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
     ILibAddEntry(DeviceTable(aCP), aUDN, Length(aUDN), &aState->mRequestTag);
     aState->mRequest = ILibWebClient_PipelineRequestSafeWithTO(
         static_cast<ILibWebClient_Module*>(aCP->mHTTPClient), &destination, packet, &OnDescriptionResponse, aState,
-        aCP, (int)head->mTimeout);
+        aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
     zoFree(host);
     zoFree(path);
 }
@@ -304,6 +304,15 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         result = GenericCP_ProcessDeviceXML(cp, server, aBody, aEnd, current->mURL, aHeader->ReceivingAddress,
                                             state->mMaxAge, udn);
         zoFree(server);
+    }
+    if (result == 1) {
+        // A device without services announced while the loop ends stays
+        // published: its table entry must not be dropped with the fetch.
+        ILibHashTree_Lock(table);
+        int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, udn, Length(udn)));
+        if (tag != nullptr && *tag == kGenericCP_Tag_Device)
+            result = 0;
+        ILibHashTree_UnLock(table);
     }
     if (result == 0) {
         ILibHashTree_Lock(table);

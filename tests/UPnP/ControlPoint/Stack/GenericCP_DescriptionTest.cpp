@@ -233,3 +233,76 @@ TEST(GenericCPDescription, JoinedDLNADocumentsKeepEarlierWhenLaterIsEmpty)
     EXPECT_EQ(d->mFirstService, nullptr);
     DestroyTestDevice(d);
 }
+
+TEST(GenericCPDescription, HostileNesting)
+{
+    BareControlPoint cp;
+    LogCapture capture;
+    // Deeper than the reader takes: refused with a log record.
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<device><deviceList>";
+    std::string tail;
+    for (int i = 0; i < 300; ++i)
+        tail += "</deviceList></device>";
+    EXPECT_EQ(cp.Parse("<root>" + deep + tail + "</root>", "u-1"), nullptr);
+    // Deep but allowed: the embedded device at the bottom is found.
+    std::string nested, closing;
+    for (int i = 0; i < 100; ++i) {
+        nested += "<device><UDN>uuid:level-" + std::to_string(i) + "</UDN><deviceList>";
+        closing = "</deviceList></device>" + closing;
+    }
+    UPnPDevice* d = cp.Parse("<root>" + nested + "<device><UDN>uuid:bottom</UDN><friendlyName>Bottom</friendlyName>"
+                             "</device>" + closing + "</root>", "bottom");
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->mFriendlyName, "Bottom");
+    DestroyTestDevice(d);
+    EXPECT_EQ(cp.TrackedDevices(), 0);
+}
+
+TEST(GenericCPDescription, DamagedRealDocumentsNeverBreakTheRecordKeeping)
+{
+    // Bytes of real documents overwritten, cut or repeated at random places.
+    const std::string documents[] = {ReadDeviceFixture("minidlna/rootDesc.xml"),
+                                     ReadDeviceFixture("handmade/embedded.xml")};
+    const char* const udns[] = {"4d696e69-444c-164e-9d41-b827eb000001", "renderer-0003"};
+    const char kNoise[] = "<>/&;\"' =x\0";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    BareControlPoint cp;
+    int parsed = 0;
+    for (int round = 0; round < 300; ++round) {
+        size_t which = (size_t)round % 2;
+        std::string doc = documents[which];
+        for (uint32_t k = 0, n = 1 + next() % 2; k < n; ++k) {
+            size_t at = next() % doc.size();
+            switch (next() % 4) {
+            case 0: doc[at] = kNoise[next() % (sizeof kNoise - 1)]; break;
+            case 1: doc[at] = (char)('a' + next() % 26); break;
+            case 2: doc.erase(at, next() % 40); break;
+            default: doc.insert(at, doc.substr(at, next() % 40)); break;
+            }
+            if (doc.empty())
+                doc = "<";
+        }
+        UPnPDevice* d = cp.Parse(doc, udns[which]);
+        if (d != nullptr) {
+            EXPECT_STREQ(d->mUDN, udns[which]);
+            for (UPnPService* s = d->mFirstService; s != nullptr; s = s->mNext) {
+                EXPECT_NE(s->mControlURL, nullptr);
+                EXPECT_NE(s->mServiceType, nullptr);
+            }
+            if (d->mFirstService != nullptr)
+                GenericCP_ProcessSCPD(doc.data(), (int)doc.size(), d->mFirstService);
+            ++parsed;
+            DestroyTestDevice(d);
+        }
+        EXPECT_EQ(cp.TrackedDevices(), 0);
+    }
+    // Both outcomes occur.
+    EXPECT_GT(parsed, 10);
+    EXPECT_LT(parsed, 290);
+}

@@ -4,6 +4,7 @@
 #include "platform/zo/zoPackedData.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/GenericCPTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +261,16 @@ TEST(GenericCPQuery, EmptyIconListAndOnlyEightIconsCount)
     EXPECT_EQ(width, 99u);
     DestroyTestDevice(many);
     DestroyTestDevice(none);
+}
+
+TEST(GenericCPQuery, DeviceDump)
+{
+    ServiceWithSCPD s("<scpd><actionList><action><name>Play</name></action></actionList></scpd>");
+    LogCapture capture;
+    GenericCP_PrintUPnPDevice(2, s.mDevice);
+    std::vector<std::string> texts;
+    for (const auto& r : capture.Records())
+        texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{" ", " ", "Device: \r\n", " ", " ", "Name  : \r\n", " ", " ",
+                                               "   Service: urn:x:service:T:1\r\n", " ", " ", "      Action: Play\r\n"}));
 }
