@@ -69,6 +69,7 @@ void UPnPDeviceInfo_StartDiscovery(UPnPDeviceInfo* aInfo)
 
 void UPnPDeviceInfo_EndOfDiscovery(UPnPDevice* aDevice, int aError)
 {
+    zoAssert(aDevice != NULL);
     UPnPDeviceInfo* info = aDevice->mServiceInfo;
     zoAssertText(info != NULL, "aDevice->mServiceInfo != NULL", kGenericCP_SourcePath, __LINE__);
     if ((aError != 0 && aError < 300) || info->mNext >= Probes(info).size()) {

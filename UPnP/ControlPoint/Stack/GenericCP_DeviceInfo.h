@@ -31,10 +31,13 @@ void UPnPDeviceInfo_Delete(UPnPDeviceInfo* aInfo);
 void UPnPDeviceInfo_AddServiceInfo(UPnPDeviceInfo* aInfo, UPnPServiceInfo* aServiceInfo);
 // The first record of that name; a missing name asserts "Cannot find UPnP service".
 UPnPServiceInfo* UPnPDeviceInfo_GetServiceInfo(UPnPDeviceInfo* aInfo, const char* aName);
-// Starts the next probe, or calls the end callback with 0 when there is none.
+// Starts the next probe, or calls the end callback with 0 when the set has
+// none; a set whose probes have all been started is left alone.
 void UPnPDeviceInfo_StartDiscovery(UPnPDeviceInfo* aInfo);
-// A probe is done. An error from 1 to 299 or below 0 ends the run at once;
-// otherwise the next probe starts, or the end callback gets this error.
+// A probe is done; asserts that the device holds a set. An error from 1 to
+// 299 or below 0 ends the run at once; otherwise the next probe starts, or the
+// end callback gets this error. The set is not touched after a start hook or
+// the end callback returns, so either may delete it.
 void UPnPDeviceInfo_EndOfDiscovery(UPnPDevice* aDevice, int aError);
 
 #endif

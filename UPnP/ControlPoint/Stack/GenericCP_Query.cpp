@@ -26,12 +26,12 @@ bool ReadLong(const char* aText, int64_t* aValue)
 }
 
 // Next value of a range: 0 when none, 1 with *aResult set, -1 when the range
-// is unusable (the search ends).
+// is unusable, a step of 0 or less included (the search ends).
 int StepInRange(const UPnPStateVariable* aVariable, int64_t aCurrent, bool aUp, int64_t* aResult)
 {
     int64_t minimum = 0, maximum = 0, step = 0;
     if (!ReadLong(aVariable->mMaximum, &maximum) || !ReadLong(aVariable->mMinimum, &minimum) ||
-        !ReadLong(aVariable->mStep, &step))
+        !ReadLong(aVariable->mStep, &step) || step <= 0)
         return -1;
     if (maximum < minimum) {
         int64_t t = maximum;
@@ -46,8 +46,6 @@ int StepInRange(const UPnPStateVariable* aVariable, int64_t aCurrent, bool aUp, 
         *aResult = maximum;
         return 1;
     }
-    if (step <= 0)
-        return -1;
     int64_t offset = aCurrent - minimum;
     if (aUp) {
         int64_t next = minimum + (offset / step + 1) * step;
@@ -210,7 +208,8 @@ int GenericCP_GetNextValidParameterValue(UPnPService* aService, const char* aNam
             }
             if (!found)
                 return 0;
-            *aResult = (long)best;
+            if (aResult != nullptr)
+                *aResult = (long)best;
             return 1;
         }
         int64_t value = 0;
@@ -218,7 +217,8 @@ int GenericCP_GetNextValidParameterValue(UPnPService* aService, const char* aNam
         if (answer < 0)
             return 0;
         if (answer > 0) {
-            *aResult = (long)value;
+            if (aResult != nullptr)
+                *aResult = (long)value;
             return 1;
         }
     }
