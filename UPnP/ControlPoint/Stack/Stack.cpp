@@ -50,6 +50,7 @@ void UPnPStack::init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, voi
     mfGlobal.store(1);
     mStopState = 0;
     mfSocketLayer = 0;
+    mfDevicesDetached = 0;
     mWakeUp = aWakeUp;
     mCompletion = aCompletion;
     mUser = aUser;
@@ -387,9 +388,12 @@ void UPnPStack::stop()
         handleCompletedCommands();
     }
     zoLog(3, kLogModule, "Done handling final commands\n");
+    // Devices the host added while the final commands were handled.
+    removeRemainingDevices();
     deleteRemainingCommands();
     releaseHandling();
 
+    mfDevicesDetached = 0;
     if (mfSocketLayer) {
         zoSocket_UnInit();
         mfSocketLayer = 0;
@@ -444,10 +448,12 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     }
     if (mStopState == 4) {
         zoLog(3, kLogModule, "Done handling final commands\n");
+        removeRemainingDevices();
         deleteRemainingCommands();
         if (mCondition != nullptr)
             mCondition->Signal();
         mStopState = 5;
+        mfDevicesDetached = 0;
         if (mfSocketLayer) {
             zoSocket_UnInit();
             mfSocketLayer = 0;
@@ -464,6 +470,10 @@ void UPnPStack::addDevice(UPnPDeviceBase* aDevice)
     if (aDevice == nullptr)
         return;
     mContext->Lock();
+    if (mfDevicesDetached) {
+        aDevice->clearEngineHandle();
+        aDevice->setRemoveInProgress();
+    }
     mDevices.push_back(aDevice);
     mContext->Unlock();
 }
@@ -577,6 +587,7 @@ void UPnPStack::detachDevices()
 {
     // The engine records go with the event loop.
     mContext->Lock();
+    mfDevicesDetached = 1;
     for (size_t i = 0; i < mDevices.size(); ++i) {
         mDevices[i]->clearEngineHandle();
         mDevices[i]->setRemoveInProgress();

@@ -119,7 +119,8 @@ public:
     // host's thread only; the look-ups may run on any thread and walk it
     // under the command-list lock. A device found on another thread stays
     // valid while that thread holds the command-list lock.
-    // Appends; the stack owns the device from here on.
+    // Appends; the stack owns the device from here on. Added during a stop,
+    // the device is detached from the engine (no handle, being removed).
     void addDevice(UPnPDeviceBase* aDevice);
     // The first device with this engine handle and (aKind not 0) this kind.
     UPnPDeviceBase* getDevice(void* aHandle, int aKind);
@@ -185,6 +186,9 @@ private:
     std::atomic<uint8_t> mfGlobal;
     int32_t mStopState;
     uint8_t mfSocketLayer;
+    // From the loop's end in a stop to the stop's end: devices added then get
+    // no engine handle (the engine records went with the loop).
+    uint8_t mfDevicesDetached;
 };
 
 // The IP-address monitor's callback (aUser is the stack): performs an

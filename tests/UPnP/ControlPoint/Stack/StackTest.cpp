@@ -783,6 +783,44 @@ TEST(StackDeviceStopTest, EngineHandlesAreClearedRightAfterTheLoopStops)
     EXPECT_EQ((std::vector<int>{0, -7}), host.errors);
 }
 
+// A host that adds a device for each completion (as a device-added command's
+// completion does).
+struct DeviceAddingHost {
+    FakeEngineDevice* engine = nullptr;
+    std::vector<std::string> journal;
+    std::vector<bool> removingWhenAdded;
+    static void Completion(UPnPCommand* aCommand, void* aUser)
+    {
+        DeviceAddingHost* self = static_cast<DeviceAddingHost*>(aUser);
+        TestDevice* device = new TestDevice(aCommand->getStack(), kUPnPDevice_Renderer, self->engine->Get(),
+                                            ("udn-" + std::to_string(aCommand->mUniqueID)).c_str());
+        device->mJournal = &self->journal;
+        aCommand->getStack()->addDevice(device);
+        self->removingWhenAdded.push_back(device->IsRemoveInProgress());
+    }
+};
+
+TEST(StackDeviceStopTest, DeviceAddedDuringTheStopHasNoEngineHandleAndIsRemoved)
+{
+    TestConfigFolder config;
+    DeviceAddingHost host;
+    UPnPStack stack(nullptr, DeviceAddingHost::Completion, &host, "Stack.ini");
+    TestModule* module = new TestModule(&stack);
+    FakeEngineDevice engine(stack.GetOndexContext());
+    host.engine = &engine;
+    module->mDevice = engine.Get();
+    ASSERT_TRUE(stack.start());
+    unsigned long id = (new TestCommand(&stack, kTestPendingCommandID, nullptr))->mUniqueID;
+    stack.stop(); // the pending command reaches the host in the final handling
+    EXPECT_EQ((std::vector<bool>{true}), host.removingWhenAdded);
+    EXPECT_EQ((std::vector<std::string>{"removed udn-" + std::to_string(id)}), host.journal);
+    EXPECT_EQ(0u, stack.getDeviceCount());
+    // After the stop, devices keep their handles again.
+    TestDevice* later = new TestDevice(&stack, kUPnPDevice_Renderer, engine.Get(), "udn-later");
+    stack.addDevice(later);
+    EXPECT_EQ(later, stack.getDevice(engine.Get(), 0));
+}
+
 TEST_F(StackDeviceTest, CommandsOnADeviceBeingRemovedCompleteWithMinus7WithoutAModule)
 {
     ASSERT_TRUE(mStack.start());
