@@ -567,6 +567,14 @@ TEST(StackHostTest, StopWaitsForAHandleEventRunningOnAnotherThread)
 // Devices on a stack road; each records its removal into the journal.
 class StackDeviceTest : public StackRoadTest {
 protected:
+    // Devices still listed are removed while the counters exist.
+    ~StackDeviceTest() override
+    {
+        mStack.stop();
+        LogCapture quiet; // devices already gone are only reported
+        for (TestDevice* device : mAdded)
+            mStack.deviceRemoved(device); // compares the pointer before using it
+    }
     TestDevice* Add(int aKind, void* aHandle, const char* aUDN,
                     const char* aLocation = "http://192.0.2.7:4004/description.xml", const char* aName = "")
     {
@@ -575,8 +583,10 @@ protected:
         device->mDeletedCount = &mDeleted;
         device->mJournal = &mJournal;
         mStack.addDevice(device);
+        mAdded.push_back(device);
         return device;
     }
+    std::vector<TestDevice*> mAdded;
     int mHandles[4] = {};
     std::atomic<int> mRemoved{0};
     std::atomic<int> mDeleted{0};
