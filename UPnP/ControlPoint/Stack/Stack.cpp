@@ -481,6 +481,9 @@ void UPnPStack::addDevice(UPnPDeviceBase* aDevice)
 UPnPDeviceBase* UPnPStack::getDevice(void* aHandle, int aKind)
 {
     UPnPDeviceBase* found = nullptr;
+    // No handle names no engine record (detached devices have none).
+    if (aHandle == nullptr)
+        return nullptr;
     mContext->Lock();
     for (size_t i = 0; i < mDevices.size(); ++i) {
         UPnPDeviceBase* device = mDevices[i];

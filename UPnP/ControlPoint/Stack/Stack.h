@@ -122,7 +122,8 @@ public:
     // Appends; the stack owns the device from here on. Added during a stop,
     // the device is detached from the engine (no handle, being removed).
     void addDevice(UPnPDeviceBase* aDevice);
-    // The first device with this engine handle and (aKind not 0) this kind.
+    // The first device with this engine handle and (aKind not 0) this kind;
+    // NULL for a NULL handle.
     UPnPDeviceBase* getDevice(void* aHandle, int aKind);
     // The first device with this UDN; NULL when its kind differs from a
     // non-zero aKind, or when its removal is in progress and not

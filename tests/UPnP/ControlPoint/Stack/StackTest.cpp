@@ -599,7 +599,8 @@ TEST_F(StackDeviceTest, DevicesAreFoundByHandleKindAndUDN)
     TestDevice* secondA = Add(kUPnPDevice_ContentServer, &mHandles[1], "udn-a");
     TestDevice* removing = Add(kUPnPDevice_Printer, &mHandles[2], "udn-c");
     removing->setRemoveInProgress();
-    EXPECT_EQ(4u, mStack.getDeviceCount());
+    Add(kUPnPDevice_Renderer, nullptr, "udn-detached");
+    EXPECT_EQ(5u, mStack.getDeviceCount());
 
     struct HandleCase {
         void* handle;
@@ -610,7 +611,8 @@ TEST_F(StackDeviceTest, DevicesAreFoundByHandleKindAndUDN)
         {&mHandles[0], kUPnPDevice_ContentServer, server},
         {&mHandles[1], kUPnPDevice_Renderer, nullptr},
         {&mHandles[3], 0, nullptr},
-        {nullptr, 0, nullptr},
+        {nullptr, 0, nullptr}, // not the detached device
+        {nullptr, kUPnPDevice_Renderer, nullptr},
     };
     for (const HandleCase& c : handleCases)
         EXPECT_EQ(c.found, mStack.getDevice(c.handle, c.kind)) << (c.handle == nullptr) << " " << c.kind;
