@@ -1,6 +1,7 @@
 // A small host of the library: it constructs the stack from the example
 // configuration folder, adds a module of its own, starts the stack, performs
-// commands from its own thread, receives their completions there with
+// a device search (a stack command offered to every module) and commands of
+// its own from its thread, receives their completions there with
 // waitCommand/handleEvent, and stops the stack.
 //
 //   ondex_example_host [configuration folder]
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum { kEchoFirstID = 0xF000, kEchoLastID = 0xF0FF, kEchoCommandID = 0xF001 };
+enum { kEchoFirstID = 0xF000, kEchoLastID = 0xF0FF, kEchoCommandID = 0xF001, kSearchDevicesID = 0x30001000 };
 
 // Asks the module to answer with a text after a delay.
 class CmdEcho : public UPnPCommand {
@@ -55,6 +56,11 @@ public:
     }
     bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) override
     {
+        if (aCommand->mCommandID == kSearchDevicesID) {
+            // Offered by the stack module; a device module would search again.
+            ++mSearches;
+            return true;
+        }
         if (aCommand->mCommandID != kEchoCommandID)
             return false;
         CmdEcho* echo = static_cast<CmdEcho*>(aCommand);
@@ -79,6 +85,9 @@ private:
     static void sForget(void* aKey) { delete static_cast<PendingEcho*>(aKey); }
 
     ILibLifeTime_t* mTimers = nullptr;
+
+public:
+    int mSearches = 0; // host's thread
 };
 
 struct Host {
@@ -106,12 +115,13 @@ int main(int argc, char** argv)
 
     Host host;
     UPnPStack stack(nullptr, sOnCompletion, &host, "ExampleHost.ini"); // no wake-up: waitCommand
-    new EchoModule(&stack); // the stack owns its modules
+    EchoModule* echo = new EchoModule(&stack); // the stack owns its modules
     if (!stack.start()) {
         fprintf(stderr, "the stack did not start\n");
         return 1;
     }
 
+    stack.searchDevices(); // never reaches the host: completed inside the stack
     new CmdEcho(&stack, "first", 30);
     new CmdEcho(&stack, "second", 10);
     new CmdEcho(&stack, "third", 20);
@@ -119,6 +129,6 @@ int main(int argc, char** argv)
         stack.handleEvent();
 
     stack.stop();
-    printf("%d completions received\n", host.received);
-    return host.received == 3 ? 0 : 1;
+    printf("%d completions received, device search offered %d time(s)\n", host.received, echo->mSearches);
+    return host.received == 3 && echo->mSearches == 1 ? 0 : 1;
 }

@@ -138,6 +138,26 @@ void FakeEngineDevice::SetRemoving(bool aRemoving)
     __atomic_store_n(&mDevice->mfRemoving, aRemoving ? 1 : 0, __ATOMIC_RELEASE);
 }
 
+TestDevice::TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const char* aUDN, const char* aFriendlyName,
+                       const char* aLocationURL)
+    : UPnPDeviceBase(aStack, aKind, aHandle, aUDN, aFriendlyName, aLocationURL)
+{
+}
+
+TestDevice::~TestDevice()
+{
+    if (mDeletedCount != nullptr)
+        mDeletedCount->fetch_add(1);
+}
+
+void TestDevice::removed()
+{
+    if (mRemovedCount != nullptr)
+        mRemovedCount->fetch_add(1);
+    if (mJournal != nullptr)
+        mJournal->push_back(std::string("removed ") + mUDN.c_str() + (getEngineHandle() == nullptr ? "" : " (handle)"));
+}
+
 void HostRecorder::WakeUp(UPnPCommand*, void* aUser)
 {
     static_cast<HostRecorder*>(aUser)->wakeUps.fetch_add(1);

@@ -8,6 +8,7 @@
 
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 
 class UPnPStack;
@@ -82,6 +83,23 @@ public:
 private:
     GenericCP_CP* mCP;
     UPnPDevice* mDevice;
+};
+
+// A device object of any kind; records removed() and its deletion, and the
+// engine handle it had when removed() ran.
+class TestDevice : public UPnPDeviceBase {
+public:
+    TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const char* aUDN, const char* aFriendlyName = "",
+               const char* aLocationURL = "http://192.0.2.7:4004/description.xml");
+    ~TestDevice() override;
+
+    UPnPCommand* SubscribeToEvents() override { return nullptr; }
+    UPnPCommand* UnSubscribeToEvents() override { return nullptr; }
+    void removed() override;
+
+    std::atomic<int>* mRemovedCount = nullptr;
+    std::atomic<int>* mDeletedCount = nullptr;
+    std::vector<std::string>* mJournal = nullptr;
 };
 
 // Host side of a test: collects completions delivered by handleEvent.

@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/Stack/Command.h"
 
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
@@ -27,6 +28,32 @@ UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long a
 {
     zoAssert(aStack != nullptr);
     mUniqueID = (uint32_t)(aUniqueID != 0 ? aUniqueID : aStack->GetNextUniqueID());
+}
+
+UPnPCommand::UPnPCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID, unsigned long aUniqueID)
+    : UPnPCommand(aDevice->getStack(), aDevice->getEngineHandle(), aCommandID, aUniqueID)
+{
+    mfRemoveInProgress = aDevice->IsRemoveInProgress() ? 1 : 0;
+}
+
+UPnPDeviceBase* UPnPCommand::getDevice(int aKind)
+{
+    return mStack->getDevice(mDeviceHandle, aKind);
+}
+
+bool UPnPCommand::isFromDevice(UPnPDeviceBase* aDevice)
+{
+    return aDevice != nullptr && mDeviceHandle != nullptr && aDevice->getEngineHandle() == mDeviceHandle;
+}
+
+void UPnPCommand::addDevice(UPnPDeviceBase* aDevice)
+{
+    mStack->addDevice(aDevice);
+}
+
+void UPnPCommand::deviceRemoved(UPnPDeviceBase* aDevice)
+{
+    mStack->deviceRemoved(aDevice);
 }
 
 void UPnPCommand::DeleteCompletedActions()

@@ -8,6 +8,7 @@
 
 class UPnPStack;
 class UPnPCommandCompletedAction;
+class UPnPDeviceBase;
 
 // Base of the counted data a host attaches to a command.
 class zoUserData : public zoRefCounted {
@@ -37,6 +38,9 @@ public:
     // The same with a given unique ID (0 takes a fresh one): a follow-up
     // command continues the request of the command whose ID it reuses.
     UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID, unsigned long aUniqueID);
+    // A command on a device object: its stack and engine handle, its
+    // remove-in-progress mark at this moment; aUniqueID 0 takes a fresh one.
+    UPnPCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID, unsigned long aUniqueID);
     // Deletes the completed actions in chain order.
     virtual ~UPnPCommand() { DeleteCompletedActions(); }
 
@@ -66,6 +70,14 @@ public:
     // "Unknown".
     const char* GetName();
     UPnPStack* getStack() const { return mStack; }
+    // The stack's device object with this command's engine handle and (aKind
+    // not 0) that kind; NULL when none.
+    UPnPDeviceBase* getDevice(int aKind);
+    // aDevice is not NULL, the command has a device handle and it is
+    // aDevice's.
+    bool isFromDevice(UPnPDeviceBase* aDevice);
+    void addDevice(UPnPDeviceBase* aDevice);
+    void deviceRemoved(UPnPDeviceBase* aDevice);
 
     // Replaces the attached data (the previous reference is dropped). Never
     // moved to a follow-up command.

@@ -1,9 +1,13 @@
 #include "UPnP/ControlPoint/Stack/Stack.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "UPnP/ControlPoint/Stack/CmdSearchDevices.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Device.h"
+#include "UPnP/ControlPoint/Stack/EvtIPAddressChanged.h"
 #include "UPnP/ControlPoint/Stack/StackControlPointModule.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/ILib/ILibChain.h"
@@ -11,6 +15,7 @@
 #include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
+#include "platform/UPnPUtil/UPnPIPAddressMonitor.h"
 #include "platform/zo/zoCondition.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoConfigFile.h"
@@ -45,6 +50,7 @@ void UPnPStack::init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, voi
     mfGlobal.store(1);
     mStopState = 0;
     mfSocketLayer = 0;
+    mfDevicesDetached = 0;
     mWakeUp = aWakeUp;
     mCompletion = aCompletion;
     mUser = aUser;
@@ -92,8 +98,8 @@ UPnPStack::~UPnPStack()
         zoLog(2, kLogModule, "Stack destroyed while running: stopping it\n");
         stop();
     }
-    // Commands that never reached a stop (performed on a stack that never
-    // ran) are released here.
+    // Devices and commands of a stack that never ran are released here.
+    removeRemainingDevices();
     deleteRemainingCommands();
     delete mContext;
     mContext = nullptr;
@@ -259,6 +265,13 @@ bool UPnPStack::startWithConfig(zoConfigFile_t* aConfig)
         return false;
     }
     StartControlPointModules(chain);
+    mIPAddressMonitor = UPnPIPAddressMonitor_Create(chain, sUPnPStackIPAddressChanged, this, mSocketPolicy);
+    if (mIPAddressMonitor == nullptr) {
+        zoLog(1, kLogModule, "Cannot create the IP address monitor\n");
+        StopControlPointModules();
+        unwindStart();
+        return false;
+    }
     if (!mContext->StartStack()) {
         zoLog(1, kLogModule, "Cannot start the stack thread\n");
         StopControlPointModules();
@@ -349,6 +362,7 @@ void UPnPStack::stop()
         mCondition->Signal();
     zoLog(3, kLogModule, "Ending stack\n");
     mContext->EndStack();
+    detachDevices();
     StopControlPointModules();
     mContext->End();
     mLifeTime = nullptr;
@@ -359,6 +373,7 @@ void UPnPStack::stop()
     acquireHandling(true);
     handleCompletedCommands();
     zoLog(3, kLogModule, "Removing remaining devices:\n");
+    removeRemainingDevices();
     zoLog(3, kLogModule, "Cancelling remaining commands\n");
     cancelRemainingCommands();
     zoLog(3, kLogModule, "Starting handling final commands\n");
@@ -373,9 +388,12 @@ void UPnPStack::stop()
         handleCompletedCommands();
     }
     zoLog(3, kLogModule, "Done handling final commands\n");
+    // Devices the host added while the final commands were handled.
+    removeRemainingDevices();
     deleteRemainingCommands();
     releaseHandling();
 
+    mfDevicesDetached = 0;
     if (mfSocketLayer) {
         zoSocket_UnInit();
         mfSocketLayer = 0;
@@ -391,6 +409,7 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
         mfRunning.store(0);
         zoLog(3, kLogModule, "Ending stack\n");
         mContext->EndStack();
+        detachDevices();
         StopControlPointModules();
         mContext->End();
         mLifeTime = nullptr;
@@ -405,6 +424,7 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     }
     if (mStopState == 2) {
         zoLog(3, kLogModule, "Removing remaining devices\n");
+        removeRemainingDevices();
         zoLog(3, kLogModule, "Cancelling remaining commands\n");
         cancelRemainingCommands();
         zoLog(3, kLogModule, "Starting handling final commands\n");
@@ -428,10 +448,12 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     }
     if (mStopState == 4) {
         zoLog(3, kLogModule, "Done handling final commands\n");
+        removeRemainingDevices();
         deleteRemainingCommands();
         if (mCondition != nullptr)
             mCondition->Signal();
         mStopState = 5;
+        mfDevicesDetached = 0;
         if (mfSocketLayer) {
             zoSocket_UnInit();
             mfSocketLayer = 0;
@@ -440,6 +462,168 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     }
     return nullptr;
 }
+
+// ---- Devices ----
+
+void UPnPStack::addDevice(UPnPDeviceBase* aDevice)
+{
+    if (aDevice == nullptr)
+        return;
+    mContext->Lock();
+    if (mfDevicesDetached) {
+        aDevice->clearEngineHandle();
+        aDevice->setRemoveInProgress();
+    }
+    mDevices.push_back(aDevice);
+    mContext->Unlock();
+}
+
+UPnPDeviceBase* UPnPStack::getDevice(void* aHandle, int aKind)
+{
+    UPnPDeviceBase* found = nullptr;
+    // No handle names no engine record (detached devices have none).
+    if (aHandle == nullptr)
+        return nullptr;
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (device->getEngineHandle() == aHandle && (aKind == 0 || device->getDeviceType() == aKind)) {
+            found = device;
+            break;
+        }
+    }
+    mContext->Unlock();
+    return found;
+}
+
+UPnPDeviceBase* UPnPStack::getDeviceByUDN(const zoCString& aUDN, int aKind, bool aEvenIfRemoving)
+{
+    UPnPDeviceBase* found = nullptr;
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (!(device->mUDN == aUDN))
+            continue;
+        // The first device of the UDN decides.
+        if ((aKind == 0 || device->getDeviceType() == aKind) && (aEvenIfRemoving || !device->IsRemoveInProgress()))
+            found = device;
+        break;
+    }
+    mContext->Unlock();
+    return found;
+}
+
+bool UPnPStack::getDevicePair(int aKind1, int aKind2, UPnPDeviceBase** aOut1, UPnPDeviceBase** aOut2,
+                              bool aLocalOnly)
+{
+    UPnPDeviceBase* first = nullptr;
+    UPnPDeviceBase* second = nullptr;
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (device->IsRemoveInProgress())
+            continue;
+        int kind = device->getDeviceType();
+        if (kind != aKind1 && kind != aKind2)
+            continue;
+        bool local = device->isOnLocalHost();
+        if (aLocalOnly && !local)
+            continue;
+        if (kind == aKind1) {
+            if (local || first == nullptr)
+                first = device;
+        } else if (local || second == nullptr) {
+            second = device;
+        }
+    }
+    mContext->Unlock();
+    if (aOut1 != nullptr)
+        *aOut1 = first;
+    if (aOut2 != nullptr)
+        *aOut2 = second;
+    return first != nullptr && second != nullptr;
+}
+
+unsigned long UPnPStack::getDelaySinceDeviceWasLastSeen(UPnPDeviceBase* aDevice)
+{
+    if (aDevice == nullptr)
+        return 0xFFFFFFFFul;
+    mContext->Lock();
+    unsigned long delay = aDevice->GetDelaySinceLastSeen();
+    mContext->Unlock();
+    return delay;
+}
+
+void UPnPStack::deviceRemoved(UPnPDeviceBase* aDevice)
+{
+    if (aDevice == nullptr)
+        return;
+    mContext->Lock();
+    bool listed = std::find(mDevices.begin(), mDevices.end(), aDevice) != mDevices.end();
+    mContext->Unlock();
+    if (!listed) {
+        // Never deleted twice, nor when it is not the stack's.
+        zoLog(1, kLogModule, "Device to remove is not in the stack (ID=%p)\n", (void*)aDevice);
+        return;
+    }
+    zoLog(3, kLogModule, "Device removed: %s, (ID=%p)\n", aDevice->toString().c_str(), (void*)aDevice);
+    mContext->Lock();
+    aDevice->clearEngineHandle();
+    mContext->Unlock();
+    aDevice->removed();
+    mContext->Lock();
+    mDevices.erase(std::find(mDevices.begin(), mDevices.end(), aDevice));
+    mContext->Unlock();
+    // Other threads use a device only under the lock: none can hold it now.
+    delete aDevice;
+}
+
+size_t UPnPStack::getDeviceCount()
+{
+    mContext->Lock();
+    size_t count = mDevices.size();
+    mContext->Unlock();
+    return count;
+}
+
+void UPnPStack::detachDevices()
+{
+    // The engine records go with the event loop.
+    mContext->Lock();
+    mfDevicesDetached = 1;
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        mDevices[i]->clearEngineHandle();
+        mDevices[i]->setRemoveInProgress();
+    }
+    mContext->Unlock();
+}
+
+void UPnPStack::removeRemainingDevices()
+{
+    for (;;) {
+        mContext->Lock();
+        UPnPDeviceBase* device = mDevices.empty() ? nullptr : mDevices.front();
+        mContext->Unlock();
+        if (device == nullptr)
+            break;
+        deviceRemoved(device);
+    }
+}
+
+void UPnPStack::searchDevices()
+{
+    if (!isRunning()) {
+        zoLog(1, kLogModule, "searchDevices cannot be called while the stack is not running\n");
+        return;
+    }
+    new CmdSearchDevices(this);
+}
+
+void sUPnPStackIPAddressChanged(void* aUser)
+{
+    new EvtIPAddressChanged(static_cast<UPnPStack*>(aUser));
+}
+
 
 // ---- Performing ----
 

@@ -115,6 +115,35 @@ public:
     // handle. The device is not consulted.
     void deviceRemoveCommands(UPnPDeviceBase* aDevice);
 
+    // Devices, in the order they were added. The list is changed on the
+    // host's thread only; the look-ups may run on any thread and walk it
+    // under the command-list lock. A device found on another thread stays
+    // valid while that thread holds the command-list lock.
+    // Appends; the stack owns the device from here on. Added during a stop,
+    // the device is detached from the engine (no handle, being removed).
+    void addDevice(UPnPDeviceBase* aDevice);
+    // The first device with this engine handle and (aKind not 0) this kind;
+    // NULL for a NULL handle.
+    UPnPDeviceBase* getDevice(void* aHandle, int aKind);
+    // The first device with this UDN; NULL when its kind differs from a
+    // non-zero aKind, or when its removal is in progress and not
+    // aEvenIfRemoving.
+    UPnPDeviceBase* getDeviceByUDN(const zoCString& aUDN, int aKind, bool aEvenIfRemoving);
+    // A device of each kind, skipping devices being removed (and, aLocalOnly,
+    // those not on this host). A local device wins over a remote one; among
+    // local devices the last, among remote ones the first. True when both
+    // were found.
+    bool getDevicePair(int aKind1, int aKind2, UPnPDeviceBase** aOut1, UPnPDeviceBase** aOut2, bool aLocalOnly);
+    unsigned long getDelaySinceDeviceWasLastSeen(UPnPDeviceBase* aDevice);
+    // Logs, clears the engine handle, calls removed(), takes the device off
+    // the list and deletes it. Nothing for NULL.
+    void deviceRemoved(UPnPDeviceBase* aDevice);
+    size_t getDeviceCount();
+
+    // Running: performs a device search (offered to every module). Stopped:
+    // logs and does nothing.
+    void searchDevices();
+
     // Context callbacks (aUser is the stack).
     static void stackCallback(void* aUser, void* aCommand);
     static unsigned long newCommandCallback(void* aUser, long aCommandID, void* aDevice);
@@ -128,6 +157,8 @@ private:
     void releaseHandling();
     void cancelRemainingCommands();
     void deleteRemainingCommands();
+    void detachDevices();
+    void removeRemainingDevices();
 
     std::atomic<uint32_t> mUniqueID;
     OndexContext* mContext;
@@ -137,6 +168,7 @@ private:
     ILibLifeTime_t* mLifeTime;
     ILibWebClient_Module* mWebClient;
     UPnPCommandList mCommands;
+    std::vector<UPnPDeviceBase*> mDevices;
     std::vector<UPnPControlPointModule*> mModules;
     std::vector<UPnPControlPointModule*> mRefusedModules;
     UPnPStackControlPointModule* mStackModule;
@@ -155,6 +187,13 @@ private:
     std::atomic<uint8_t> mfGlobal;
     int32_t mStopState;
     uint8_t mfSocketLayer;
+    // From the loop's end in a stop to the stop's end: devices added then get
+    // no engine handle (the engine records went with the loop).
+    uint8_t mfDevicesDetached;
 };
+
+// The IP-address monitor's callback (aUser is the stack): performs an
+// address-change event.
+void sUPnPStackIPAddressChanged(void* aUser);
 
 #endif

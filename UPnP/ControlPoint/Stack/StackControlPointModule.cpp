@@ -1,7 +1,14 @@
 #include "UPnP/ControlPoint/Stack/StackControlPointModule.h"
 
+#include <cstdint>
+
+#include "UPnP/ControlPoint/Stack/CmdSearchDevices.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
+#include "UPnP/ControlPoint/Stack/EvtIPAddressChanged.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zoLog/zoLog.h"
+
+enum { kLogModule = 5 };
 
 UPnPStackControlPointModule::UPnPStackControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile)
     : UPnPControlPointModule(aStack, kUPnPStackFirstCommandID, kUPnPStackLastCommandID, "Stack", aConfigFile)
@@ -20,15 +27,58 @@ UPnPCommand* UPnPStackControlPointModule::NewCommand(UPnPStack*, unsigned long, 
     return nullptr;
 }
 
-bool UPnPStackControlPointModule::Perform(UPnPStack*, UPnPCommand*)
+bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aCommand)
 {
-    // No stack command is served yet: every module is offered them in turn.
-    return false;
+    if (!IsModuleCommand(aCommand, false))
+        return false;
+    switch (aCommand->mCommandID) {
+    case 0x1002: // URL retrieval
+    case 0x1004: // HTTP POST upload
+    case 0x1005: // manual device addition
+    case 0x1006: // manual device removal
+    case 0x1009: // URL retrieval into a buffer
+    case 0x2000100A: // user-specific
+        // Not served by this module yet: left to the modules after it.
+        return false;
+    default:
+        break;
+    }
+    const char* name = GetCommandName(aCommand);
+    if (name == nullptr)
+        name = "Unknown";
+    zoLog(4, kLogModule, "Performing stack command '%s' (uniqueID = %lu)\n", name,
+          (unsigned long)aCommand->mUniqueID);
+    OndexContext* context = aStack->GetOndexContext();
+    switch (aCommand->mCommandID) {
+    case kCmdSearchDevices_ID:
+    case kEvtIPAddressChanged_ID:
+        if (aStack->isRunning()) {
+            PerformStackCommand(aStack, aCommand);
+            context->SetCommandCompletedNoDevice(aCommand, 0, false);
+        } else {
+            zoLog(1, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
+                  name, (unsigned long)aCommand->mUniqueID);
+            context->SetCommandCompletedNoDevice(aCommand, -8, false);
+        }
+        return true;
+    default:
+        zoLog(1, kLogModule, "Unknown stack command to perform: command ID = %p\n",
+              (void*)(uintptr_t)aCommand->mCommandID);
+        context->SetCommandCompletedNoDevice(aCommand, -4, false);
+        return true;
+    }
 }
 
-const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand*)
+const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand* aCommand)
 {
-    return nullptr;
+    switch (aCommand->mCommandID) {
+    case kCmdSearchDevices_ID:
+        return "SearchDevices";
+    case kEvtIPAddressChanged_ID:
+        return "IPAddressChanged_Event";
+    default:
+        return nullptr;
+    }
 }
 
 int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand*, UPnPCommandCompletedAction*)

@@ -1,0 +1,17 @@
+#ifndef UPNP_CONTROLPOINT_STACK_CMDSEARCHDEVICES_H
+#define UPNP_CONTROLPOINT_STACK_CMDSEARCHDEVICES_H
+
+#include "UPnP/ControlPoint/Stack/Command.h"
+
+enum { kCmdSearchDevices_ID = 0x30001000 };
+
+// Asks every module to search for devices again. Performs itself; never
+// reaches the host (notify flag cleared). Multiple completion is allowed, so
+// a module completing it early does not keep the stack module's completion
+// out. Its ID records 0 whatever the error.
+class CmdSearchDevices : public UPnPCommand {
+public:
+    explicit CmdSearchDevices(UPnPStack* aStack);
+};
+
+#endif

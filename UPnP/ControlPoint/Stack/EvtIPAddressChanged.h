@@ -1,0 +1,16 @@
+#ifndef UPNP_CONTROLPOINT_STACK_EVTIPADDRESSCHANGED_H
+#define UPNP_CONTROLPOINT_STACK_EVTIPADDRESSCHANGED_H
+
+#include "UPnP/ControlPoint/Stack/Command.h"
+
+enum { kEvtIPAddressChanged_ID = 0x30001001 };
+
+// Tells every module that the host's addresses changed. Performs itself on
+// the constructing thread (the IP-address monitor's: the event loop); never
+// reaches the host. Its ID records 0 whatever the error.
+class EvtIPAddressChanged : public UPnPCommand {
+public:
+    explicit EvtIPAddressChanged(UPnPStack* aStack);
+};
+
+#endif
