@@ -133,7 +133,8 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
     client->mID = aSearchTarget;
     client->mSink = aSink;
     client->mUser = aUser;
-    ILibAddToChain(aChain, client);
+    if (ILibAddToChain(aChain, client) != 0)
+        return nullptr; // refused: already destroyed and freed
     return client;
 }
 

@@ -494,7 +494,8 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
     client->mUser = aUser;
     client->mMulticastFd = OpenMulticastSocket(client);
     UpdateAddresses(client);
-    ILibAddToChain(aChain, client);
+    if (ILibAddToChain(aChain, client) != 0)
+        return nullptr; // refused: already destroyed and freed
     return client;
 }
 

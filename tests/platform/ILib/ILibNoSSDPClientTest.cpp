@@ -1,6 +1,7 @@
 #include "platform/ILib/ILibNoSSDPClient.h"
 
 #include "support/ChainRunner.h"
+#include "support/ChainTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,18 @@ TEST(ILibNoSSDPClientStopTest, DevicesLeftAtTheEndAreFreed)
     runner.Run([] {});
     EXPECT_EQ(1, reports);
     runner.Stop(); // the sanitizer build checks that nothing leaks
+}
+
+// A chain that refuses the module frees it at once: no handle comes back.
+TEST(ILibNoSSDPClientCreateTest, AnswersNullOnAChainThatRefusesIt)
+{
+    UPnPNoSSDPConfig config = {60};
+    auto sink = [](void*, const char*, int, const char*, int, int, void*) {};
+    void* client = &config;
+    RunWhileChainIsDestroyed([&](ILibBaseChain_t* aChain) {
+        client = ILibCreateNoSSDPClientModule(aChain, &config, kServer, sink, nullptr);
+    });
+    EXPECT_EQ(nullptr, client);
 }
 
 } // namespace
