@@ -202,14 +202,24 @@ void UpdateAddresses(SSDPClient* aClient)
         local.mFd = OpenUnicastSocket(aClient, list[i]);
         if (local.mFd < 0)
             continue;
-        if (aClient->mMulticastFd >= 0) {
-            local.mfJoined = Join(aClient, local, true);
-            if (!local.mfJoined)
-                zoLog(2, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
-                      Dotted(list[i]).c_str(), errno);
-        }
         zoLog(3, kLogModule, "SSDP client %s: using address %s\n", aClient->mID.c_str(), Dotted(list[i]).c_str());
         kept.push_back(local);
+    }
+    // One membership per interface: an address joins for its interface
+    // unless another address of it already did, also when the one that had
+    // joined has just left.
+    for (LocalAddress& local : kept) {
+        if (local.mfJoined || aClient->mMulticastFd < 0)
+            continue;
+        bool interfaceJoined = false;
+        for (const LocalAddress& other : kept)
+            interfaceJoined = interfaceJoined || (other.mfJoined && local.mIndex != 0 && other.mIndex == local.mIndex);
+        if (interfaceJoined)
+            continue;
+        local.mfJoined = Join(aClient, local, true);
+        if (!local.mfJoined)
+            zoLog(2, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
+                  Dotted(local.mAddress).c_str(), errno);
     }
     aClient->mAddresses.swap(kept);
     zoFree(list);

@@ -7,6 +7,8 @@
 #include "netns/NetnsPeers.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,10 +37,12 @@ struct Report {
 
 class Discovery {
 public:
-    Discovery(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy, const char* aTarget)
+    Discovery(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy, const char* aTarget, uint16_t aPort = 0)
     {
         UPnPSSDPConfig config;
         UPnPConfig_FetchSSDPConfig(&config, nullptr, "SSDP", aPolicy);
+        if (aPort != 0)
+            config.mPort = aPort;
         mClient = ILibCreateSSDPClientModule(aChain, &config, aTarget, Sink, this);
         UPnPConfig_FreeSSDPConfig(&config);
     }
@@ -235,6 +239,76 @@ TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
     EXPECT_EQ(2, changes.load());
     runner.Stop();
     zoSocketPolicy_Delete(policy);
+}
+
+// The policy's list, switched by the test.
+struct TwoAddresses {
+    std::atomic<bool> second{false}; // only the second address is left
+    static int Get(zoSocketPolicy_t* aPolicy, uint32_t** aList, int)
+    {
+        TwoAddresses* self = static_cast<TwoAddresses*>(zoSocketPolicy_GetUserData(aPolicy));
+        *aList = static_cast<uint32_t*>(zoMalloc(2 * sizeof(uint32_t)));
+        if (self->second.load()) {
+            (*aList)[0] = inet_addr("127.0.0.2");
+            return 1;
+        }
+        (*aList)[0] = inet_addr("127.0.0.1");
+        (*aList)[1] = inet_addr("127.0.0.2");
+        return 2;
+    }
+};
+
+// A NOTIFY sent to the group out of lo.
+void SendAlive(uint16_t aPort, const std::string& aUDN)
+{
+    std::string text = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n"
+                       "LOCATION: http://127.0.0.1:8200/rootDesc.xml\r\nNT: upnp:rootdevice\r\nUSN: uuid:" +
+                       aUDN + "::upnp:rootdevice\r\nNTS: ssdp:alive\r\n\r\n";
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    struct in_addr out;
+    out.s_addr = inet_addr("127.0.0.1");
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof(out));
+    struct sockaddr_in to;
+    memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_port = htons(aPort);
+    to.sin_addr.s_addr = inet_addr("239.255.255.250");
+    EXPECT_EQ((ssize_t)text.size(),
+              sendto(fd, text.data(), text.size(), 0, reinterpret_cast<struct sockaddr*>(&to), sizeof(to)));
+    close(fd);
+}
+
+// Two addresses on lo share one group membership: when the one that joined
+// leaves the list, the other keeps the interface in the group.
+TEST(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
+{
+    ASSERT_EQ(0, netns::Shell("ip addr add 127.0.0.2/8 dev lo"));
+    const uint16_t port = 41900;
+    TwoAddresses list;
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, &list);
+    zoSocketPolicy_SetFunc(policy, nullptr, TwoAddresses::Get, nullptr);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
+    EXPECT_NE(nullptr, discovery.Client());
+    runner.Start();
+    auto seen = [&](const char* aUDN) {
+        for (int i = 0; i < 10; ++i) {
+            SendAlive(port, aUDN);
+            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(seen("both"));
+
+    list.second.store(true);
+    ILibSSDP_IPAddressListChanged(discovery.Client());
+    runner.Run([] {});
+    runner.Run([] {}); // one full pass: the sockets follow the list
+    EXPECT_TRUE(seen("second"));
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+    netns::Shell("ip addr del 127.0.0.2/8 dev lo");
 }
 
 } // namespace
