@@ -84,7 +84,17 @@ private:
     std::vector<Report> mReports;
 };
 
-TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
+class DiscoveryNetnsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Links, addresses and routes change below: never in a shared namespace.
+        if (!netns::InOwnNamespace())
+            GTEST_SKIP() << "SKIPPED: not in a network namespace of its own (run through run-in-netns.sh)";
+    }
+};
+
+TEST_F(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
 {
     MiniDlna server;
     MiniDlna::Options options;
@@ -139,7 +149,7 @@ TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
     zoSocketPolicy_Delete(policy);
 }
 
-TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
+TEST_F(DiscoveryNetnsTest, RendererOverASecondInterface)
 {
     const char* binary = "/usr/bin/gmediarender";
     if (!netns::Installed(binary))
@@ -150,6 +160,7 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
                               "ip link set v0 up && ip link set v1 up && ip link set v0 multicast on && "
                               "sysctl -qw net.ipv4.conf.all.route_localnet=1 net.ipv4.conf.v0.route_localnet=1 && "
                               "ip route replace 239.0.0.0/8 dev v0"));
+    netns::ShellAtEnd undoLink("ip link del v0; ip route replace 239.0.0.0/8 dev lo");
     const char* uuid = "0de0c0de-5e4e-4e4e-8e4e-000000000002";
     const char* target = "urn:schemas-upnp-org:device:MediaRenderer:1";
     // Both clients listen before the renderer starts and sends its first
@@ -165,6 +176,8 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
     runner.Start();
 
     std::string dir = netns::TempDir();
+    ASSERT_FALSE(dir.empty());
+    netns::ShellAtEnd removeDir("rm -rf '" + dir + "'");
     netns::Process renderer;
     ASSERT_TRUE(renderer.Start({binary, "-I", "v0", "-p", "49494", "-u", uuid, "-f", "Ondex test renderer",
                                 "--gstout-audiosink", "fakesink", "--gstout-videosink", "fakesink"},
@@ -175,7 +188,6 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
         runner.Stop();
         zoSocketPolicy_Delete(everywhere);
         zoSocketPolicy_Delete(loOnly);
-        netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
         GTEST_SKIP() << "SKIPPED: gmediarender does not start here (its GStreamer player needs the playbin element "
                         "of gstreamer1.0-plugins-base): "
                      << log.substr(log.size() > 300 ? log.size() - 300 : 0);
@@ -205,7 +217,6 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
     renderer.Stop(SIGTERM);
     zoSocketPolicy_Delete(everywhere);
     zoSocketPolicy_Delete(loOnly);
-    netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
 }
 
 void CountChange(void* aUser)
@@ -213,7 +224,7 @@ void CountChange(void* aUser)
     ++*static_cast<std::atomic<int>*>(aUser);
 }
 
-TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
+TEST_F(DiscoveryNetnsTest, AddressAddedInTheNamespace)
 {
     zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
     std::atomic<int> changes{0};
@@ -221,6 +232,7 @@ TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
     ASSERT_NE(nullptr, UPnPIPAddressMonitor_Create(runner.Chain(), CountChange, &changes, policy));
     runner.Start();
     ASSERT_EQ(0, netns::Shell("ip addr add 127.30.0.1/32 dev lo"));
+    netns::ShellAtEnd undoAddress("ip addr del 127.30.0.1/32 dev lo 2>/dev/null");
     for (int i = 0; i < 60 && changes.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1, changes.load()); // from the netlink event, well before the periodic check
@@ -280,9 +292,10 @@ void SendAlive(uint16_t aPort, const std::string& aUDN)
 
 // Two addresses on lo share one group membership: when the one that joined
 // leaves the list, the other keeps the interface in the group.
-TEST(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
+TEST_F(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
 {
     ASSERT_EQ(0, netns::Shell("ip addr add 127.0.0.2/8 dev lo"));
+    netns::ShellAtEnd undoAddress("ip addr del 127.0.0.2/8 dev lo");
     const uint16_t port = 41900;
     TwoAddresses list;
     zoSocketPolicy_t* policy = zoSocketPolicy_New(0, &list);
@@ -308,7 +321,6 @@ TEST(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
     EXPECT_TRUE(seen("second"));
     runner.Stop();
     zoSocketPolicy_Delete(policy);
-    netns::Shell("ip addr del 127.0.0.2/8 dev lo");
 }
 
 } // namespace
