@@ -547,7 +547,9 @@ void ILibSSDP_IPAddressListChanged(void* aClient)
 int ILibSSDP_GetMaxDevices(void* aClient)
 {
     SSDPClient* client = FromHandle(aClient);
-    return client != nullptr ? (int)client->mMaxDevices : 0;
+    if (client == nullptr)
+        return 0;
+    return client->mMaxDevices > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)client->mMaxDevices;
 }
 
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN)
