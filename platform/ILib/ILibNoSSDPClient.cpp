@@ -173,8 +173,10 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
             return -1;
         }
         client->mDevices.push_back(device);
+        // Posted under the lock: a removal from another thread queues its
+        // task (which frees the device) after this one.
+        ILibChain_RunOnChain(client->mChain, AnnounceTask, device);
     }
-    ILibChain_RunOnChain(client->mChain, AnnounceTask, device);
     return 0;
 }
 
@@ -194,12 +196,10 @@ int ILibNoSSDPClient_RemoveDevice(void* aClient, const char* aUDN, const char* a
                 device = known;
                 device->mfRemoved = true;
                 client->mDevices.erase(client->mDevices.begin() + (long)i);
+                ILibChain_RunOnChain(client->mChain, RemoveTask, device);
                 break;
             }
         }
     }
-    if (device == nullptr)
-        return -1;
-    ILibChain_RunOnChain(client->mChain, RemoveTask, device);
-    return 0;
+    return device != nullptr ? 0 : -1;
 }

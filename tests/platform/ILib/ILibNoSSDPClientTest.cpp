@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +120,44 @@ TEST_F(ILibNoSSDPClientTest, AddedAndRemovedBeforeTheLoopReports)
         EXPECT_EQ(0, ILibNoSSDPClient_RemoveDevice(mClient, "c", nullptr));
     });
     EXPECT_EQ((std::vector<std::string>{"byebye c - 0"}), Reports());
+}
+
+// Each device is removed on another thread the moment it is in the table,
+// while its adding call may still be on its way: its byebye comes last and
+// the device is not touched once freed.
+TEST_F(ILibNoSSDPClientTest, RemovedOnAnotherThreadWhileBeingAdded)
+{
+    const int kCount = 200;
+    std::atomic<int> removed{-1};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::thread remover([&] {
+        for (int i = 0; i < kCount; ++i) {
+            std::string udn = "r" + std::to_string(i);
+            while (ILibNoSSDPClient_RemoveDevice(mClient, udn.c_str(), nullptr) != 0)
+                if (std::chrono::steady_clock::now() > deadline)
+                    return;
+            removed.store(i);
+        }
+    });
+    for (int i = 0; i < kCount; ++i) {
+        std::string udn = "r" + std::to_string(i);
+        EXPECT_EQ(0, ILibNoSSDPClient_AddDevice(mClient, udn.c_str(), "http://192.0.2.5/d.xml", kServer));
+        while (removed.load() < i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    remover.join();
+    EXPECT_EQ(kCount - 1, removed.load());
+    std::vector<std::string> reports = Reports();
+    for (int i = 0; i < kCount; ++i) {
+        std::string udn = "r" + std::to_string(i);
+        std::vector<std::string> mine;
+        for (const std::string& r : reports)
+            if (r.find(" " + udn + " ") != std::string::npos)
+                mine.push_back(r);
+        ASSERT_FALSE(mine.empty()) << udn;
+        EXPECT_EQ("byebye " + udn + " - 0", mine.back()) << udn;
+        EXPECT_LE(mine.size(), 2u) << udn;
+    }
 }
 
 TEST(ILibNoSSDPClientStopTest, DevicesLeftAtTheEndAreFreed)
