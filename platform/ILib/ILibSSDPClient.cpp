@@ -180,6 +180,16 @@ void UpdateAddresses(SSDPClient* aClient)
         for (int i = 0; i < count; ++i)
             wanted = wanted || list[i] == local.mAddress;
         if (wanted) {
+            // An address that moved to another interface joins again there.
+            for (int j = 0; j < interfaceCount; ++j)
+                if (interfaces[j].mAddress == local.mAddress && interfaces[j].mIndex != local.mIndex) {
+                    if (local.mfJoined && aClient->mMulticastFd >= 0)
+                        Join(aClient, local, false);
+                    local.mfJoined = false;
+                    local.mIndex = interfaces[j].mIndex;
+                    local.mMask = interfaces[j].mMask;
+                    break;
+                }
             kept.push_back(local);
         } else {
             zoLog(3, kLogModule, "SSDP client %s: leaving address %s\n", aClient->mID.c_str(),

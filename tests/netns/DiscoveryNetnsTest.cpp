@@ -271,14 +271,14 @@ struct TwoAddresses {
 };
 
 // A NOTIFY sent to the group out of lo.
-void SendAlive(uint16_t aPort, const std::string& aUDN)
+void SendAlive(uint16_t aPort, const std::string& aUDN, const char* aOut = "127.0.0.1")
 {
     std::string text = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n"
                        "LOCATION: http://127.0.0.1:8200/rootDesc.xml\r\nNT: upnp:rootdevice\r\nUSN: uuid:" +
                        aUDN + "::upnp:rootdevice\r\nNTS: ssdp:alive\r\n\r\n";
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     struct in_addr out;
-    out.s_addr = inet_addr("127.0.0.1");
+    out.s_addr = inet_addr(aOut);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof(out));
     struct sockaddr_in to;
     memset(&to, 0, sizeof(to));
@@ -319,6 +319,40 @@ TEST_F(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
     runner.Run([] {});
     runner.Run([] {}); // one full pass: the sockets follow the list
     EXPECT_TRUE(seen("second"));
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+}
+
+// An address that moves to another interface keeps its place in the list:
+// the group is joined on the new interface and its NOTIFYs are taken there.
+TEST_F(DiscoveryNetnsTest, AddressMovedToAnotherInterface)
+{
+    ASSERT_EQ(0, netns::Shell("ip link add d0 type veth peer name d0p && ip link add d1 type veth peer name d1p && "
+                              "ip link set d0p up && ip link set d1p up && ip link set d0 multicast on up && "
+                              "ip link set d1 multicast on up && ip addr add 10.77.0.1/24 dev d0"));
+    netns::ShellAtEnd undoLinks("ip link del d0; ip link del d1");
+    const uint16_t port = 41901;
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "10.77.0.1", 0);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
+    EXPECT_NE(nullptr, discovery.Client());
+    runner.Start();
+    auto seen = [&](const char* aUDN) {
+        for (int i = 0; i < 10; ++i) {
+            SendAlive(port, aUDN, "10.77.0.1");
+            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(seen("on-d0"));
+
+    ASSERT_EQ(0, netns::Shell("ip addr del 10.77.0.1/24 dev d0 && ip addr add 10.77.0.1/24 dev d1"));
+    ILibSSDP_IPAddressListChanged(discovery.Client());
+    runner.Run([] {});
+    runner.Run([] {}); // one full pass: the sockets follow the list
+    EXPECT_TRUE(seen("on-d1"));
     runner.Stop();
     zoSocketPolicy_Delete(policy);
 }
