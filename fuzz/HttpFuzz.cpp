@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the HTTP request and answer parsers, whole and in
-// pieces, and checks what they report stays consistent.
+// Feeds arbitrary bytes to the HTTP request and answer parsers, whole and a
+// few bytes at a time, and checks that what they report stays consistent.
 #include "platform/ILib/ILibHTTPParser.h"
 #include "platform/zoLog/zoMemory.h"
 

@@ -138,13 +138,12 @@ int ILibAddToChain(ILibBaseChain_t* chain, void* object)
             return 0;
         } else {
             chain->pendingAdds.push_back(link);
+            ILibForceUnBlockChain(chain);
             direct = true;
         }
     }
-    if (direct) {
-        ILibForceUnBlockChain(chain);
+    if (direct)
         return 0;
-    }
     if (link->Stop)
         link->Stop(link);
     if (link->Destroy)
@@ -155,6 +154,9 @@ int ILibAddToChain(ILibBaseChain_t* chain, void* object)
 
 void ILibStopChain(ILibBaseChain_t* chain)
 {
+    // Under the mutex: the loop cannot get past its exit (and free the chain)
+    // before the wake-up is written.
+    std::lock_guard<std::mutex> lock(chain->mutex);
     chain->stopRequested.store(1);
     ILibForceUnBlockChain(chain);
 }
@@ -187,12 +189,11 @@ void ILibChain_RunOnChain(ILibBaseChain_t* chain, ILibChain_Task fn, void* user)
         std::lock_guard<std::mutex> lock(chain->mutex);
         if (!chain->tasksClosed) {
             chain->tasks.push_back(Task{fn, user});
+            ILibForceUnBlockChain(chain);
             queued = true;
         }
     }
-    if (queued)
-        ILibForceUnBlockChain(chain);
-    else
+    if (!queued)
         fn(user, 1);
 }
 
@@ -333,10 +334,11 @@ static void sOnePass(ILibBaseChain* chain)
             p.revents = 0;
 
     if (ILibChain_PollSet_Ready(set, chain->wakeFd) & ILibChain_Readable) {
-        chain->wakePending.store(false);
+        // Drain first, then allow the next wake-up: the other order can lose one.
         uint64_t value;
         ssize_t r = read(chain->wakeFd, &value, sizeof value);
         (void)r;
+        chain->wakePending.store(false);
     }
 
     for (size_t i = 0; i < chain->objects.size(); ++i) {

@@ -130,12 +130,10 @@ void ILibLifeTime_AddEx(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLif
 {
     zoAssert(lifetime != nullptr && lifetime->impl != nullptr);
     uint64_t due = sAddClamped(ILibChain_NowMs(lifetime->link.Chain), ms);
-    {
-        std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
-        lifetime->impl->timers.insert(Timer{due, lifetime->impl->nextSeq++, key, callback, destroy});
-    }
+    std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
+    lifetime->impl->timers.insert(Timer{due, lifetime->impl->nextSeq++, key, callback, destroy});
     if (!ILibChain_IsOnChainThread(lifetime->link.Chain))
-        ILibForceUnBlockChain(lifetime->link.Chain);
+        ILibForceUnBlockChain(lifetime->link.Chain); // under the lock: the chain outlives it
 }
 
 void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLifeTime_Callback callback,

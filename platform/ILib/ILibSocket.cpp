@@ -116,7 +116,7 @@ ssize_t ILibSocket_SendFile(int aSocket, int aFile, uint64_t* aOffset, size_t aL
         }
         if (errno == EINTR)
             continue;
-        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? -2 : -1;
     }
 }
 

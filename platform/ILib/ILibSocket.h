@@ -25,7 +25,8 @@ uint32_t ILibSocket_LocalAddress(int aSocket);   // network order; 0 on failure
 // Sends without raising SIGPIPE. Returns bytes sent, 0 when the socket would
 // block, -1 on failure.
 ssize_t ILibSocket_Send(int aSocket, const char* aData, size_t aLength);
-// Sends file bytes (sendfile); same results. *aOffset advances.
+// Sends file bytes (sendfile). Returns bytes sent, 0 at the end of the file,
+// -2 when the socket would block, -1 on failure. *aOffset advances.
 ssize_t ILibSocket_SendFile(int aSocket, int aFile, uint64_t* aOffset, size_t aLength);
 // Receives. Returns bytes, 0 when the peer closed, -1 on failure, -2 when it would block.
 ssize_t ILibSocket_Receive(int aSocket, char* aBuffer, size_t aLength);

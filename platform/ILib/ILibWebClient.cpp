@@ -142,15 +142,11 @@ uint64_t sNow(Client* c)
 
 void sPost(Client* c, const Op& op)
 {
-    bool closed;
-    {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        closed = c->closed;
-        if (!closed)
-            c->ops.push_back(op);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (!c->closed) {
+        c->ops.push_back(op);
+        ILibForceUnBlockChain(c->chain); // under the lock: the chain outlives the client
     }
-    if (!closed)
-        ILibForceUnBlockChain(c->chain);
 }
 
 // ---- finishing ----
@@ -196,7 +192,10 @@ void sFinish(Request* r, int code, packetheader* header, char* body, int length)
         return;
     if (r->pipe != nullptr) {
         auto& q = r->pipe->queue;
-        q.erase(std::remove(q.begin(), q.end(), r), q.end());
+        if (!q.empty() && q.front() == r)
+            q.pop_front(); // the usual case: the request in flight
+        else
+            q.erase(std::remove(q.begin(), q.end(), r), q.end());
     }
     if (r->conn != nullptr && r->conn->current == r)
         r->conn->current = nullptr;
@@ -346,6 +345,28 @@ Request* sFindLive(Client* c, uintptr_t id)
     return it->second;
 }
 
+// Ends (as cancelled) every request for the address and port. Handlers may
+// queue or cancel requests meanwhile: the victims are collected first.
+void sDeleteFor(Client* c, uint32_t address, uint16_t port)
+{
+    std::vector<uintptr_t> doomed;
+    for (size_t i = 0; i < c->pipelines.size(); ++i) {
+        Pipeline* p = c->pipelines[i];
+        if (p->address == address && p->port == port)
+            for (Request* r : p->queue)
+                doomed.push_back(r->id);
+    }
+    for (uintptr_t id : doomed) {
+        Request* r = sFindLive(c, id);
+        if (r == nullptr || r->state == kReq_Done)
+            continue;
+        if (r->inHandler)
+            r->cancelled = true;
+        else
+            sFail(c, r, kILibError_Cancelled);
+    }
+}
+
 void sApplyOps(Client* c)
 {
     std::vector<Op> ops;
@@ -366,16 +387,7 @@ void sApplyOps(Client* c)
             continue;
         }
         if (op.kind == kOp_Delete) {
-            for (Pipeline* p : c->pipelines) {
-                if (p->address != op.address || p->port != op.port)
-                    continue;
-                std::deque<Request*> doomed = p->queue;
-                for (Request* r : doomed)
-                    if (r->state != kReq_Done && !r->inHandler)
-                        sFail(c, r, kILibError_Cancelled);
-                    else
-                        r->cancelled = true;
-            }
+            sDeleteFor(c, op.address, op.port);
             continue;
         }
         Request* r = sFindLive(c, op.id);
@@ -642,7 +654,8 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
     c->pipelines.resize(kept);
     sReap(c);
     for (Pipeline* p : c->pipelines)
-        if (!p->queue.empty() && p->queue.front()->state == kReq_Queued && p->conn == nullptr)
+        if (!p->queue.empty() && p->queue.front()->state == kReq_Queued && p->conn == nullptr &&
+            c->openConnections < (int)c->config.maxConnections)
             next = now; // a retry waits to be started
     if (next != UINT64_MAX) {
         uint64_t wait = next > now ? next - now : 0;
@@ -827,13 +840,13 @@ void sQueue(ILibWebClient_RequestToken* slot, Request* r)
     {
         std::lock_guard<std::mutex> lock(c->mutex);
         closed = c->closed;
-        if (!closed)
+        if (!closed) {
             c->ops.push_back(op);
+            ILibForceUnBlockChain(c->chain);
+        }
     }
     if (closed)
         sFinish(r, kILibError_Shutdown, nullptr, nullptr, 0);
-    else
-        ILibForceUnBlockChain(c->chain);
 }
 
 } // namespace
@@ -1004,8 +1017,21 @@ void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
         if (it == gRegistry.end())
             return;
         c = it->second->client;
-        if (it->second->inHandler)
-            it->second->cancelled = true; // the loop ends it when the callback returns
+    }
+    if (ILibChain_IsOnChainThread(c->chain)) {
+        // On the loop the handler hears of it before this returns, except inside
+        // one of the request's own callbacks: then right after that callback.
+        Request* r = sFindLive(c, (uintptr_t)request);
+        if (r != nullptr && r->state == kReq_Pending)
+            sApplyOps(c);
+        r = sFindLive(c, (uintptr_t)request);
+        if (r == nullptr || r->state == kReq_Done)
+            return;
+        if (r->inHandler || r->state == kReq_Pending)
+            r->cancelled = true;
+        else
+            sFail(c, r, kILibError_Cancelled);
+        return;
     }
     Op op{};
     op.kind = kOp_Cancel;
@@ -1024,7 +1050,7 @@ void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds)
             return;
         r = it->second;
         c = r->client;
-        if (r->inHandler) {
+        if (ILibChain_IsOnChainThread(c->chain) && r->inHandler) {
             // Inside its own callback, on the loop thread: apply at once.
             r->deadline = ILibChain_NowMs(c->chain) + (uint64_t)(seconds > 0 ? seconds : 0) * 1000u;
             return;
@@ -1044,6 +1070,11 @@ void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, 
     in_addr a;
     if (inet_pton(AF_INET, ip, &a) != 1)
         return;
+    if (ILibChain_IsOnChainThread(client->impl->chain)) {
+        sApplyOps(client->impl);
+        sDeleteFor(client->impl, a.s_addr, (uint16_t)port);
+        return;
+    }
     Op op{};
     op.kind = kOp_Delete;
     op.address = a.s_addr;

@@ -103,12 +103,15 @@ void ILibWebClient_PipelineStreamedRequestSafeQOS(ILibWebClient_RequestToken* ha
 int ILibWebClient_StreamRequestBody(ILibWebClient_StateObject sender, char* buffer, int length, int ownership,
                                     int last);
 
-// Any thread. Cancelling reports kILibError_Cancelled to the handler (on the
-// loop thread); nothing when the request already ended.
+// Any thread. Cancelling reports kILibError_Cancelled to the handler, on the
+// loop thread: before the call returns when called there (inside one of the
+// request's own callbacks: as soon as that callback returns), else at the next
+// pass. Nothing when the request already ended.
 void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request);
 // Restarts the request's time-out with this many seconds from now.
 void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds);
-// Cancels (as above) every request queued or running for that address and port.
+// Cancels (as above, and as synchronously) every request queued or running
+// for that address and port.
 void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, int port);
 
 // Loop thread, during a callback of the request.

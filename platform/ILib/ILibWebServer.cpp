@@ -169,10 +169,13 @@ static bool sFlush(Session* s)
                 continue;
             }
             if (n == 0 && want > 0) {
-                // sendfile returns 0 at end of file too: the file is shorter than promised.
-                int err = ILibSocket_ConnectResult(s->fd);
-                (void)err;
+                // The file ended before the length promised: the answer cannot be completed.
+                zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: file shorter than announced\n");
+                s->broken = true;
+                return false;
             }
+            if (n == -2)
+                break;
         } else {
             n = ILibSocket_Send(s->fd, item.Data() + item.sent, item.length - item.sent);
             if (n > 0) {
@@ -189,10 +192,6 @@ static bool sFlush(Session* s)
         if (n < 0) {
             s->broken = true;
             return false;
-        }
-        if (item.file >= 0 && n == 0) {
-            // Either the socket is full or the file ended early; poll tells which.
-            break;
         }
         break;
     }
@@ -446,10 +445,12 @@ void ILibWebServer_AddRef(ILibWebServer_Session* s)
 
 void ILibWebServer_Release(ILibWebServer_Session* s)
 {
+    ILibBaseChain_t* chain = s->server->chain; // the loop may free the session once the count is 0
+    bool onLoop = ILibChain_IsOnChainThread(chain) != 0;
     int left = s->refs.fetch_sub(1) - 1;
     zoAssert(left >= 0);
-    if (left == 0 && !ILibChain_IsOnChainThread(s->server->chain))
-        ILibForceUnBlockChain(s->server->chain); // the loop frees it
+    if (left == 0 && !onLoop)
+        ILibForceUnBlockChain(chain);
 }
 
 void* ILibWebServerSession_GetUPnPHook(ILibWebServer_Session* s)

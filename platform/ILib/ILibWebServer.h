@@ -44,7 +44,7 @@ typedef void (*ILibWebServer_SessionSink)(ILibWebServer_Session* session, void* 
 
 ILibWebServer_ServerToken ILibWebServer_Create(ILibBaseChain_t* chain, const ILibWebServer_Config* config,
                                                ILibWebServer_OnSession onSession, void* user);
-// Null when no socket could be opened (logged).
+// 0 when no socket could be opened (logged).
 unsigned short ILibWebServer_GetPortNumber(ILibWebServer_ServerToken server);
 
 void ILibWebServerSession_SetOnSessionReceive(ILibWebServer_Session* session, ILibWebServer_OnReceive sink,

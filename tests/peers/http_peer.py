@@ -7,9 +7,12 @@ Prints "PORT <n>" on stdout once listening. Exits when its standard input
 closes (the test that started it went away) or after --lifetime seconds.
 
 The script is a JSON object:
-  {"answers": [A, ...],          answers given in order, one per request
+  {"connections": [[A, ...], ...], answers per connection (in accepting order)
+                                 and per request on it
+   "answers": [A, ...],          answers given in order, one per request
    "routes": {"/path": A, ...},  answers by exact request target (reusable)
-   "default": A}                 when neither matches (else 404)
+   "default": A}                 when none of these matches (else 404)
+Precedence: connections, routes, answers, default.
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
   body (text) or body_repeat ([text, count]),
@@ -43,7 +46,10 @@ def load_script(path):
         return json.load(f)
 
 
-def choose(script, target):
+def choose(script, target, conn_no, request_no):
+    per_conn = script.get("connections", [])
+    if conn_no - 1 < len(per_conn) and request_no < len(per_conn[conn_no - 1]):
+        return per_conn[conn_no - 1][request_no]
     routes = script.get("routes", {})
     if target in routes:
         return routes[target]
@@ -144,6 +150,7 @@ def serve(sock, script, record_path):
         state["conn"] += 1
         conn_no = state["conn"]
     conn = Conn(sock)
+    request_no = 0
     try:
         while True:
             head = conn.read_until(b"\r\n\r\n")
@@ -154,7 +161,8 @@ def serve(sock, script, record_path):
                 if ":" in line:
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
-            a = choose(script, target)
+            a = choose(script, target, conn_no, request_no)
+            request_no += 1
             raw = head
             if a.get("answer_before_body"):
                 record(record_path, conn_no, raw)

@@ -99,3 +99,12 @@ void ChainRunner::Stop()
     mStarted = false;
     mChain = nullptr;
 }
+
+void ChainRunner::Join()
+{
+    if (!mStarted)
+        return;
+    mThread.join();
+    mStarted = false;
+    mChain = nullptr;
+}

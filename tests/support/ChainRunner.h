@@ -27,6 +27,8 @@ public:
     bool WaitFor(const std::function<bool()>& pred, int aTimeoutMs = 5000);
     // Stops the chain and joins the thread.
     void Stop();
+    // Joins the thread of a chain that the test stopped itself.
+    void Join();
 
     uint64_t Now() const { return mNow.load(); }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Starts tests/peers/http_peer.py (a scripted HTTP peer written with Python's
-// standard library only) on loopback with a script of answers, and reads back
+// standard library only) on loopback with a script of answers (per connection
+// and request, by path, in order, or a default), and reads back
 // the raw requests it received. The script format is described at the top of
 // http_peer.py; JSON text is given as is. The peer ends with this object.
 //

@@ -211,8 +211,8 @@ bool MiniDlna::Start(const Options& aOptions)
             return false;
         }
         TcpClient c;
-        if (c.Connect(mPort)) {
-            c.Send("GET /rootDesc.xml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        if (c.Connect(mListeningIp, mPort)) {
+            c.Send("GET /rootDesc.xml HTTP/1.1\r\nHost: " + mListeningIp + "\r\nConnection: close\r\n\r\n");
             std::string answer = c.ReadAll(1000);
             if (answer.compare(0, 12, "HTTP/1.1 200") == 0 || answer.compare(0, 12, "HTTP/1.0 200") == 0)
                 return true;
@@ -236,8 +236,8 @@ bool MiniDlna::WaitForScan(int aTimeoutMs) const
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         TcpClient c;
-        if (c.Connect(mPort)) {
-            c.Send("POST /ctl/ContentDir HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n"
+        if (c.Connect(mListeningIp, mPort)) {
+            c.Send("POST /ctl/ContentDir HTTP/1.1\r\nHost: " + mListeningIp + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n"
                    "SOAPACTION: \"urn:schemas-upnp-org:service:ContentDirectory:1#Browse\"\r\nContent-Length: " +
                    std::to_string(soap.size()) + "\r\nConnection: close\r\n\r\n" + soap);
             std::string answer = c.ReadAll(1000);

@@ -17,6 +17,11 @@ TcpClient::~TcpClient()
 
 bool TcpClient::Connect(uint16_t aPort, int aReceiveBuffer)
 {
+    return Connect("127.0.0.1", aPort, aReceiveBuffer);
+}
+
+bool TcpClient::Connect(const std::string& aHost, uint16_t aPort, int aReceiveBuffer)
+{
     mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mFd < 0)
         return false;
@@ -26,7 +31,8 @@ bool TcpClient::Connect(uint16_t aPort, int aReceiveBuffer)
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     a.sin_port = htons(aPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, aHost.c_str(), &a.sin_addr) != 1)
+        return false;
     return connect(mFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 

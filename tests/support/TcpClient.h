@@ -12,7 +12,8 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    bool Connect(uint16_t aPort, int aReceiveBuffer = 0);
+    bool Connect(uint16_t aPort, int aReceiveBuffer = 0); // 127.0.0.1
+    bool Connect(const std::string& aHost, uint16_t aPort, int aReceiveBuffer = 0); // dotted IPv4
     bool Send(const std::string& aData);
     // Reads until aUntil appears in what was read (or the peer closes, or aTimeoutMs passes).
     std::string ReadUntil(const std::string& aUntil, int aTimeoutMs = 3000);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
@@ -100,9 +101,23 @@ TEST(ILibChainTest, BeingDestroyedFromTheMomentStopIsCalled)
         s->seen->store(ILibIsChainBeingDestroyed(s->link.Chain) != 0);
     };
     ILibAddToChain(chain, p);
+    // Hold the loop inside a task so that it cannot notice the stop yet.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    runner.Run([] {});
+    std::thread holder([&] {
+        runner.Run([&] {
+            entered.set_value();
+            released.wait();
+        });
+    });
+    entered.get_future().wait();
     ILibStopChain(chain);
     EXPECT_TRUE(ILibIsChainBeingDestroyed(chain)); // before the loop has even noticed
-    runner.Stop();
+    release.set_value();
+    holder.join();
+    runner.Join();
     EXPECT_TRUE(seenInStop.load());
 }
 

@@ -448,3 +448,85 @@ TEST_F(ILibWebClientTest, AFinalAnswerInsteadOfTheContinueEndsTheUpload)
     EXPECT_FALSE(u.gotContinue);
     EXPECT_EQ(1, u.outcome.doneCalls);
 }
+
+TEST_F(ILibWebClientTest, RequestsQueuedFromManyThreadsAreEachAnsweredOnce)
+{
+    StartPeer(R"({"default": {"body": "ok"}})");
+    const int kThreads = 4, kEach = 25;
+    std::vector<Outcome> outcomes(kThreads * kEach);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                Send(&outcomes[(size_t)(t * kEach + i)], Get("/t" + std::to_string(t)), t % 2 == 0 ? 0 : 4);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (Outcome& o : outcomes) {
+        ASSERT_TRUE(o.WaitDone());
+        EXPECT_EQ("ok", o.body);
+    }
+    mRunner.Advance(0);
+    for (Outcome& o : outcomes)
+        EXPECT_EQ(1, o.doneCalls);
+    EXPECT_EQ((size_t)(kThreads * kEach), mPeer.Requests().size());
+}
+
+TEST_F(ILibWebClientTest, OnTheLoopCancelAndDeleteReportBeforeTheyReturn)
+{
+    StartPeer(R"({"default": {"body": "slow", "delay_ms": 2000}})");
+    Outcome justQueued, running, deleted;
+    ILibWebClient_RequestToken running_token = Send(&running, Get("/running"));
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mRunner.Run([&] {
+        // A walk over pending requests cancels one and expects it gone at once.
+        ILibWebClient_RequestToken queued = Send(&justQueued, Get("/queued"));
+        ILibWebClient_CancelRequest(queued);
+        EXPECT_EQ(1, justQueued.doneCalls);
+        ILibWebClient_CancelRequest(running_token);
+        EXPECT_EQ(1, running.doneCalls);
+        Send(&deleted, Get("/deleted"), 4);
+        ILibWebClient_DeleteRequests(mClient, "127.0.0.1", mPeer.Port());
+        EXPECT_EQ(1, deleted.doneCalls);
+    });
+    EXPECT_EQ(kILibError_Cancelled, justQueued.code);
+    EXPECT_EQ(kILibError_Cancelled, running.code);
+    EXPECT_EQ(kILibError_Cancelled, deleted.code);
+}
+
+TEST_F(ILibWebClientTest, APeerScriptedPerConnectionClosesAfterItsAnswers)
+{
+    // First connection: two answers, the second closing it; the next request needs a new one.
+    StartPeer(R"({"connections": [[{"body": "one"}, {"body": "two", "close_after": true}], [{"body": "three"}]]})");
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 3; ++i) {
+        Outcome o;
+        Send(&o, Get("/" + std::to_string(i)));
+        ASSERT_TRUE(o.WaitDone());
+        bodies.push_back(o.body);
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), bodies);
+    auto requests = mPeer.Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ(1, requests[0].connection);
+    EXPECT_EQ(1, requests[1].connection);
+    EXPECT_EQ(2, requests[2].connection);
+}
+
+TEST_F(ILibWebClientTest, AConnectionLimitQueuesRequestsUntilOneIsFree)
+{
+    StartPeer(R"({"default": {"body": "x", "delay_ms": 30, "close_after": true}})");
+    ILibWebClient_Config one{};
+    one.maxConnections = 1;
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &one); });
+    Outcome o[3];
+    sockaddr_in a = mPeer.Address();
+    for (int i = 0; i < 3; ++i) // three queue classes: three pipelines, one connection at a time
+        ILibWebClient_PipelineRequestSafe(nullptr, limited, &a, Get("/"), sOnResponse, &o[i], nullptr, i);
+    for (Outcome& each : o) {
+        ASSERT_TRUE(each.WaitDone());
+        EXPECT_EQ("x", each.body);
+    }
+    EXPECT_EQ(3u, mPeer.Requests().size());
+}

@@ -1,3 +1,4 @@
+#include "platform/ILib/ILibWebClient.h"
 #include "platform/ILib/ILibWebServer.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,8 @@ protected:
         ASSERT_NE(0, mPort);
         mRunner.Start();
     }
+
+    void TearDown() override { mRunner.Stop(); } // before the members the sinks write
 
     static void sOnSession(ILibWebServer_Session* session, void* user)
     {
@@ -360,4 +364,77 @@ TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
     std::string first = c.ReadUntil("\r\n\r\n");
     EXPECT_EQ("HTTP/1.1 404 File Not Found\r\nServer: Zolt/1.1, UPnP/1.0\r\nContent-Length: 0\r\n\r\n", first);
     EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nraw", c.ReadUntil("raw"));
+}
+
+TEST_F(ILibWebServerTest, AFileShorterThanAnnouncedEndsTheConnection)
+{
+    char path[] = "/tmp/ilibwsfXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(5, write(fd, "short", 5));
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibAddHeader(p, "Content-Length", "100");
+        ILibWebServer_StreamHeader(s, p, 0);
+        ILibWebServer_StreamFile(s, fd, 0, 100, 1);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /f HTTP/1.1\r\n\r\n");
+    std::string got = c.ReadAll(3000);
+    EXPECT_TRUE(c.PeerClosed()); // not left waiting for 95 bytes that never come
+    EXPECT_NE(std::string::npos, got.find("\r\n\r\nshort"));
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 1; }));
+    close(fd);
+    unlink(path);
+}
+
+namespace {
+struct Notified {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<int> statuses;
+};
+void sOnNotifyAnswer(ILibWebClient_StateObject, int, packetheader* header, char*, int*, int, int done, void* user1,
+                     void*, int*)
+{
+    if (!done)
+        return;
+    Notified* n = static_cast<Notified*>(user1);
+    std::lock_guard<std::mutex> lock(n->mutex);
+    n->statuses.push_back(header != nullptr ? header->StatusCode : 0);
+    n->cv.notify_all();
+}
+} // namespace
+
+TEST_F(ILibWebServerTest, OurClientNotifiesOurServerOverOneKeptAliveConnection)
+{
+    mHandler = [](ILibWebServer_Session* s, packetheader* request, const std::string& body) {
+        bool good = ILibRequestGetMethod(request) == ILibMethod_NOTIFY && body == "<e:propertyset/>";
+        const char* raw = good ? "HTTP/1.1 200 OK\r\nServer: Zolt/1.1\r\nContent-Length: 0\r\n\r\n"
+                               : "HTTP/1.1 412 Failed\r\nServer: Zolt/1.1\r\nContent-Length: 0\r\n\r\n";
+        ILibWebServer_Send_Raw(s, const_cast<char*>(raw), (int)strlen(raw), 1, 1);
+    };
+    StartServer();
+    ILibWebClient_Module* client = nullptr;
+    mRunner.Run([&] { client = ILibCreateWebClient(mRunner.Chain(), nullptr); });
+    Notified notified;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(mPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const char* body : {"<e:propertyset/>", "<bad/>", "<e:propertyset/>"}) {
+        std::string head = "NOTIFY /evt HTTP/1.1\r\nHOST: 127.0.0.1\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
+                           "SID: uuid:1\r\nContent-Length: " +
+                           std::to_string(strlen(body)) + "\r\n\r\n";
+        ILibWebClient_PipelineRequestExSafeQOS(nullptr, client, &a, const_cast<char*>(head.c_str()),
+                                               (int)head.size(), 1, const_cast<char*>(body), (int)strlen(body), 1,
+                                               sOnNotifyAnswer, &notified, nullptr, 0, 0);
+    }
+    std::unique_lock<std::mutex> lock(notified.mutex);
+    ASSERT_TRUE(notified.cv.wait_for(lock, std::chrono::seconds(5), [&] { return notified.statuses.size() == 3; }));
+    EXPECT_EQ((std::vector<int>{200, 412, 200}), notified.statuses);
+    EXPECT_EQ(1, mSessions.load());
 }

@@ -1,0 +1,276 @@
+#include "UPnP/ControlPoint/Stack/CPContext.h"
+
+
+#include "UPnP/ControlPoint/Stack/Command.h"
+#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/ILib/ILibChain.h"
+#include "platform/zo/zoCondition.h"
+#include "platform/zo/zoMutex.h"
+#include "platform/zoLog/zoAssert.h"
+#include "platform/zoLog/zoDebug.h"
+#include "platform/zoLog/zoLog.h"
+#include "platform/zoOS/zoThread.h"
+
+enum { kLogModule = 5 };
+static const uint32_t kContextMagic = 0xBEDADABE;
+
+static bool sIsContext(const OndexContext* aContext)
+{
+    return aContext != nullptr && aContext->_mMagicNumber == kContextMagic;
+}
+
+#define CONTEXT_ASSERT(ctx)                                                                                    \
+    zoAssertText(sIsContext(ctx), "((this) != NULL) && ((this)->_mMagicNumber == (0xBEDADABE))", __FILE__,    \
+                 __LINE__)
+#define STATIC_CONTEXT_ASSERT(ctx)                                                                             \
+    zoAssertText(sIsContext(ctx), "((theContext) != NULL) && ((theContext)->_mMagicNumber == (0xBEDADABE))",  \
+                 __FILE__, __LINE__)
+
+// The platform objects behind the context: the command-list lock (recursive),
+// the start hand-shake and the loop thread.
+struct OndexContextSync {
+    zoMutex mutex;
+    zoCondition started;
+    std::atomic<bool> fThreadStarted{false};
+    zoThread* thread = nullptr;
+};
+
+OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompletion, NewCommandCallback aNewCommand,
+                           void* aUser)
+    : _mMagicNumber(0),
+      mBaseChain(nullptr),
+      mSync(new OndexContextSync),
+      mState(0),
+      mfCommandWaiting(0),
+      mCommands(aCommands),
+      mCompletion(aCompletion),
+      mNewCommand(aNewCommand),
+      mUser(aUser),
+      mInMutex(0)
+{
+    _mMagicNumber = kContextMagic;
+    zoLog(3, kLogModule, "Control point initialized\n");
+}
+
+OndexContext::~OndexContext()
+{
+    CONTEXT_ASSERT(this);
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
+    _mMagicNumber = 0;
+    delete mSync;
+}
+
+bool OndexContext::Start()
+{
+    CONTEXT_ASSERT(this);
+    zoAssertText(mBaseChain == nullptr, "mBaseChain == NULL", __FILE__, __LINE__);
+    mBaseChain = ILibCreateChain();
+    return mBaseChain != nullptr;
+}
+
+ILibBaseChain_t* OndexContext::GetBaseChain()
+{
+    CONTEXT_ASSERT(this);
+    return mBaseChain;
+}
+
+int OndexContext::GetState()
+{
+    CONTEXT_ASSERT(this);
+    return mState.load();
+}
+
+void OndexContext::sOndexThreadFunc(void* aContext)
+{
+    OndexContext* context = static_cast<OndexContext*>(aContext);
+    zoDebug_SetThreadName("OndexStack");
+    zoLog(3, kLogModule, "Control point started\n");
+    context->mState.store(1);
+    context->mSync->fThreadStarted.store(true);
+    context->mSync->started.Signal();
+    ILibStartChain(context->mBaseChain);
+    zoLog(3, kLogModule, "Control point stopped\n");
+    context->mState.store(0);
+}
+
+bool OndexContext::StartStack()
+{
+    CONTEXT_ASSERT(this);
+    zoAssertText(mSync->thread == nullptr, "mThread == NULL", __FILE__, __LINE__);
+    zoAssert(mBaseChain != nullptr);
+    zoLog(3, kLogModule, "Control point starting\n");
+
+    zoThreadDesc desc = {};
+    desc.mFunction = sOndexThreadFunc;
+    desc.mArgument = this;
+    desc.mName = "OndexStack";
+    zoThread* thread = zoThread_New(&desc);
+    if (thread == nullptr)
+        return false;
+    mSync->fThreadStarted.store(false);
+    mSync->started.Reset();
+    if (zoThread_Run(thread) != 0) {
+        zoThread_Delete(thread);
+        return false;
+    }
+    mSync->thread = thread;
+    // The signal is remembered by the condition, and the flag covers a thread
+    // that has already started (and even ended) before the wait.
+    while (!mSync->fThreadStarted.load())
+        mSync->started.Wait(zoCondition::kInfinite);
+    return true;
+}
+
+int OndexContext::EndStack()
+{
+    CONTEXT_ASSERT(this);
+    if (mSync->thread == nullptr && mState.load() == 0)
+        return 0;
+    if (mState.load() == 1) {
+        zoLog(3, kLogModule, "Asking control point to stop\n");
+        mState.store(2);
+        ILibStopChain(mBaseChain);
+    }
+    zoLog(3, kLogModule, "%s command to handle\n", mfCommandWaiting.load() ? "More" : "No more");
+    if (mSync->thread != nullptr) {
+        zoThread_Wait(mSync->thread);
+        zoThread_Delete(mSync->thread);
+        mSync->thread = nullptr;
+    }
+    Lock();
+    int pending = mfCommandWaiting.exchange(0) ? 1 : 0;
+    Unlock();
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
+    zoLog(3, kLogModule, "Control point stopped and ready to restart, command to handle = %d\n", pending);
+    return pending;
+}
+
+void OndexContext::End()
+{
+    CONTEXT_ASSERT(this);
+    zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
+    mBaseChain = nullptr;
+}
+
+void OndexContext::Lock()
+{
+    CONTEXT_ASSERT(this);
+    mSync->mutex.Lock();
+    mInMutex += 1;
+}
+
+void OndexContext::Unlock()
+{
+    CONTEXT_ASSERT(this);
+    zoAssertText(mInMutex > 0, "mInMutex > 0", __FILE__, __LINE__);
+    mInMutex -= 1;
+    mSync->mutex.Unlock();
+}
+
+int OndexContext::GetLockDepth()
+{
+    // Waits for another holder: the answer is the calling thread's depth.
+    CONTEXT_ASSERT(this);
+    mSync->mutex.Lock();
+    int depth = mInMutex;
+    mSync->mutex.Unlock();
+    return depth;
+}
+
+UPnPCommand* OndexContext::GetEntryByUniqueID(unsigned long aUniqueID, unsigned long aCommandID)
+{
+    CONTEXT_ASSERT(this);
+    Lock();
+    if (mCommands != nullptr) {
+        for (UPnPCommandList::reverse_iterator it = mCommands->rbegin(); it != mCommands->rend(); ++it) {
+            UPnPCommand* command = *it;
+            if (command->mUniqueID == (uint32_t)aUniqueID &&
+                (aCommandID == 0 || command->mCommandID == (uint32_t)aCommandID))
+                return command;
+        }
+    }
+    Unlock();
+    zoLog(1, kLogModule, "Cannot find available entry for command with unique ID: %ld (an event will be lost)\n",
+          (long)aUniqueID);
+    return nullptr;
+}
+
+UPnPCommand* OndexContext::GetNewCommand(unsigned long aCommandID, UPnPDevice* aDevice)
+{
+    CONTEXT_ASSERT(this);
+    if (mNewCommand == nullptr)
+        return nullptr;
+    unsigned long uniqueID = mNewCommand(mUser, (long)aCommandID, aDevice);
+    if (uniqueID == 0)
+        return nullptr;
+    return GetEntryByUniqueID(uniqueID);
+}
+
+void OndexContext::SetCommandCompletedNoDevice(UPnPCommand* aCommand, int aError, bool aLocked)
+{
+    CONTEXT_ASSERT(this);
+    if (!aLocked)
+        Lock();
+    aCommand->SetCompletionError(aError);
+    SignalCommandCompleted(aCommand, true);
+}
+
+void OndexContext::SignalCommandCompleted(UPnPCommand* aCommand, bool aLocked)
+{
+    CONTEXT_ASSERT(this);
+    mfCommandWaiting.store(1);
+    if (aLocked)
+        Unlock();
+    if (mCompletion != nullptr)
+        mCompletion(mUser, aCommand);
+}
+
+OndexContext* OndexContext::GetContext(UPnPDevice* aDevice)
+{
+    if (aDevice == nullptr || aDevice->mCP == nullptr)
+        return nullptr;
+    return static_cast<OndexContext*>(aDevice->mCP->mOwner1);
+}
+
+UPnPCommand* OndexContext::GetEntryByUniqueID(UPnPDevice* aDevice, unsigned long aUniqueID, unsigned long aCommandID)
+{
+    OndexContext* theContext = GetContext(aDevice);
+    STATIC_CONTEXT_ASSERT(theContext);
+    return theContext->GetEntryByUniqueID(aUniqueID, aCommandID);
+}
+
+UPnPCommand* OndexContext::GetNewCommand(UPnPDevice* aDevice, unsigned long aCommandID)
+{
+    OndexContext* theContext = GetContext(aDevice);
+    STATIC_CONTEXT_ASSERT(theContext);
+    return theContext->GetNewCommand(aCommandID, aDevice);
+}
+
+void OndexContext::SetCommandCompleted(UPnPDevice* aDevice, UPnPCommand* aCommand, int aError, bool aLocked)
+{
+    OndexContext* theContext = nullptr;
+    if (aDevice == nullptr) {
+        // No device to answer for: the request cannot have succeeded.
+        aError = -7;
+        theContext = aCommand->getStack()->GetOndexContext();
+    } else {
+        theContext = GetContext(aDevice);
+        if (GenericCP_DeviceIsBeingRemoved(aDevice))
+            aError = -7;
+    }
+    STATIC_CONTEXT_ASSERT(theContext);
+    theContext->SetCommandCompletedNoDevice(aCommand, aError, aLocked);
+}
+
+void OndexContext::LockCommandList(OndexContext* aContext)
+{
+    if (aContext != nullptr)
+        aContext->Lock();
+}
+
+void OndexContext::UnlockCommandList(OndexContext* aContext)
+{
+    if (aContext != nullptr)
+        aContext->Unlock();
+}

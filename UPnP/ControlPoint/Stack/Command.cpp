@@ -1,0 +1,116 @@
+#include "UPnP/ControlPoint/Stack/Command.h"
+
+#include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zoLog/zoAssert.h"
+#include "platform/zoLog/zoLog.h"
+
+enum { kLogModule = 5 };
+
+UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID)
+    : UPnPCommand(aStack, aDeviceHandle, aCommandID, 0)
+{
+}
+
+UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID, unsigned long aUniqueID)
+    : mUniqueID(0),
+      mCommandID((uint32_t)aCommandID),
+      mError(0),
+      mDeviceHandle(aDeviceHandle),
+      mStack(aStack),
+      mfNotify(1),
+      mfAllowMultipleCompletion(0),
+      mfCompleted(0),
+      mCompletedActions(nullptr),
+      mfRemoveInProgress(0),
+      mfForce(0)
+{
+    zoAssert(aStack != nullptr);
+    mUniqueID = (uint32_t)(aUniqueID != 0 ? aUniqueID : aStack->GetNextUniqueID());
+}
+
+void UPnPCommand::DeleteCompletedActions()
+{
+    UPnPCommandCompletedAction* action = mCompletedActions;
+    mCompletedActions = nullptr;
+    while (action != nullptr) {
+        UPnPCommandCompletedAction* next = action->mNextAction;
+        delete action;
+        action = next;
+    }
+}
+
+void UPnPCommand::LogHandled()
+{
+    zoLog(4, kLogModule, "Handled command '%s' (uniqueID = %lu) \n", GetName(), (unsigned long)mUniqueID);
+}
+
+void UPnPCommand::SetCompletionError(int aError)
+{
+    if (mfCompleted && !mfAllowMultipleCompletion)
+        return;
+    mError = (mCommandID & kUPnPCommandFlag_NoError) ? 0 : aError;
+    mfCompleted = 1;
+    if (mError != 0)
+        zoLog(4, kLogModule, "Returning error %d for command '%s'\n", (int)mError, GetName());
+}
+
+void UPnPCommand::performCommand()
+{
+    mStack->performCommand(this);
+}
+
+void UPnPCommand::pushCommand()
+{
+    mStack->pushCommand(this);
+}
+
+void UPnPCommand::executeCommand()
+{
+    mStack->executeCommand(this);
+}
+
+const char* UPnPCommand::GetName()
+{
+    return mStack->GetCommandName(this);
+}
+
+void UPnPCommand::AddCommandCompletedAction(UPnPCommandCompletedAction* aAction)
+{
+    zoAssertText(aAction->mNextAction == nullptr, "aCommandCompletedAction->mNextAction == NULL", __FILE__,
+                 __LINE__);
+    if (mCompletedActions == nullptr) {
+        mCompletedActions = aAction;
+        return;
+    }
+    UPnPCommandCompletedAction* last = mCompletedActions;
+    while (last->mNextAction != nullptr)
+        last = last->mNextAction;
+    last->mNextAction = aAction;
+}
+
+void UPnPCommand::TakeOverCompletedActions(UPnPCommand* aPrevious)
+{
+    if (aPrevious == nullptr || aPrevious == this || aPrevious->mCompletedActions == nullptr)
+        return;
+    UPnPCommandCompletedAction* chain = aPrevious->mCompletedActions;
+    aPrevious->mCompletedActions = nullptr;
+    if (mCompletedActions == nullptr) {
+        mCompletedActions = chain;
+        return;
+    }
+    UPnPCommandCompletedAction* last = mCompletedActions;
+    while (last->mNextAction != nullptr)
+        last = last->mNextAction;
+    last->mNextAction = chain;
+}
+
+bool UPnPCommand::ExecuteCommandCompletedActionHandlers()
+{
+    bool consumed = false;
+    for (UPnPCommandCompletedAction* action = mCompletedActions; action != nullptr; action = action->mNextAction) {
+        if (action->HandleCompleted(this) != 0)
+            consumed = true;
+    }
+    return consumed;
+}

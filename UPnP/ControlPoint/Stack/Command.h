@@ -1,0 +1,103 @@
+#ifndef UPNP_CONTROLPOINT_STACK_COMMAND_H
+#define UPNP_CONTROLPOINT_STACK_COMMAND_H
+
+#include <cstdint>
+
+#include "platform/zo/zoRefCounted.h"
+#include "zo/zo/Ref.h"
+
+class UPnPStack;
+class UPnPCommandCompletedAction;
+
+// Base of the counted data a host attaches to a command.
+class zoUserData : public zoRefCounted {
+};
+
+// Command-ID flag bits tested by the framework.
+enum {
+    // Whatever error the command is completed with, 0 is recorded.
+    kUPnPCommandFlag_NoError = 0x10000000,
+    // Release command: performed even while its device is being removed.
+    kUPnPCommandFlag_Release = 0x40000000,
+    // The low 28 bits select the module range.
+    kUPnPCommandIDMask = 0x0FFFFFFF
+};
+
+// One request of the host, a module or the engine glue. A command hands
+// itself to its stack at the end of its derived constructor; from then on the
+// stack owns it until it has been handled, and deletes it.
+//
+// The virtual operations are defined here, inline, so that code built with
+// RTTI (hosts, tests) can derive from a library built without it.
+class UPnPCommand {
+public:
+    // A command of the stack for an engine device record (NULL for none); a
+    // fresh unique ID.
+    UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID);
+    // The same with a given unique ID (0 takes a fresh one): a follow-up
+    // command continues the request of the command whose ID it reuses.
+    UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long aCommandID, unsigned long aUniqueID);
+    // Deletes the completed actions in chain order.
+    virtual ~UPnPCommand() { DeleteCompletedActions(); }
+
+    UPnPCommand(const UPnPCommand&) = delete;
+    UPnPCommand& operator=(const UPnPCommand&) = delete;
+
+    // Host's thread, when the stack takes the completed command, before the
+    // modules' CommandCompleted.
+    virtual void completed() {}
+    // Host's thread, just before the stack deletes the command. Logs.
+    virtual void handled() { LogHandled(); }
+    // Before the command enters the command list or is performed.
+    virtual void beforeExecution() {}
+
+    // Records the completion (once, unless multiple completion is allowed;
+    // 0 when the ID carries the no-error flag). Wakes nobody. The stack and
+    // the context call it under the command-list lock once the command is
+    // handed over.
+    void SetCompletionError(int aError);
+
+    // Hand the command to the stack (see UPnPStack).
+    void performCommand();
+    void pushCommand();
+    void executeCommand();
+
+    // The name given by the first module that knows the command, else
+    // "Unknown".
+    const char* GetName();
+    UPnPStack* getStack() const { return mStack; }
+
+    // Replaces the attached data (the previous reference is dropped). Never
+    // moved to a follow-up command.
+    void SetUserDataEx(const zoRef<zoUserData>& aData) { mUserData = aData; }
+
+    // Appends an unchained action at the end of the chain; the command owns
+    // it from then on.
+    void AddCommandCompletedAction(UPnPCommandCompletedAction* aAction);
+    // Moves aPrevious's completed actions to the end of this command's chain
+    // (a follow-up command continuing aPrevious's request); aPrevious keeps
+    // none. User data is not moved.
+    void TakeOverCompletedActions(UPnPCommand* aPrevious);
+    // Runs every action of the chain in order; true when at least one
+    // consumed the completion (answered non-zero).
+    bool ExecuteCommandCompletedActionHandlers();
+
+    uint32_t mUniqueID;
+    uint32_t mCommandID;
+    int32_t mError;
+    void* mDeviceHandle;
+    UPnPStack* mStack;
+    uint8_t mfNotify;
+    uint8_t mfAllowMultipleCompletion;
+    uint8_t mfCompleted;
+    UPnPCommandCompletedAction* mCompletedActions;
+    uint32_t mfRemoveInProgress;
+    uint8_t mfForce;
+    zoRef<zoUserData> mUserData;
+
+private:
+    void DeleteCompletedActions();
+    void LogHandled();
+};
+
+#endif

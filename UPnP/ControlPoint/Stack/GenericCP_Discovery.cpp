@@ -1,0 +1,562 @@
+#include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
+
+#include "platform/ILib/ILibHashTree.h"
+#include "platform/ILib/ILibLifeTime.h"
+#include "platform/ILib/ILibLinkedList.h"
+#include "platform/ILib/ILibNoSSDPClient.h"
+#include "platform/ILib/ILibSSDPClient.h"
+#include "platform/ILib/ILibUri.h"
+#include "platform/zoLog/zoLog.h"
+#include "platform/zoLog/zoMemory.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+ILibHashTree* DeviceTable(GenericCP_CP* aCP)
+{
+    return static_cast<ILibHashTree*>(aCP->mDeviceTable);
+}
+
+ILibHashTree* ProbingTable(GenericCP_CP* aCP)
+{
+    return static_cast<ILibHashTree*>(aCP->mProbingTable);
+}
+
+ILibLifeTime_t* LifeTime(GenericCP_CP* aCP)
+{
+    return static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
+}
+
+int Length(const char* aText)
+{
+    return (int)strlen(aText);
+}
+
+void* OwnerOf(GenericCP_CP* aCP)
+{
+    return aCP->mOwner1 != nullptr ? aCP->mOwner1 : aCP->mOwner2;
+}
+
+// The relocation timer is keyed by the address of the device's mCP field.
+void* RelocationKey(UPnPDevice* aDevice)
+{
+    return &aDevice->mCP;
+}
+
+UPnPDevice* DeviceOfRelocationKey(void* aKey)
+{
+    return reinterpret_cast<UPnPDevice*>(static_cast<char*>(aKey) - offsetof(UPnPDevice, mCP));
+}
+
+uint32_t ClampMaxAge(int aMaxAge)
+{
+    if (aMaxAge <= 0)
+        return 0;
+    return (uint32_t)aMaxAge > (uint32_t)kGenericCP_MaxAgeLimit ? (uint32_t)kGenericCP_MaxAgeLimit : (uint32_t)aMaxAge;
+}
+
+void StartExpiryTimer(GenericCP_CP* aCP, UPnPDevice* aDevice, uint32_t aMaxAge)
+{
+    ILibLifeTime_Remove(LifeTime(aCP), aDevice);
+    ILibLifeTime_AddEx(LifeTime(aCP), aDevice, (int64_t)aMaxAge * 1000,
+                       reinterpret_cast<ILibLifeTime_Callback>(&GenericCP_DeviceExpired), nullptr);
+}
+
+void RediscoverDevice(void* aKey);
+
+// Deletes the location keys of every record of the state except aKeep.
+void DeleteLocationKeys(GenericCP_CP* aCP, GenericCP_ProbingState* aState, GenericCP_Location* aKeep)
+{
+    ILibHashTree_Lock(DeviceTable(aCP));
+    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
+         n = ILibLinkedList_GetNextNode(n)) {
+        GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
+        if (location != aKeep)
+            ILibDeleteEntry(DeviceTable(aCP), location->mURL, Length(location->mURL));
+    }
+    ILibHashTree_UnLock(DeviceTable(aCP));
+}
+
+GenericCP_Location* FindLocation(GenericCP_ProbingState* aState, const char* aURL)
+{
+    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
+         n = ILibLinkedList_GetNextNode(n)) {
+        GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
+        if (strcmp(location->mURL, aURL) == 0)
+            return location;
+    }
+    return nullptr;
+}
+
+void ByeBye(GenericCP_CP* aCP, const char* aUDN)
+{
+    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree_Lock(table);
+    int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, aUDN, Length(aUDN)));
+    if (tag != nullptr && *tag == kGenericCP_Tag_Request) {
+        // The fetch is dropped with its probing state: the cancelled answer
+        // only frees the state, nothing is retried.
+        GenericCP_ProbingState* state =
+            reinterpret_cast<GenericCP_ProbingState*>(reinterpret_cast<char*>(tag) -
+                                                      offsetof(GenericCP_ProbingState, mRequestTag));
+        ILibHashTree_Lock(ProbingTable(aCP));
+        DeleteLocationKeys(aCP, state, nullptr);
+        ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
+        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibDeleteEntry(table, aUDN, Length(aUDN));
+        state->mfCancelled = 1;
+        void* request = state->mRequest;
+        ILibHashTree_UnLock(table);
+        zoLog(3, kGenericCP_LogModule, "Cancelling discovery of '%s' (bye-bye)\n", aUDN);
+        ILibWebClient_CancelRequest(static_cast<ILibWebClient_RequestToken>(request));
+        return;
+    }
+    if (tag == nullptr || *tag != kGenericCP_Tag_Device) {
+        ILibHashTree_UnLock(table);
+        return;
+    }
+    UPnPDevice* device = reinterpret_cast<UPnPDevice*>(tag);
+    ILibHashTree_Lock(ProbingTable(aCP));
+    zoLog(3, kGenericCP_LogModule, "Starting removing device '%s' (Ptr=%p)\n", aUDN, (void*)device);
+    GenericCP_ProbingState* state =
+        static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+    if (state != nullptr) {
+        DeleteLocationKeys(aCP, state, nullptr);
+        ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
+        GenericCP_FreeProbingState(state);
+    }
+    ILibHashTree_UnLock(ProbingTable(aCP));
+    ILibHashTree_UnLock(table);
+    GenericCP_RemoveDevice(aCP, device, 0, kGenericCP_Removal_ByeBye);
+}
+
+void OnDescriptionResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
+                           int* aBegin, int aEnd, int aDone, void* aState, void* aCPArg, int* aPause);
+
+// Queues the description fetch of the state's head location.
+void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const char* aUDN)
+{
+    GenericCP_Location* head =
+        static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(ILibLinkedList_GetNode_Head(aState->mLocations)));
+    char* host = nullptr;
+    char* path = nullptr;
+    unsigned short port = 0;
+    struct sockaddr_in destination;
+    if (head == nullptr || ILibParseUri(head->mURL, &host, &port, &path) != 0 ||
+        ILibSetIPAddress(&destination, host, port) != 0) {
+        zoLog(2, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
+              head != nullptr ? head->mURL : "");
+        // Forget the location; a later advertisement may bring a usable one.
+        ILibHashTree_Lock(ProbingTable(aCP));
+        if (head != nullptr) {
+            ILibDeleteEntry(DeviceTable(aCP), head->mURL, Length(head->mURL));
+            ILibLinkedList_Remove(ILibLinkedList_GetNode_Head(aState->mLocations));
+            zoFree(head->mURL);
+            zoFree(head);
+        }
+        if (ILibLinkedList_IsEmpty(aState->mLocations)) {
+            ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
+            GenericCP_FreeProbingState(aState);
+        }
+        ILibHashTree_UnLock(ProbingTable(aCP));
+        zoFree(host);
+        zoFree(path);
+        return;
+    }
+    zoLog(3, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
+          path);
+    packetheader* packet = GenericCP_BuildGetPacket(aCP, host, port, path, "GET");
+    ILibHashTree_Lock(ProbingTable(aCP));
+    aState->mCurrent = head;
+    ILibHashTree_UnLock(ProbingTable(aCP));
+    ILibAddEntry(DeviceTable(aCP), head->mURL, Length(head->mURL), nullptr);
+    aState->mRequestTag = kGenericCP_Tag_Request;
+    aState->mRequest = nullptr;
+    ILibAddEntry(DeviceTable(aCP), aUDN, Length(aUDN), &aState->mRequestTag);
+    aState->mRequest = ILibWebClient_PipelineRequestSafeWithTO(
+        static_cast<ILibWebClient_Module*>(aCP->mHTTPClient), &destination, packet, &OnDescriptionResponse, aState,
+        aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
+    zoFree(host);
+    zoFree(path);
+}
+
+void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, uint32_t aMaxAge, int aKind)
+{
+    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree_Lock(table);
+    bool hasLocation = ILibHasEntry(table, aLocation, Length(aLocation)) != 0;
+    bool hasUDN = ILibHasEntry(table, aUDN, Length(aUDN)) != 0;
+    if (!hasUDN) {
+        // A new device: refused by the maximum before any state is kept.
+        int maxDevices = aCP->mSSDPClient != nullptr ? ILibSSDP_GetMaxDevices(aCP->mSSDPClient) : 0;
+        int keys = ILibHashTree_GetCount(table) + (hasLocation ? 0 : 1);
+        if (maxDevices != 0 && keys / 2 >= maxDevices) {
+            ILibHashTree_UnLock(table);
+            return;
+        }
+    }
+    if (!(hasLocation && hasUDN)) {
+        ILibHashTree_Lock(ProbingTable(aCP));
+        GenericCP_ProbingState* state =
+            static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+        if (state == nullptr) {
+            if (ILibHashTree_GetCount(ProbingTable(aCP)) >= kGenericCP_MaxProbingStates) {
+                zoLog(2, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
+                ILibHashTree_UnLock(ProbingTable(aCP));
+                ILibHashTree_UnLock(table);
+                return;
+            }
+            state = static_cast<GenericCP_ProbingState*>(zoMallocZeroed(sizeof(GenericCP_ProbingState)));
+            state->mRequestTag = kGenericCP_Tag_Request;
+            state->mUDN = zoStrdup(aUDN);
+            state->mMaxAge = aMaxAge;
+            state->mLocations = ILibLinkedList_Create();
+            ILibAddEntry(ProbingTable(aCP), aUDN, Length(aUDN), state);
+        }
+        if (FindLocation(state, aLocation) == nullptr) {
+            GenericCP_Location* location = static_cast<GenericCP_Location*>(zoMallocZeroed(sizeof(GenericCP_Location)));
+            location->mURL = zoStrdup(aLocation);
+            location->mRetries = aCP->mDescriptionRetries;
+            location->mTimeout = aCP->mDescriptionTimeout;
+            ILibLinkedList_AddHead(state->mLocations, location);
+        }
+        ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
+        ILibHashTree_UnLock(ProbingTable(aCP));
+    }
+    if (!hasUDN) {
+        ILibHashTree_Lock(ProbingTable(aCP));
+        GenericCP_ProbingState* theUDNProbingState =
+            static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+        zoAssertText(theUDNProbingState != NULL, "theUDNProbingState != NULL", kGenericCP_SourcePath, __LINE__);
+        ILibHashTree_UnLock(ProbingTable(aCP));
+        FetchDescription(aCP, theUDNProbingState, aUDN);
+        ILibHashTree_UnLock(table);
+        return;
+    }
+    int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, aUDN, Length(aUDN)));
+    if (tag != nullptr && *tag == kGenericCP_Tag_Device) {
+        UPnPDevice* device = reinterpret_cast<UPnPDevice*>(tag);
+        bool sameLocation = device->mLocationURL != nullptr && strcmp(device->mLocationURL, aLocation) == 0;
+        if (aKind == 2 || (aKind == 1 && aCP->mfKind1Refresh != 0)) {
+            if (sameLocation) {
+                device->mLastLocationTime = GenericCP_NowSeconds(aCP);
+                ILibLifeTime_Remove(LifeTime(aCP), RelocationKey(device));
+                StartExpiryTimer(aCP, device, aMaxAge);
+            } else if (aKind == 2 && GenericCP_NowSeconds(aCP) - device->mLastLocationTime >= 11) {
+                device->mLastLocationTime = GenericCP_NowSeconds(aCP);
+                zoFree(device->mPendingLocation);
+                device->mPendingLocation = zoStrdup(aLocation);
+                ILibLifeTime_Remove(LifeTime(aCP), RelocationKey(device));
+                ILibLifeTime_AddEx(LifeTime(aCP), RelocationKey(device), 7000, &RediscoverDevice, nullptr);
+            }
+        }
+        if (sameLocation && (aKind == 1 || aKind == 2))
+            GenericCP_AliveInfoSink(aCP, device->mUDN, device->mDeviceType);
+    }
+    ILibHashTree_UnLock(table);
+}
+
+void RediscoverDevice(void* aKey)
+{
+    UPnPDevice* theDevice = DeviceOfRelocationKey(aKey);
+    GENERICCP_CHECK_THE_DEVICE(theDevice);
+    GenericCP_CP* cp = theDevice->mCP;
+    uint32_t maxAge = theDevice->mMaxAge;
+    char* udn = zoStrdup(theDevice->mUDN);
+    char* location = theDevice->mPendingLocation;
+    theDevice->mPendingLocation = nullptr;
+    GenericCP_DiscoverySink(cp->mSSDPClient, udn, 0, nullptr, 0, 2, cp);
+    if (location != nullptr)
+        GenericCP_DiscoverySink(cp->mSSDPClient, udn, -1, location, (int)maxAge, 2, cp);
+    zoFree(udn);
+    zoFree(location);
+}
+
+void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader,
+                           char* aBody, int* /*aBegin*/, int aEnd, int aDone, void* aStateArg, void* aCPArg,
+                           int* /*aPause*/)
+{
+    if (aDone == 0)
+        return;
+    GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(aStateArg);
+    if (state->mfCancelled != 0) {
+        GenericCP_FreeProbingState(state);
+        return;
+    }
+    GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
+    ILibHashTree* table = DeviceTable(cp);
+    char* udn = zoStrdup(state->mUDN);
+    GenericCP_Location* current = state->mCurrent;
+    ILibHashTree_Lock(table);
+    if (current != nullptr)
+        ILibAddEntry(table, current->mURL, Length(current->mURL), nullptr);
+    ILibAddEntry(table, udn, Length(udn), nullptr);
+    state->mRequest = nullptr;
+    ILibHashTree_UnLock(table);
+
+    int result = 1;
+    if (aInterrupt == 0 && aHeader != nullptr && aHeader->StatusCode >= 200 && aHeader->StatusCode <= 299 &&
+        aEnd > 0 && current != nullptr) {
+        char* server = ILibGetHeaderLine(aHeader, "SERVER", 6);
+        result = GenericCP_ProcessDeviceXML(cp, server, aBody, aEnd, current->mURL, aHeader->ReceivingAddress,
+                                            state->mMaxAge, udn);
+        zoFree(server);
+    }
+    if (result == 1) {
+        // A device without services announced while the loop ends stays
+        // published: its table entry must not be dropped with the fetch.
+        ILibHashTree_Lock(table);
+        int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, udn, Length(udn)));
+        if (tag != nullptr && *tag == kGenericCP_Tag_Device)
+            result = 0;
+        ILibHashTree_UnLock(table);
+    }
+    if (result == 0) {
+        ILibHashTree_Lock(table);
+        ILibHashTree_Lock(ProbingTable(cp));
+        zoLog(4, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);
+        DeleteLocationKeys(cp, state, current);
+        ILibDeleteEntry(ProbingTable(cp), udn, Length(udn));
+        GenericCP_FreeProbingState(state);
+        ILibHashTree_UnLock(ProbingTable(cp));
+        ILibHashTree_UnLock(table);
+    } else {
+        zoLog(2, kGenericCP_LogModule,
+              "Unable to get device description while discovering device (UDN=%s) (URI=%s)\n", udn,
+              current != nullptr ? current->mURL : "");
+        ILibHashTree_Lock(table);
+        ILibDeleteEntry(table, udn, Length(udn));
+        ILibHashTree_UnLock(table);
+        GenericCP_DumpDeviceList(cp);
+        ILibHashTree_Lock(ProbingTable(cp));
+        if (current != nullptr) {
+            ILibLinkedListNode* node = ILibLinkedList_GetNode_Search(state->mLocations, current);
+            if (current->mRetries == 0) {
+                ILibHashTree_Lock(table);
+                ILibDeleteEntry(table, current->mURL, Length(current->mURL));
+                ILibHashTree_UnLock(table);
+                if (node != nullptr)
+                    ILibLinkedList_Remove(node);
+                zoFree(current->mURL);
+                zoFree(current);
+            } else {
+                --current->mRetries;
+                current->mTimeout = current->mTimeout > 0x7FFFFFFFu ? 0xFFFFFFFFu : current->mTimeout * 2;
+                if (node != nullptr)
+                    ILibLinkedList_MoveToTail(node);
+            }
+        }
+        state->mCurrent = nullptr;
+        if (ILibLinkedList_IsEmpty(state->mLocations) || ILibIsChainBeingDestroyed(cp->mChainLink.Chain)) {
+            DeleteLocationKeys(cp, state, nullptr);
+            ILibDeleteEntry(ProbingTable(cp), udn, Length(udn));
+            GenericCP_FreeProbingState(state);
+        } else {
+            GenericCP_Location* head = static_cast<GenericCP_Location*>(
+                ILibLinkedList_GetDataFromNode(ILibLinkedList_GetNode_Head(state->mLocations)));
+            state->mCurrent = head;
+            char* location = zoStrdup(head->mURL);
+            ILibHashTree_Lock(table);
+            ILibDeleteEntry(table, location, Length(location));
+            ILibHashTree_UnLock(table);
+            zoLog(3, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
+                  location);
+            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, 1, cp);
+            zoFree(location);
+        }
+        ILibHashTree_UnLock(ProbingTable(cp));
+    }
+    zoFree(udn);
+    GenericCP_DumpDeviceList(cp);
+}
+
+} // namespace
+
+uint32_t GenericCP_NowSeconds(GenericCP_CP* aCP)
+{
+    return (uint32_t)(ILibChain_NowMs(aCP->mChainLink.Chain) / 1000);
+}
+
+void GenericCP_FreeProbingState(GenericCP_ProbingState* aState)
+{
+    if (aState == nullptr)
+        return;
+    zoLog(4, kGenericCP_LogModule, "Freeing Probing State %p\n", (void*)aState);
+    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
+         n = ILibLinkedList_GetNextNode(n)) {
+        GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
+        zoFree(location->mURL);
+        zoFree(location);
+    }
+    ILibLinkedList_Destroy(aState->mLocations);
+    zoFree(aState->mUDN);
+    zoFree(aState);
+}
+
+void GenericCP_DiscoverySink(void* /*aClient*/, const char* aUDN, int aAlive, const char* aLocation, int aMaxAge,
+                             int aKind, void* aCPArg)
+{
+    GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
+    if (aUDN == nullptr || *aUDN == '\0')
+        return;
+    if (aAlive == 0) {
+        ByeBye(cp, aUDN);
+        return;
+    }
+    uint32_t maxAge = ClampMaxAge(aMaxAge);
+    if (aLocation == nullptr || *aLocation == '\0' || maxAge == 0)
+        return;
+    Advertisement(cp, aUDN, aLocation, maxAge, aKind);
+}
+
+int GenericCP_ProcessDeviceXML(GenericCP_CP* aCP, const char* aServerText, const char* aBody, int aBodyLength,
+                               const char* aLocationURL, uint32_t aLocalAddress, uint32_t aMaxAge,
+                               const char* aUDN)
+{
+    UPnPDevice* device =
+        GenericCP_ParseDescription(aCP, aBody, aBodyLength, aLocationURL, aLocalAddress, aMaxAge, aUDN, aServerText);
+    if (device == nullptr)
+        return -1;
+    aCP->mAddDeviceToTable(aCP, device);
+    GenericCP_CountServices(device);
+    if (device->mSCPDsLeft == 0)
+        return GenericCP_AnnounceDevice(aCP, device);
+    GenericCP_FetchSCPDs(device);
+    return 0;
+}
+
+void GenericCP_AddDeviceToTable(GenericCP_CP* aCP, UPnPDevice* aDevice)
+{
+    GENERICCP_CHECK_DEVICE(aDevice);
+    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree_Lock(table);
+    zoAssertText((ILibHasEntry(table, aDevice->mUDN, Length(aDevice->mUDN)) == 1),
+                 "(ILibHasEntry(aControlPoint->mDeviceTable, aDevice->mUDN, strlen(aDevice->mUDN)) == 1)",
+                 kGenericCP_SourcePath, __LINE__);
+    zoAssertText(ILibHasEntry(table, aDevice->mLocationURL, Length(aDevice->mLocationURL)) == 1,
+                 "ILibHasEntry(aControlPoint->mDeviceTable, aDevice->mLocationURL, strlen(aDevice->mLocationURL)) == 1",
+                 kGenericCP_SourcePath, __LINE__);
+    GenericCP_AddRef(aDevice);
+    aDevice->mLastLocationTime = GenericCP_NowSeconds(aCP);
+    ILibAddEntry(table, aDevice->mUDN, Length(aDevice->mUDN), aDevice);
+    ILibHashTree_UnLock(table);
+    GenericCP_DumpDeviceList(aCP);
+}
+
+int GenericCP_AnnounceDevice(GenericCP_CP* aCP, UPnPDevice* aDevice)
+{
+    if (ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
+        return 1;
+    if (GenericCP_DeviceIsBeingRemoved(aDevice))
+        return 0;
+    GenericCP_AddRef(aDevice);
+    aDevice->mfAnnounced = 1;
+    GenericCP_AddRef(aDevice);
+    if (aCP->mDeviceAdded != nullptr)
+        aCP->mDeviceAdded(aDevice);
+    if (!GenericCP_DeviceIsBeingRemoved(aDevice))
+        StartExpiryTimer(aCP, aDevice, aDevice->mMaxAge);
+    return GenericCP_Release(aDevice);
+}
+
+void GenericCP_DeviceExpired(UPnPDevice* aDevice)
+{
+    UPnPDevice* theDevice = aDevice;
+    GENERICCP_CHECK_DEVICE(theDevice);
+    zoLog(2, kGenericCP_LogModule, "Device '%s' failed to re-advertise (%s) (%s) (%s) (Ptr=%p)\n",
+          GenericCP_Text(aDevice->mFriendlyName), "removing it", GenericCP_Text(aDevice->mUDN),
+          GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
+    GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_Expired);
+}
+
+packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort, const char* aPath,
+                                       const char* aMethod)
+{
+    packetheader* packet = ILibCreateEmptyPacket();
+    ILibSetVersion(packet, "1.1", 3);
+    ILibSetDirective(packet, aMethod, -1, aPath, -1);
+    char host[300];
+    snprintf(host, sizeof host, "%s:%u", aIP, (unsigned)aPort);
+    ILibAddHeader(packet, "Host", host);
+    ILibAddHeader(packet, "User-Agent", GenericCP_Text(aCP->mUserAgent));
+    return packet;
+}
+
+bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
+                                  ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2)
+{
+    struct sockaddr_in destination;
+    if (ILibSetIPAddress(&destination, aHost, aPort) != 0) {
+        ILibDestructPacket(aPacket);
+        return false;
+    }
+    if (aDevice->mRequests == nullptr)
+        aDevice->mRequests = ILibLinkedList_Create();
+    // Engine requests are queued on the loop thread, so no answer runs
+    // before the token is remembered.
+    ILibWebClient_RequestToken token = nullptr;
+    ILibWebClient_PipelineRequestSafe(&token, static_cast<ILibWebClient_Module*>(aDevice->mCP->mHTTPClient),
+                                      &destination, aPacket, aHandler, aUser1, aUser2);
+    if (token != nullptr)
+        ILibLinkedList_AddTail(static_cast<ILibLinkedList*>(aDevice->mRequests), token);
+    return true;
+}
+
+void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken)
+{
+    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
+    if (list != nullptr)
+        ILibLinkedList_Remove_ByData(list, aToken);
+}
+
+void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
+{
+    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
+    if (list == nullptr)
+        return;
+    // Copy first: cancelling may report at once.
+    long count = ILibLinkedList_GetCount(list);
+    if (count <= 0)
+        return;
+    ILibWebClient_RequestToken* tokens =
+        static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
+    long i = 0;
+    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
+         n = ILibLinkedList_GetNextNode(n))
+        tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
+    for (long k = 0; k < i; ++k)
+        ILibWebClient_CancelRequest(tokens[k]);
+    zoFree(tokens);
+}
+
+int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)
+{
+    if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
+        return -1;
+    ILibNoSSDPClient_AddDevice(aCP->mNoSSDPClient, aFirst, aSecond, aThird);
+    return 0;
+}
+
+int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond)
+{
+    if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
+        return -1;
+    ILibNoSSDPClient_RemoveDevice(aCP->mNoSSDPClient, aFirst, aSecond);
+    return 0;
+}
+
+void GenericCP_SearcherInfoSink(void* /*aClient*/, const char* aSearcher, const char* aTarget, void* aCPArg)
+{
+    GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
+    if (cp->mSearcherInfo != nullptr)
+        cp->mSearcherInfo(OwnerOf(cp), aSearcher, aTarget);
+}
+
+void GenericCP_AliveInfoSink(GenericCP_CP* aCP, const char* aUDN, const char* aDeviceType)
+{
+    if (aCP->mAlive != nullptr)
+        aCP->mAlive(OwnerOf(aCP), aUDN, aDeviceType);
+}

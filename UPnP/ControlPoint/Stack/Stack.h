@@ -1,0 +1,160 @@
+#ifndef UPNP_CONTROLPOINT_STACK_STACK_H
+#define UPNP_CONTROLPOINT_STACK_STACK_H
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "UPnP/ControlPoint/Stack/CPContext.h"
+#include "platform/zo/zoCString.h"
+#include "platform/zo/zoSocketPolicy.h"
+
+typedef struct ILibLifeTime ILibLifeTime_t;
+struct ILibWebClient_Module;
+struct UPnPHook;
+class UPnPCommand;
+class UPnPControlPointModule;
+class UPnPDeviceBase;
+class UPnPStackControlPointModule;
+class zoCondition;
+typedef struct zoConfigFile zoConfigFile_t;
+
+// The object a host drives: configuration, modules, the event-loop context
+// with its command list, start and stop, and the road of every command from
+// the performing thread to the host's completion handling.
+//
+// Threads: construction, modules, start, stop, performing and handleEvent
+// belong to the host's thread; completions come from the event-loop thread
+// ("OndexStack") or wherever a module completes.
+class UPnPStack {
+public:
+    // Called on the completing thread when a completed command waits. It is a
+    // signal only: the host must not dereference the command outside
+    // handleEvent (it may be handled and deleted by then).
+    typedef void (*WakeUpCallback)(UPnPCommand* aCommand, void* aUser);
+    // Called on the host's thread, inside handleEvent, for each notified
+    // command; the command is deleted after the call.
+    typedef void (*CompletionCallback)(UPnPCommand* aCommand, void* aUser);
+
+    UPnPStack(WakeUpCallback aWakeUp, CompletionCallback aCompletion, void* aUser, const zoCString& aConfigFile);
+    // No callbacks: the host waits with waitCommand.
+    explicit UPnPStack(const zoCString& aConfigFile);
+    // The host stops the stack first; a stack still running is stopped here.
+    // Deletes the modules and any command still listed.
+    ~UPnPStack();
+
+    UPnPStack(const UPnPStack&) = delete;
+    UPnPStack& operator=(const UPnPStack&) = delete;
+
+    OndexContext* GetOndexContext() { return mContext; }
+    bool isRunning() const { return mfRunning.load() != 0; }
+    bool isGlobal() const { return mfGlobal.load() != 0; }
+    zoCString getConfigReadOnlyPath() const { return mConfigReadOnlyPath; }
+    zoCString getConfigReadWritePath() const { return mConfigReadWritePath; }
+    const zoCString& getConfigFile() const { return mConfigFile; }
+    zoSocketPolicy_t* getSocketPolicy() { return mSocketPolicy; }
+    UPnPHook* getUPnPHook() { return mHook; }
+    // Fills each non-NULL out-pointer: the event loop (NULL without one), the
+    // lifetime timers and the shared HTTP client.
+    void getStackInternal(ILibBaseChain_t** aChain, ILibLifeTime_t** aLifeTime, ILibWebClient_Module** aClient);
+
+    // Thread-safe; 1 first, never 0 (also after wrapping).
+    unsigned long GetNextUniqueID();
+    // Sets the value the counter gives out next (tests of the wrap).
+    void setNextUniqueID(unsigned long aNext) { mUniqueID.store((uint32_t)aNext); }
+    const char* GetErrorStr(int aCode);
+
+    // GLOBAL (true, the default) or LOCAL socket mode.
+    void setUPnPGlobal(bool aGlobal);
+    // The socket policy's functions (the stack is the policy's user data).
+    // LOCAL: only the local host's addresses are offered.
+    static int getLocalIPAddressListFunc(zoSocketPolicy_t* aPolicy, uint32_t** aAddresses, int aArg);
+    static int acceptConnectionCallback(zoSocketPolicy_t* aPolicy, uint32_t aFirst, uint32_t aSecond);
+
+    // Modules, in insertion order, the stack module first.
+    // False when the name is taken: the module is kept aside and deleted when
+    // the stack is destroyed.
+    bool AddControlPointModule(UPnPControlPointModule* aModule);
+    UPnPControlPointModule* GetModule(const char* aName);
+    bool HasModule(const char* aName) { return GetModule(aName) != nullptr; }
+    UPnPStackControlPointModule* GetStackModule() { return mStackModule; }
+    const char* GetCommandName(UPnPCommand* aCommand);
+    // The command's completed(), then every module's CommandCompleted.
+    void CommandCompleted(UPnPCommand* aCommand);
+    void AddDependenciesModules();
+    void StartControlPointModules(ILibBaseChain_t* aChain);
+    void StopControlPointModules();
+
+    // Start-up; true when running afterwards. On failure everything made is
+    // unwound and the stack stays stopped.
+    bool start();
+    // Blocking stop: every command reaches the host or is cancelled, then the
+    // lists are emptied. Waits for a handleEvent running on another thread.
+    void stop();
+    // One step of the step-wise stop: a completed command for the host, to be
+    // passed to handledCommand; NULL when the stop is complete.
+    UPnPCommand* getCommandToHandleOnStop();
+
+    // Handing over (through UPnPCommand::performCommand and friends).
+    void pushCommand(UPnPCommand* aCommand);
+    void performCommand(UPnPCommand* aCommand);
+    void executeCommand(UPnPCommand* aCommand);
+    // Records the error under the command-list lock; signals nothing.
+    void commandFailed(UPnPCommand* aCommand, int aError);
+    bool doPerformCommand(UPnPCommand* aCommand, bool aToOthers);
+
+    // Host side. waitCommand: false at once without a condition (a wake-up
+    // callback was given); otherwise waits until a completion is pending or
+    // the stack is not running, and answers whether it runs.
+    bool waitCommand();
+    void handleEvent();
+    UPnPCommand* getCommandToHandle();
+    void handledCommand(UPnPCommand* aCommand);
+    // Cancels (-7, not signalled) every uncompleted command without a device
+    // handle. The device is not consulted.
+    void deviceRemoveCommands(UPnPDeviceBase* aDevice);
+
+    // Context callbacks (aUser is the stack).
+    static void stackCallback(void* aUser, void* aCommand);
+    static unsigned long newCommandCallback(void* aUser, long aCommandID, void* aDevice);
+
+private:
+    void init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, void* aUser, const zoCString& aConfigFile);
+    bool startWithConfig(zoConfigFile_t* aConfig);
+    void unwindStart();
+    void handleCompletedCommands();
+    bool acquireHandling(bool aWait);
+    void releaseHandling();
+    void cancelRemainingCommands();
+    void deleteRemainingCommands();
+
+    std::atomic<uint32_t> mUniqueID;
+    OndexContext* mContext;
+    CompletionCallback mCompletion;
+    WakeUpCallback mWakeUp;
+    void* mUser;
+    ILibLifeTime_t* mLifeTime;
+    ILibWebClient_Module* mWebClient;
+    UPnPCommandList mCommands;
+    std::vector<UPnPControlPointModule*> mModules;
+    std::vector<UPnPControlPointModule*> mRefusedModules;
+    UPnPStackControlPointModule* mStackModule;
+    std::atomic<uint8_t> mfRunning;
+    std::atomic<bool> mfHandlingEvents;
+    // Held by handleEvent and by the stop for their whole run.
+    std::atomic<bool> mfInHandleEvent;
+    std::atomic<std::thread::id> mHandleEventThread;
+    zoCondition* mCondition;
+    zoCString mConfigReadOnlyPath;
+    zoCString mConfigReadWritePath;
+    zoCString mConfigFile;
+    zoSocketPolicy_t* mSocketPolicy;
+    UPnPHook* mHook;
+    void* mIPAddressMonitor;
+    std::atomic<uint8_t> mfGlobal;
+    int32_t mStopState;
+    uint8_t mfSocketLayer;
+};
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
+#define UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
+
+#include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+
+// Stack command range.
+enum {
+    kUPnPStackFirstCommandID = 0x1000,
+    kUPnPStackLastCommandID = 0x1FFF
+};
+
+// The stack's own module "Stack", first in every stack's module list; serves
+// the stack command range. Built by the stack's construction.
+class UPnPStackControlPointModule : public UPnPControlPointModule, public UPnPCommandCompletedActionHandler {
+public:
+    UPnPStackControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
+    ~UPnPStackControlPointModule() override;
+
+    UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aData, bool* aHandled) override;
+    bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) override;
+    const char* GetCommandName(UPnPCommand* aCommand) override;
+    int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* aAction) override;
+};
+
+#endif

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Scripted fake UPnP device for tests, on top of http_peer.py (standard library only).
+
+Usage: fakedevice.py --spec FILE --record FILE [--bind 127.0.0.1] [--port 0]
+
+Prints "PORT <n>" once listening; exits when its standard input closes.
+
+The spec is an http_peer script whose answers may name a fixture file instead
+of a body: {"file": "minidlna/rootDesc.xml"} reads tests/fixtures/devices/<file>.
+In every body, "{{PORT}}" becomes the listening port and "{{HOST}}" the bound
+address, so descriptions can carry absolute URLs of the fake device itself.
+
+Commands, one JSON object per line on standard input; each prints one result
+line on standard output:
+  {"notify": {"port": P, "path": "/evt", "sid": "uuid:x", "nt": "upnp:event", "method": "NOTIFY",
+              "nts": "upnp:propchange", "body": "<e:propertyset ...>",
+              "host": "127.0.0.1"}}
+      sends a NOTIFY (a null "sid", "nt" or "nts" leaves that header out) and
+      prints "STATUS <code>" (0 when no answer came).
+  {"ssdp": {"port": P, "text": "NOTIFY * HTTP/1.1\\r\\n...", "host": "127.0.0.1"}}
+      sends one UDP datagram and prints "SENT".
+"""
+import argparse
+import json
+import os
+import socket
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import http_peer  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "devices")
+
+
+def resolve(answer, host, port):
+    a = dict(answer)
+    if "file" in a:
+        with open(os.path.join(FIXTURES, a.pop("file")), "r", encoding="utf-8") as f:
+            a["body"] = f.read()
+    if "body" in a:
+        a["body"] = a["body"].replace("{{PORT}}", str(port)).replace("{{HOST}}", host)
+    return a
+
+
+def resolve_script(spec, host, port):
+    script = {}
+    if "answers" in spec:
+        script["answers"] = [resolve(a, host, port) for a in spec["answers"]]
+    if "routes" in spec:
+        script["routes"] = {k: resolve(v, host, port) for k, v in spec["routes"].items()}
+    if "default" in spec:
+        script["default"] = resolve(spec["default"], host, port)
+    return script
+
+
+def notify(cmd):
+    body = cmd.get("body", "").encode()
+    host = cmd.get("host", "127.0.0.1")
+    head = "%s %s HTTP/1.1\r\nHOST: %s:%d\r\nCONTENT-TYPE: text/xml; charset=\"utf-8\"\r\n" % (
+        cmd.get("method", "NOTIFY"), cmd.get("path", "/"), host, cmd["port"])
+    for name, key, default in (("NT", "nt", "upnp:event"), ("NTS", "nts", "upnp:propchange"),
+                               ("SID", "sid", None)):
+        value = cmd.get(key, default)
+        if value is not None:
+            head += "%s: %s\r\n" % (name, value)
+    if "seq" in cmd:
+        head += "SEQ: %d\r\n" % cmd["seq"]
+    head += "Content-Length: %d\r\n\r\n" % len(body)
+    try:
+        with socket.create_connection((host, cmd["port"]), timeout=5) as s:
+            s.sendall(head.encode() + body)
+            data = b""
+            while b"\r\n" not in data:
+                part = s.recv(4096)
+                if not part:
+                    break
+                data += part
+            line = data.split(b"\r\n", 1)[0].decode("latin-1").split(" ")
+            return "STATUS %s" % (line[1] if len(line) > 1 else "0")
+    except OSError:
+        return "STATUS 0"
+
+
+def ssdp(cmd):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        host = cmd.get("host", "127.0.0.1")
+        if 224 <= int(host.split(".")[0]) <= 239:
+            # Group messages leave through loopback only.
+            s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton("127.0.0.1"))
+            s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+        s.sendto(cmd["text"].encode(), (host, cmd["port"]))
+    return "SENT"
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--spec", required=True)
+    p.add_argument("--record", required=True)
+    p.add_argument("--bind", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=0)
+    args = p.parse_args()
+    with open(args.spec, "r", encoding="utf-8") as f:
+        spec = json.load(f)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.bind, args.port))
+    listener.listen(256)
+    port = listener.getsockname()[1]
+    script = resolve_script(spec, args.bind, port)
+
+    def accept():
+        while True:
+            sock, _ = listener.accept()
+            threading.Thread(target=http_peer.serve, args=(sock, script, args.record), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    sys.stdout.write("PORT %d\n" % port)
+    sys.stdout.flush()
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        cmd = json.loads(line)
+        if "notify" in cmd:
+            out = notify(cmd["notify"])
+        elif "ssdp" in cmd:
+            out = ssdp(cmd["ssdp"])
+        else:
+            out = "UNKNOWN"
+        sys.stdout.write(out + "\n")
+        sys.stdout.flush()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

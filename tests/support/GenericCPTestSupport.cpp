@@ -1,0 +1,223 @@
+#include "support/GenericCPTestSupport.h"
+
+#include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
+#include "platform/ILib/ILibHashTree.h"
+#include "platform/zoLog/zoMemory.h"
+#include "platform/zoOS/zoSemaphore.h"
+
+#include <arpa/inet.h>
+#include "platform/ILib/ILibWebServer.h"
+#include <fstream>
+#include <sstream>
+
+std::string ReadDeviceFixture(const std::string& aRelativePath)
+{
+    std::ifstream in(std::string(ONDEX_TESTS_DIR) + "/fixtures/devices/" + aRelativePath, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+BareControlPoint::BareControlPoint()
+    : mCP(static_cast<GenericCP_CP*>(zoMallocZeroed(sizeof(GenericCP_CP))))
+{
+    mCP->mLock = zoSemaphore_New(1);
+    mCP->mTracker = GenericCP_DeviceTracker_Init();
+    mCP->mDeviceTable = ILibInitHashTree();
+    mCP->mProbingTable = ILibInitHashTree();
+}
+
+BareControlPoint::~BareControlPoint()
+{
+    GenericCP_DeviceTracker_Check(mCP->mTracker);
+    ILibDestroyHashTree(static_cast<ILibHashTree*>(mCP->mDeviceTable));
+    ILibDestroyHashTree(static_cast<ILibHashTree*>(mCP->mProbingTable));
+    zoSemaphore_Delete(static_cast<zoSemaphore*>(mCP->mLock));
+    zoFree(mCP);
+}
+
+int BareControlPoint::TrackedDevices() const
+{
+    return GenericCP_DeviceTracker_Count(mCP->mTracker);
+}
+
+UPnPDevice* BareControlPoint::Parse(const std::string& aDescription, const std::string& aUDN,
+                                    const std::string& aLocation)
+{
+    return GenericCP_ParseDescription(mCP, aDescription.data(), (int)aDescription.size(), aLocation.c_str(),
+                                      inet_addr("10.0.0.2"), 1800, aUDN.c_str(), "Linux UPnP/1.0 Test/1");
+}
+
+void DestroyTestDevice(UPnPDevice* aDevice)
+{
+    if (aDevice == nullptr)
+        return;
+    if (aDevice->mReferenceCount <= 0)
+        GenericCP_AddRef(aDevice);
+    while (GenericCP_Release(aDevice) == 0) {
+    }
+}
+
+#include "platform/zo/zoSocketPolicy.h"
+
+#include <chrono>
+#include <thread>
+
+RunningControlPoint::RunningControlPoint() : RunningControlPoint(Options())
+{
+}
+
+RunningControlPoint::RunningControlPoint(const Options& aOptions)
+    : mRunner(new ChainRunner(!aOptions.mRealClock)), mOptions(aOptions)
+{
+    GenericCP_InitRecord init = {};
+    init.mDeviceAdded = &sAdded;
+    init.mDeviceRemoved = &sRemoved;
+    init.mEventTable = aOptions.mEventTable;
+    init.mOwner1 = this;
+    init.mDeviceType = "urn:schemas-upnp-org:device:MediaServer:1";
+    init.mControlPoint.mSocketPolicy = aOptions.mPolicy;
+    init.mControlPoint.mUserAgent = const_cast<char*>("OndexTest/1.0 UPnP/1.0");
+    init.mControlPoint.mfNoSSDP = aOptions.mNoSSDP ? 1 : 0;
+    init.mControlPoint.mfNoNoSSDP = aOptions.mNoManual ? 1 : 0;
+    init.mWebClient.retries = aOptions.mRetries;
+    init.mWebClient.descriptionTimeout = aOptions.mTimeout;
+    static const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+    init.mWebServer.bindAddressCount = 1;
+    init.mWebServer.bindAddresses = &kLoopback;
+    if (!aOptions.mNoSSDP) {
+        UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
+        init.mSSDP.mMaxDevices = aOptions.mMaxDevices;
+    }
+    if (!aOptions.mNoManual)
+        UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, nullptr, "NOSSDP", aOptions.mPolicy);
+    mCP = static_cast<GenericCP_CP*>(zoMallocZeroed(sizeof(GenericCP_CP)));
+    GenericCP_InitControlPoint(mCP, mRunner->Chain(), &init);
+    if (!aOptions.mNoSSDP)
+        UPnPConfig_FreeSSDPConfig(&init.mSSDP);
+    mRunner->Start();
+}
+
+RunningControlPoint::~RunningControlPoint()
+{
+    Stop();
+}
+
+void RunningControlPoint::Stop()
+{
+    if (mStopped)
+        return;
+    mStopped = true;
+    mRunner->Stop();
+}
+
+uint16_t RunningControlPoint::EventPort() const
+{
+    return ILibWebServer_GetPortNumber(static_cast<ILibWebServer_ServerToken>(mCP->mGENAServer));
+}
+
+void RunningControlPoint::sAdded(UPnPDevice* aDevice)
+{
+    auto* self = static_cast<RunningControlPoint*>(aDevice->mCP->mOwner1);
+    {
+        std::lock_guard<std::mutex> lock(self->mMutex);
+        self->mAdded.push_back(aDevice->mUDN);
+    }
+    if (self->mOptions.mOnAdded)
+        self->mOptions.mOnAdded(aDevice);
+}
+
+void RunningControlPoint::sRemoved(UPnPDevice* aDevice)
+{
+    auto* self = static_cast<RunningControlPoint*>(aDevice->mCP->mOwner1);
+    std::lock_guard<std::mutex> lock(self->mMutex);
+    self->mRemoved.emplace_back(aDevice->mUDN, aDevice->mRemovalReason);
+}
+
+void RunningControlPoint::Advertise(const std::string& aUDN, const std::string& aLocation, int aMaxAge, int aKind)
+{
+    mRunner->Run([&] { GenericCP_DiscoverySink(nullptr, aUDN.c_str(), 1, aLocation.c_str(), aMaxAge, aKind, mCP); });
+}
+
+void RunningControlPoint::ByeBye(const std::string& aUDN)
+{
+    mRunner->Run([&] { GenericCP_DiscoverySink(nullptr, aUDN.c_str(), 0, nullptr, 0, 2, mCP); });
+}
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& aPredicate, int aTimeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+    while (!aPredicate()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+bool RunningControlPoint::WaitAdded(size_t aCount, int aTimeoutMs)
+{
+    return WaitUntil([&] { return Added().size() >= aCount; }, aTimeoutMs);
+}
+
+bool RunningControlPoint::WaitRemoved(size_t aCount, int aTimeoutMs)
+{
+    return WaitUntil([&] { return Removed().size() >= aCount; }, aTimeoutMs);
+}
+
+std::vector<std::string> RunningControlPoint::Added()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAdded;
+}
+
+std::vector<std::pair<std::string, int>> RunningControlPoint::Removed()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRemoved;
+}
+
+int RunningControlPoint::DeviceTableCount()
+{
+    int count = 0;
+    mRunner->Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(mCP->mDeviceTable)); });
+    return count;
+}
+
+int RunningControlPoint::ProbingTableCount()
+{
+    int count = 0;
+    mRunner->Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(mCP->mProbingTable)); });
+    return count;
+}
+
+UPnPDevice* RunningControlPoint::Device(const std::string& aUDN)
+{
+    UPnPDevice* device = nullptr;
+    mRunner->Run([&] { device = GenericCP_GetDeviceAtUDN(mCP, aUDN.c_str()); });
+    return device;
+}
+
+std::string FakeDeviceSpec(const std::vector<std::pair<std::string, std::string>>& aFileRoutes,
+                           const std::vector<std::string>& aExtraRoutes, const std::string& aAnswers)
+{
+    std::string routes;
+    for (const auto& r : aFileRoutes) {
+        if (!routes.empty())
+            routes += ", ";
+        routes += "\"" + r.first + "\": {\"file\": \"" + r.second + "\"}";
+    }
+    for (const auto& r : aExtraRoutes) {
+        if (!routes.empty())
+            routes += ", ";
+        routes += r;
+    }
+    std::string spec = "{\"routes\": {" + routes + "}";
+    if (!aAnswers.empty())
+        spec += ", \"answers\": " + aAnswers;
+    return spec + "}";
+}
