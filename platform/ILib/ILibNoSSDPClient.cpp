@@ -133,7 +133,8 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
     client->mID = aSearchTarget;
     client->mSink = aSink;
     client->mUser = aUser;
-    ILibAddToChain(aChain, client);
+    if (ILibAddToChain(aChain, client) != 0)
+        return nullptr; // refused: already destroyed and freed
     return client;
 }
 
@@ -172,8 +173,10 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
             return -1;
         }
         client->mDevices.push_back(device);
+        // Posted under the lock: a removal from another thread queues its
+        // task (which frees the device) after this one.
+        ILibChain_RunOnChain(client->mChain, AnnounceTask, device);
     }
-    ILibChain_RunOnChain(client->mChain, AnnounceTask, device);
     return 0;
 }
 
@@ -193,12 +196,10 @@ int ILibNoSSDPClient_RemoveDevice(void* aClient, const char* aUDN, const char* a
                 device = known;
                 device->mfRemoved = true;
                 client->mDevices.erase(client->mDevices.begin() + (long)i);
+                ILibChain_RunOnChain(client->mChain, RemoveTask, device);
                 break;
             }
         }
     }
-    if (device == nullptr)
-        return -1;
-    ILibChain_RunOnChain(client->mChain, RemoveTask, device);
-    return 0;
+    return device != nullptr ? 0 : -1;
 }

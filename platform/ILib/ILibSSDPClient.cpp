@@ -180,6 +180,16 @@ void UpdateAddresses(SSDPClient* aClient)
         for (int i = 0; i < count; ++i)
             wanted = wanted || list[i] == local.mAddress;
         if (wanted) {
+            // An address that moved to another interface joins again there.
+            for (int j = 0; j < interfaceCount; ++j)
+                if (interfaces[j].mAddress == local.mAddress && interfaces[j].mIndex != local.mIndex) {
+                    if (local.mfJoined && aClient->mMulticastFd >= 0)
+                        Join(aClient, local, false);
+                    local.mfJoined = false;
+                    local.mIndex = interfaces[j].mIndex;
+                    local.mMask = interfaces[j].mMask;
+                    break;
+                }
             kept.push_back(local);
         } else {
             zoLog(3, kLogModule, "SSDP client %s: leaving address %s\n", aClient->mID.c_str(),
@@ -202,14 +212,24 @@ void UpdateAddresses(SSDPClient* aClient)
         local.mFd = OpenUnicastSocket(aClient, list[i]);
         if (local.mFd < 0)
             continue;
-        if (aClient->mMulticastFd >= 0) {
-            local.mfJoined = Join(aClient, local, true);
-            if (!local.mfJoined)
-                zoLog(2, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
-                      Dotted(list[i]).c_str(), errno);
-        }
         zoLog(3, kLogModule, "SSDP client %s: using address %s\n", aClient->mID.c_str(), Dotted(list[i]).c_str());
         kept.push_back(local);
+    }
+    // One membership per interface: an address joins for its interface
+    // unless another address of it already did, also when the one that had
+    // joined has just left.
+    for (LocalAddress& local : kept) {
+        if (local.mfJoined || aClient->mMulticastFd < 0)
+            continue;
+        bool interfaceJoined = false;
+        for (const LocalAddress& other : kept)
+            interfaceJoined = interfaceJoined || (other.mfJoined && local.mIndex != 0 && other.mIndex == local.mIndex);
+        if (interfaceJoined)
+            continue;
+        local.mfJoined = Join(aClient, local, true);
+        if (!local.mfJoined)
+            zoLog(2, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
+                  Dotted(local.mAddress).c_str(), errno);
     }
     aClient->mAddresses.swap(kept);
     zoFree(list);
@@ -494,7 +514,8 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
     client->mUser = aUser;
     client->mMulticastFd = OpenMulticastSocket(client);
     UpdateAddresses(client);
-    ILibAddToChain(aChain, client);
+    if (ILibAddToChain(aChain, client) != 0)
+        return nullptr; // refused: already destroyed and freed
     return client;
 }
 
@@ -536,7 +557,9 @@ void ILibSSDP_IPAddressListChanged(void* aClient)
 int ILibSSDP_GetMaxDevices(void* aClient)
 {
     SSDPClient* client = FromHandle(aClient);
-    return client != nullptr ? (int)client->mMaxDevices : 0;
+    if (client == nullptr)
+        return 0;
+    return client->mMaxDevices > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)client->mMaxDevices;
 }
 
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN)

@@ -19,7 +19,8 @@ void* ILibCreateWebLinkModule(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy
         return nullptr;
     WebLink* module = static_cast<WebLink*>(zoMallocZeroed(sizeof(WebLink)));
     module->mPolicy = aPolicy;
-    ILibAddToChain(aChain, module);
+    if (ILibAddToChain(aChain, module) != 0)
+        return nullptr; // refused: already freed
     return module;
 }
 

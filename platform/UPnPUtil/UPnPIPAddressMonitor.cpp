@@ -132,7 +132,8 @@ void* UPnPIPAddressMonitor_Create(ILibBaseChain_t* aChain, UPnPIPAddressMonitor_
               (unsigned)kPollMs);
     monitor->mLast = CurrentList(aPolicy);
     monitor->mNextCheckMs = ILibChain_NowMs(aChain) + Period(monitor);
-    ILibAddToChain(aChain, monitor);
+    if (ILibAddToChain(aChain, monitor) != 0)
+        return nullptr; // refused: already destroyed and freed
     return monitor;
 }
 

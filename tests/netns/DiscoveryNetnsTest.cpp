@@ -7,6 +7,8 @@
 #include "netns/NetnsPeers.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,10 +37,12 @@ struct Report {
 
 class Discovery {
 public:
-    Discovery(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy, const char* aTarget)
+    Discovery(ILibBaseChain_t* aChain, zoSocketPolicy_t* aPolicy, const char* aTarget, uint16_t aPort = 0)
     {
         UPnPSSDPConfig config;
         UPnPConfig_FetchSSDPConfig(&config, nullptr, "SSDP", aPolicy);
+        if (aPort != 0)
+            config.mPort = aPort;
         mClient = ILibCreateSSDPClientModule(aChain, &config, aTarget, Sink, this);
         UPnPConfig_FreeSSDPConfig(&config);
     }
@@ -80,7 +84,17 @@ private:
     std::vector<Report> mReports;
 };
 
-TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
+class DiscoveryNetnsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Links, addresses and routes change below: never in a shared namespace.
+        if (!netns::InOwnNamespace())
+            GTEST_SKIP() << "SKIPPED: not in a network namespace of its own (run through run-in-netns.sh)";
+    }
+};
+
+TEST_F(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
 {
     MiniDlna server;
     MiniDlna::Options options;
@@ -135,7 +149,7 @@ TEST(DiscoveryNetnsTest, MediaServerSearchAliveAndByeBye)
     zoSocketPolicy_Delete(policy);
 }
 
-TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
+TEST_F(DiscoveryNetnsTest, RendererOverASecondInterface)
 {
     const char* binary = "/usr/bin/gmediarender";
     if (!netns::Installed(binary))
@@ -146,6 +160,7 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
                               "ip link set v0 up && ip link set v1 up && ip link set v0 multicast on && "
                               "sysctl -qw net.ipv4.conf.all.route_localnet=1 net.ipv4.conf.v0.route_localnet=1 && "
                               "ip route replace 239.0.0.0/8 dev v0"));
+    netns::ShellAtEnd undoLink("ip link del v0; ip route replace 239.0.0.0/8 dev lo");
     const char* uuid = "0de0c0de-5e4e-4e4e-8e4e-000000000002";
     const char* target = "urn:schemas-upnp-org:device:MediaRenderer:1";
     // Both clients listen before the renderer starts and sends its first
@@ -161,6 +176,8 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
     runner.Start();
 
     std::string dir = netns::TempDir();
+    ASSERT_FALSE(dir.empty());
+    netns::ShellAtEnd removeDir("rm -rf '" + dir + "'");
     netns::Process renderer;
     ASSERT_TRUE(renderer.Start({binary, "-I", "v0", "-p", "49494", "-u", uuid, "-f", "Ondex test renderer",
                                 "--gstout-audiosink", "fakesink", "--gstout-videosink", "fakesink"},
@@ -171,7 +188,6 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
         runner.Stop();
         zoSocketPolicy_Delete(everywhere);
         zoSocketPolicy_Delete(loOnly);
-        netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
         GTEST_SKIP() << "SKIPPED: gmediarender does not start here (its GStreamer player needs the playbin element "
                         "of gstreamer1.0-plugins-base): "
                      << log.substr(log.size() > 300 ? log.size() - 300 : 0);
@@ -201,7 +217,6 @@ TEST(DiscoveryNetnsTest, RendererOverASecondInterface)
     renderer.Stop(SIGTERM);
     zoSocketPolicy_Delete(everywhere);
     zoSocketPolicy_Delete(loOnly);
-    netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo; rm -rf '" + dir + "'");
 }
 
 void CountChange(void* aUser)
@@ -209,7 +224,7 @@ void CountChange(void* aUser)
     ++*static_cast<std::atomic<int>*>(aUser);
 }
 
-TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
+TEST_F(DiscoveryNetnsTest, AddressAddedInTheNamespace)
 {
     zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
     std::atomic<int> changes{0};
@@ -217,6 +232,7 @@ TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
     ASSERT_NE(nullptr, UPnPIPAddressMonitor_Create(runner.Chain(), CountChange, &changes, policy));
     runner.Start();
     ASSERT_EQ(0, netns::Shell("ip addr add 127.30.0.1/32 dev lo"));
+    netns::ShellAtEnd undoAddress("ip addr del 127.30.0.1/32 dev lo 2>/dev/null");
     for (int i = 0; i < 60 && changes.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1, changes.load()); // from the netlink event, well before the periodic check
@@ -233,6 +249,110 @@ TEST(DiscoveryNetnsTest, AddressAddedInTheNamespace)
     for (int i = 0; i < 60 && changes.load() == 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(2, changes.load());
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+}
+
+// The policy's list, switched by the test.
+struct TwoAddresses {
+    std::atomic<bool> second{false}; // only the second address is left
+    static int Get(zoSocketPolicy_t* aPolicy, uint32_t** aList, int)
+    {
+        TwoAddresses* self = static_cast<TwoAddresses*>(zoSocketPolicy_GetUserData(aPolicy));
+        *aList = static_cast<uint32_t*>(zoMalloc(2 * sizeof(uint32_t)));
+        if (self->second.load()) {
+            (*aList)[0] = inet_addr("127.0.0.2");
+            return 1;
+        }
+        (*aList)[0] = inet_addr("127.0.0.1");
+        (*aList)[1] = inet_addr("127.0.0.2");
+        return 2;
+    }
+};
+
+// A NOTIFY sent to the group out of lo.
+void SendAlive(uint16_t aPort, const std::string& aUDN, const char* aOut = "127.0.0.1")
+{
+    std::string text = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n"
+                       "LOCATION: http://127.0.0.1:8200/rootDesc.xml\r\nNT: upnp:rootdevice\r\nUSN: uuid:" +
+                       aUDN + "::upnp:rootdevice\r\nNTS: ssdp:alive\r\n\r\n";
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    struct in_addr out;
+    out.s_addr = inet_addr(aOut);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof(out));
+    struct sockaddr_in to;
+    memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_port = htons(aPort);
+    to.sin_addr.s_addr = inet_addr("239.255.255.250");
+    EXPECT_EQ((ssize_t)text.size(),
+              sendto(fd, text.data(), text.size(), 0, reinterpret_cast<struct sockaddr*>(&to), sizeof(to)));
+    close(fd);
+}
+
+// Two addresses on lo share one group membership: when the one that joined
+// leaves the list, the other keeps the interface in the group.
+TEST_F(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
+{
+    ASSERT_EQ(0, netns::Shell("ip addr add 127.0.0.2/8 dev lo"));
+    netns::ShellAtEnd undoAddress("ip addr del 127.0.0.2/8 dev lo");
+    const uint16_t port = 41900;
+    TwoAddresses list;
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, &list);
+    zoSocketPolicy_SetFunc(policy, nullptr, TwoAddresses::Get, nullptr);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
+    EXPECT_NE(nullptr, discovery.Client());
+    runner.Start();
+    auto seen = [&](const char* aUDN) {
+        for (int i = 0; i < 10; ++i) {
+            SendAlive(port, aUDN);
+            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(seen("both"));
+
+    list.second.store(true);
+    ILibSSDP_IPAddressListChanged(discovery.Client());
+    runner.Run([] {});
+    runner.Run([] {}); // one full pass: the sockets follow the list
+    EXPECT_TRUE(seen("second"));
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
+}
+
+// An address that moves to another interface keeps its place in the list:
+// the group is joined on the new interface and its NOTIFYs are taken there.
+TEST_F(DiscoveryNetnsTest, AddressMovedToAnotherInterface)
+{
+    ASSERT_EQ(0, netns::Shell("ip link add d0 type veth peer name d0p && ip link add d1 type veth peer name d1p && "
+                              "ip link set d0p up && ip link set d1p up && ip link set d0 multicast on up && "
+                              "ip link set d1 multicast on up && ip addr add 10.77.0.1/24 dev d0"));
+    netns::ShellAtEnd undoLinks("ip link del d0; ip link del d1");
+    const uint16_t port = 41901;
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "10.77.0.1", 0);
+    ChainRunner runner(false);
+    Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
+    EXPECT_NE(nullptr, discovery.Client());
+    runner.Start();
+    auto seen = [&](const char* aUDN) {
+        for (int i = 0; i < 10; ++i) {
+            SendAlive(port, aUDN, "10.77.0.1");
+            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(seen("on-d0"));
+
+    ASSERT_EQ(0, netns::Shell("ip addr del 10.77.0.1/24 dev d0 && ip addr add 10.77.0.1/24 dev d1"));
+    ILibSSDP_IPAddressListChanged(discovery.Client());
+    runner.Run([] {});
+    runner.Run([] {}); // one full pass: the sockets follow the list
+    EXPECT_TRUE(seen("on-d1"));
     runner.Stop();
     zoSocketPolicy_Delete(policy);
 }

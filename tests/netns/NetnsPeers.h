@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace netns {
@@ -28,6 +30,29 @@ inline int Shell(const std::string& aCommand)
     int rc = system(aCommand.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
+
+// True inside the network namespace that run-in-netns.sh made, which names
+// the namespace it came from in ONDEX_OUTER_NETNS: only there may a test
+// change links, addresses and routes.
+inline bool InOwnNamespace()
+{
+    const char* outer = getenv("ONDEX_OUTER_NETNS");
+    char self[64] = "";
+    ssize_t length = readlink("/proc/self/ns/net", self, sizeof(self) - 1);
+    return outer != nullptr && outer[0] != '\0' && length > 0 && std::string(self, (size_t)length) != outer;
+}
+
+// Runs a shell step when it goes out of scope, however the test ends.
+class ShellAtEnd {
+public:
+    explicit ShellAtEnd(std::string aCommand) : mCommand(std::move(aCommand)) {}
+    ShellAtEnd(const ShellAtEnd&) = delete;
+    ShellAtEnd& operator=(const ShellAtEnd&) = delete;
+    ~ShellAtEnd() { Shell(mCommand); }
+
+private:
+    std::string mCommand;
+};
 
 inline std::string TempDir()
 {
@@ -55,18 +80,23 @@ public:
     bool Start(const std::vector<std::string>& aArguments, const std::string& aLog)
     {
         mLog = aLog;
+        std::vector<char*> argv; // built before fork: the child only execs
+        for (const std::string& a : aArguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t parent = getpid();
         mPid = fork();
         if (mPid == 0) {
+            // Ends with the test process, even when that one is killed.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
             int fd = open(aLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) {
                 dup2(fd, 1);
                 dup2(fd, 2);
                 close(fd);
             }
-            std::vector<char*> argv;
-            for (const std::string& a : aArguments)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execvp(argv[0], argv.data());
             _exit(127);
         }

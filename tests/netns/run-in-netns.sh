@@ -18,6 +18,9 @@ if ! unshare -n true 2>/dev/null; then
     echo "SKIPPED: cannot create a network namespace here (unshare -n failed)"
     exit 77
 fi
+# The tests refuse to run unless they see a namespace other than this one.
+ONDEX_OUTER_NETNS=$(readlink /proc/self/ns/net)
+export ONDEX_OUTER_NETNS
 exec unshare -n sh -c '
     set -e
     ip link set lo up

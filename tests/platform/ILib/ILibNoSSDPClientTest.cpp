@@ -1,11 +1,15 @@
 #include "platform/ILib/ILibNoSSDPClient.h"
 
 #include "support/ChainRunner.h"
+#include "support/ChainTeardown.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,6 +122,60 @@ TEST_F(ILibNoSSDPClientTest, AddedAndRemovedBeforeTheLoopReports)
     EXPECT_EQ((std::vector<std::string>{"byebye c - 0"}), Reports());
 }
 
+// Each device is removed on another thread the moment it is in the table,
+// while its adding call may still be on its way. The loop starts afterwards
+// and runs the queued reports in order: every byebye comes last and no
+// device is touched once freed.
+TEST(ILibNoSSDPClientThreadTest, RemovedOnAnotherThreadWhileBeingAdded)
+{
+    struct Sink {
+        std::mutex mutex;
+        std::vector<std::string> reports;
+        static void Report(void*, const char* aUDN, int aAlive, const char*, int, int, void* aUser)
+        {
+            Sink* self = static_cast<Sink*>(aUser);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->reports.push_back(std::string(aAlive ? "alive " : "byebye ") + aUDN);
+        }
+    } sink;
+    ChainRunner runner;
+    UPnPNoSSDPConfig config = {60};
+    void* client = ILibCreateNoSSDPClientModule(runner.Chain(), &config, kServer, Sink::Report, &sink);
+    ASSERT_NE(nullptr, client);
+    const int kCount = 200;
+    std::atomic<int> removed{-1};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::thread remover([&] {
+        for (int i = 0; i < kCount; ++i) {
+            std::string udn = "r" + std::to_string(i);
+            while (ILibNoSSDPClient_RemoveDevice(client, udn.c_str(), nullptr) != 0)
+                if (std::chrono::steady_clock::now() > deadline)
+                    return;
+            removed.store(i);
+        }
+    });
+    for (int i = 0; i < kCount; ++i) {
+        std::string udn = "r" + std::to_string(i);
+        EXPECT_EQ(0, ILibNoSSDPClient_AddDevice(client, udn.c_str(), "http://192.0.2.5/d.xml", kServer));
+        while (removed.load() < i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    remover.join();
+    EXPECT_EQ(kCount - 1, removed.load());
+    runner.Start();
+    runner.Run([] {});
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (int i = 0; i < kCount; ++i) {
+        std::string udn = "r" + std::to_string(i);
+        std::vector<std::string> mine;
+        for (const std::string& r : sink.reports)
+            if (r.size() > udn.size() && r.compare(r.size() - udn.size() - 1, std::string::npos, " " + udn) == 0)
+                mine.push_back(r);
+        // Removed before its report ran: the byebye alone.
+        EXPECT_EQ(std::vector<std::string>{"byebye " + udn}, mine);
+    }
+}
+
 TEST(ILibNoSSDPClientStopTest, DevicesLeftAtTheEndAreFreed)
 {
     ChainRunner runner;
@@ -133,6 +191,18 @@ TEST(ILibNoSSDPClientStopTest, DevicesLeftAtTheEndAreFreed)
     runner.Run([] {});
     EXPECT_EQ(1, reports);
     runner.Stop(); // the sanitizer build checks that nothing leaks
+}
+
+// A chain that refuses the module frees it at once: no handle comes back.
+TEST(ILibNoSSDPClientCreateTest, AnswersNullOnAChainThatRefusesIt)
+{
+    UPnPNoSSDPConfig config = {60};
+    auto sink = [](void*, const char*, int, const char*, int, int, void*) {};
+    void* client = &config;
+    RunWhileChainIsDestroyed([&](ILibBaseChain_t* aChain) {
+        client = ILibCreateNoSSDPClientModule(aChain, &config, kServer, sink, nullptr);
+    });
+    EXPECT_EQ(nullptr, client);
 }
 
 } // namespace

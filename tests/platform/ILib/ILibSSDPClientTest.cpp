@@ -3,6 +3,7 @@
 #include "platform/zo/zoSocketPolicy.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/ChainRunner.h"
+#include "support/ChainTeardown.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -265,6 +266,50 @@ TEST(ILibSSDPClientCreateTest, RefusesUnusableArguments)
     EXPECT_EQ(nullptr, ILibCreateSSDPClientModule(runner.Chain(), &config, "", sink, nullptr));
     EXPECT_EQ(nullptr, ILibCreateSSDPClientModule(runner.Chain(), &config, "urn:x:device:y:1", nullptr, nullptr));
     EXPECT_EQ(nullptr, ILibCreateSSDPClientModule(nullptr, &config, "urn:x:device:y:1", sink, nullptr));
+}
+
+// A chain that refuses the module frees it at once: no handle comes back.
+TEST(ILibSSDPClientCreateTest, AnswersNullOnAChainThatRefusesIt)
+{
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "127.0.0.1", 1);
+    UPnPSSDPConfig config;
+    memset(&config, 0, sizeof(config));
+    config.mSocketPolicy = policy;
+    config.mPort = FreeUdpPort();
+    auto sink = [](void*, const char*, int, const char*, int, int, void*) {};
+    void* client = &config;
+    RunWhileChainIsDestroyed([&](ILibBaseChain_t* aChain) {
+        client = ILibCreateSSDPClientModule(aChain, &config, kServer.c_str(), sink, nullptr);
+    });
+    EXPECT_EQ(nullptr, client);
+    zoSocketPolicy_Delete(policy);
+}
+
+// The maximum is an int for the callers, who stop taking devices at any
+// non-zero value: a large configured one must not turn negative.
+TEST(ILibSSDPClientCreateTest, DeviceMaximumStaysPositive)
+{
+    const struct {
+        uint32_t configured;
+        int reported;
+    } cases[] = {{0, 0}, {5, 5}, {0x7FFFFFFFu, 0x7FFFFFFF}, {0x80000000u, 0x7FFFFFFF}, {0xFFFFFFFFu, 0x7FFFFFFF}};
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "127.0.0.1", 1);
+    ChainRunner runner(false);
+    auto sink = [](void*, const char*, int, const char*, int, int, void*) {};
+    for (const auto& c : cases) {
+        UPnPSSDPConfig config;
+        memset(&config, 0, sizeof(config));
+        config.mSocketPolicy = policy;
+        config.mPort = FreeUdpPort();
+        config.mMaxDevices = c.configured;
+        void* client = ILibCreateSSDPClientModule(runner.Chain(), &config, kServer.c_str(), sink, nullptr);
+        ASSERT_NE(nullptr, client);
+        EXPECT_EQ(c.reported, ILibSSDP_GetMaxDevices(client)) << c.configured;
+    }
+    runner.Stop();
+    zoSocketPolicy_Delete(policy);
 }
 
 } // namespace

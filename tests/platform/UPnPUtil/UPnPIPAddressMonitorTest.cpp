@@ -2,6 +2,7 @@
 
 #include "platform/zoLog/zoMemory.h"
 #include "support/ChainRunner.h"
+#include "support/ChainTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,19 @@ TEST(UPnPIPAddressMonitorTest, RefusesMissingArguments)
     ChainRunner runner;
     EXPECT_EQ(nullptr, UPnPIPAddressMonitor_Create(runner.Chain(), nullptr, nullptr, nullptr));
     EXPECT_EQ(nullptr, UPnPIPAddressMonitor_Create(nullptr, Count, nullptr, nullptr));
+}
+
+// A chain that refuses the monitor frees it at once: no handle comes back.
+TEST(UPnPIPAddressMonitorTest, AnswersNullOnAChainThatRefusesIt)
+{
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    std::atomic<int> changes{0};
+    void* monitor = &changes;
+    RunWhileChainIsDestroyed(
+        [&](ILibBaseChain_t* aChain) { monitor = UPnPIPAddressMonitor_Create(aChain, Count, &changes, policy); });
+    EXPECT_EQ(nullptr, monitor);
+    EXPECT_EQ(0, changes.load());
+    zoSocketPolicy_Delete(policy);
 }
 
 } // namespace
