@@ -190,10 +190,15 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
     bool hasLocation = ILibHasEntry(table, aLocation, Length(aLocation)) != 0;
     bool hasUDN = ILibHasEntry(table, aUDN, Length(aUDN)) != 0;
     if (!hasUDN) {
-        // A new device: refused by the maximum before any state is kept.
+        // A new device: refused by the maximum before any state is kept. A
+        // UDN with a probing state was admitted already (its next location
+        // or retry), and its own location keys must not refuse it.
         int maxDevices = aCP->mSSDPClient != nullptr ? ILibSSDP_GetMaxDevices(aCP->mSSDPClient) : 0;
         int keys = ILibHashTree_GetCount(table) + (hasLocation ? 0 : 1);
-        if (maxDevices != 0 && keys / 2 >= maxDevices) {
+        ILibHashTree_Lock(ProbingTable(aCP));
+        bool admitted = ILibHasEntry(ProbingTable(aCP), aUDN, Length(aUDN)) != 0;
+        ILibHashTree_UnLock(ProbingTable(aCP));
+        if (maxDevices != 0 && !admitted && keys / 2 >= maxDevices) {
             ILibHashTree_UnLock(table);
             return;
         }
