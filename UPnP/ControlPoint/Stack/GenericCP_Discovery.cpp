@@ -221,14 +221,24 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             state->mLocations = ILibLinkedList_Create();
             ILibAddEntry(ProbingTable(aCP), aUDN, Length(aUDN), state);
         }
+        bool keep = true;
         if (FindLocation(state, aLocation) == nullptr) {
-            GenericCP_Location* location = static_cast<GenericCP_Location*>(zoMallocZeroed(sizeof(GenericCP_Location)));
-            location->mURL = zoStrdup(aLocation);
-            location->mRetries = aCP->mDescriptionRetries;
-            location->mTimeout = aCP->mDescriptionTimeout;
-            ILibLinkedList_AddHead(state->mLocations, location);
+            if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
+                // Further locations are not remembered; the ones kept are
+                // still tried and the device is still refreshed.
+                zoLog(2, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                keep = false;
+            } else {
+                GenericCP_Location* location =
+                    static_cast<GenericCP_Location*>(zoMallocZeroed(sizeof(GenericCP_Location)));
+                location->mURL = zoStrdup(aLocation);
+                location->mRetries = aCP->mDescriptionRetries;
+                location->mTimeout = aCP->mDescriptionTimeout;
+                ILibLinkedList_AddHead(state->mLocations, location);
+            }
         }
-        ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
+        if (keep)
+            ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
         ILibHashTree_UnLock(ProbingTable(aCP));
     }
     if (!hasUDN) {

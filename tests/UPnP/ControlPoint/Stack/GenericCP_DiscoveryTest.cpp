@@ -353,3 +353,20 @@ TEST(GenericCPDiscovery, DevicesUnderDiscoveryAreBounded)
     EXPECT_EQ(cp.ProbingTableCount(), (int)kGenericCP_MaxProbingStates);
     EXPECT_EQ(capture.Count("Too many devices under discovery, ignoring"), 20u);
 }
+
+TEST(GenericCPDiscovery, LocationsOfOneDeviceAreBounded)
+{
+    // A flood of locations for one UDN, under discovery or known, keeps a
+    // bounded number of them.
+    FakeDevice device;
+    ASSERT_TRUE(device.Start("{\"default\": {\"delay_ms\": 3000, \"body\": \"<root/>\"}}")) << device.Error();
+    RunningControlPoint cp;
+    cp.Runner().Run([&] {
+        for (int i = 0; i < 200; ++i) {
+            std::string location = device.Url("/flood-" + std::to_string(i) + ".xml");
+            GenericCP_DiscoverySink(nullptr, "u-flood", 1, location.c_str(), 1800, 2, cp.CP());
+        }
+    });
+    EXPECT_EQ(cp.ProbingTableCount(), 1);
+    EXPECT_LE(cp.DeviceTableCount(), 1 + (int)kGenericCP_MaxLocations);
+}
