@@ -418,3 +418,27 @@ TEST(GenericCPEvents, NullServices)
     GenericCP_UnSubscribeUPnPEvents(nullptr, &OnSubscribed, const_cast<char*>("u"));
     EXPECT_EQ(Seen(), (std::vector<std::string>{"s 0 -", "u 1 -"}));
 }
+
+TEST(GenericCPEvents, RemovingASubscribedServiceLeavesNoSIDOrRenewalBehind)
+{
+    Subscribed s("[" + SubscribeAnswer("uuid:gone", "Second-180") + "]");
+    ASSERT_NE(s.mRecord, nullptr);
+    UPnPService* cds = s.Service(kCDS);
+    GenericCP_SubscribeForUPnPEvents(cds, &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(1));
+    int sids = -1;
+    s.mCP.Runner().Run([&] {
+        GenericCP_RemoveServiceFromDevice(s.mRecord, cds);
+        sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable));
+    });
+    EXPECT_EQ(sids, 0);
+    // Neither the renewal time nor a notification reaches the freed service.
+    s.mCP.Runner().Advance(90 * 1000);
+    EXPECT_EQ(s.Notify("uuid:gone", FakeDevice::PropertySet("SystemUpdateID", "1")), 200);
+    EXPECT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(s.Requests(), kDiscoveryRequests + 1);
+    // The reference of the stored SID goes with the device's removal.
+    s.mCP.ByeBye(kServerUDN);
+    ASSERT_TRUE(s.mCP.WaitRemoved(1));
+    EXPECT_EQ(s.mRecord->mReferenceCount, 1);
+}
