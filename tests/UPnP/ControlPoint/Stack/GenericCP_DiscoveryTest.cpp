@@ -370,3 +370,27 @@ TEST(GenericCPDiscovery, LocationsOfOneDeviceAreBounded)
     EXPECT_EQ(cp.ProbingTableCount(), 1);
     EXPECT_LE(cp.DeviceTableCount(), 1 + (int)kGenericCP_MaxLocations);
 }
+
+TEST(GenericCPDiscovery, ByeByeWhileServiceDescriptionsAreFetchedRemovesSilently)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec(
+        {{"/rootDesc.xml", "minidlna/rootDesc.xml"}},
+        {"\"/ContentDir.xml\": {\"delay_ms\": 3000, \"file\": \"minidlna/ContentDir.xml\"}",
+         "\"/ConnectionMgr.xml\": {\"delay_ms\": 3000, \"file\": \"minidlna/ConnectionMgr.xml\"}",
+         "\"/X_MS_MediaReceiverRegistrar.xml\": {\"delay_ms\": 3000, \"file\": "
+         "\"minidlna/X_MS_MediaReceiverRegistrar.xml\"}"})))
+        << device.Error();
+    RunningControlPoint cp;
+    cp.Advertise(kServerUDN, device.Url("/rootDesc.xml"));
+    ASSERT_TRUE(device.WaitForRequests(2));
+    ASSERT_TRUE(cp.Runner().WaitFor([&] {
+        return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) == 0;
+    }));
+    cp.ByeBye(kServerUDN);
+    // No callback and no stored reason; every request's reference is gone.
+    ASSERT_TRUE(cp.Runner().WaitFor([&] { return GenericCP_DeviceTracker_Count(cp.CP()->mTracker) == 0; }));
+    EXPECT_TRUE(cp.Added().empty());
+    EXPECT_TRUE(cp.Removed().empty());
+    EXPECT_EQ(cp.DeviceTableCount(), 0);
+}
