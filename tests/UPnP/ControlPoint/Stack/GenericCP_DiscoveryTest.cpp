@@ -394,3 +394,23 @@ TEST(GenericCPDiscovery, ByeByeWhileServiceDescriptionsAreFetchedRemovesSilently
     EXPECT_TRUE(cp.Removed().empty());
     EXPECT_EQ(cp.DeviceTableCount(), 0);
 }
+
+TEST(GenericCPDiscovery, UnusableLocationLeadsToTheNextOne)
+{
+    // The first fetch fails with a retry left; the next location in turn has
+    // an address that cannot be used, so the retry follows at once.
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec({}, {}, "[{\"status\": 500}, {\"file\": \"handmade/embedded.xml\"}]")))
+        << device.Error();
+    RunningControlPoint::Options options;
+    options.mRetries = 1;
+    RunningControlPoint cp(options);
+    cp.Runner().Run([&] {
+        std::string a = device.Url("/a.xml");
+        GenericCP_DiscoverySink(nullptr, "deep-0003", 1, a.c_str(), 1800, 2, cp.CP());
+        GenericCP_DiscoverySink(nullptr, "deep-0003", 1, "http://999.1.1.1:80/b.xml", 1800, 2, cp.CP());
+    });
+    ASSERT_TRUE(cp.WaitAdded(1));
+    EXPECT_EQ(cp.ProbingTableCount(), 0);
+    EXPECT_EQ(cp.DeviceTableCount(), 2);
+}
