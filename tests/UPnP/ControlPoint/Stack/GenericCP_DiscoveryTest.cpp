@@ -414,3 +414,25 @@ TEST(GenericCPDiscovery, UnusableLocationLeadsToTheNextOne)
     EXPECT_EQ(cp.ProbingTableCount(), 0);
     EXPECT_EQ(cp.DeviceTableCount(), 2);
 }
+
+TEST(GenericCPDiscovery, KindOneAdvertisementsRefreshOnlyWithTheirFlag)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec({{"/d.xml", "handmade/embedded.xml"}}))) << device.Error();
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        RunningControlPoint cp;
+        cp.Runner().Run([&] { cp.CP()->mfKind1Refresh = flag; });
+        cp.Advertise("deep-0003", device.Url("/d.xml"), 100);
+        ASSERT_TRUE(cp.WaitAdded(1));
+        cp.Runner().Advance(60 * 1000);
+        cp.Advertise("deep-0003", device.Url("/d.xml"), 100, 1);
+        cp.Runner().Advance(60 * 1000);
+        if (flag == 0) {
+            ASSERT_TRUE(cp.WaitRemoved(1));
+            EXPECT_EQ(cp.Removed()[0].second, kGenericCP_Removal_Expired);
+        } else {
+            EXPECT_TRUE(cp.Removed().empty());
+        }
+    }
+}

@@ -442,3 +442,19 @@ TEST(GenericCPEvents, RemovingASubscribedServiceLeavesNoSIDOrRenewalBehind)
     ASSERT_TRUE(s.mCP.WaitRemoved(1));
     EXPECT_EQ(s.mRecord->mReferenceCount, 1);
 }
+
+TEST(GenericCPEvents, NotifyForARemovedDeviceIsAnsweredButNotDispatched)
+{
+    Subscribed s("[" + SubscribeAnswer("uuid:removed", "Second-180") + "]");
+    ASSERT_NE(s.mRecord, nullptr);
+    GenericCP_SubscribeForUPnPEvents(s.Service(kCDS), &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(1));
+    s.mCP.ByeBye(kServerUDN);
+    ASSERT_TRUE(s.mCP.WaitRemoved(1));
+    EXPECT_EQ(s.Notify("uuid:removed", FakeDevice::PropertySet("SystemUpdateID", "9")), 200);
+    long queued = 0;
+    s.mCP.Runner().Run(
+        [&] { queued = ILibLinkedList_GetCount(static_cast<ILibLinkedList*>(s.mCP.CP()->mEarlyEvents)); });
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(Seen().size(), 1u);
+}
