@@ -198,3 +198,33 @@ TEST(GenericCPNetnsTest, DeviceMaximumRefusesFurtherDevicesWithoutKeepingState)
     }
     zoSocketPolicy_Delete(policy);
 }
+
+TEST(GenericCPNetnsTest, DeviceMaximumDoesNotRefuseTheNextLocationOfAnAdmittedDevice)
+{
+    // The first location fails and keeps a retry; the second location of the
+    // same device is still fetched although its keys reach the maximum.
+    FakeDevice device;
+    ASSERT_TRUE(device.Start("{\"routes\": {\"/a.xml\": {\"status\": 500, \"delay_ms\": 100}, \"/b.xml\": " +
+                             Root("one") + "}}"))
+        << device.Error();
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    {
+        RunningControlPoint::Options o;
+        o.mNoSSDP = false;
+        o.mRealClock = true;
+        o.mPolicy = policy;
+        o.mMaxDevices = 1;
+        o.mRetries = 1;
+        RunningControlPoint cp(o);
+        ASSERT_NE(cp.CP()->mSSDPClient, nullptr);
+        cp.Runner().Run([&] {
+            std::string a = device.Url("/a.xml"), b = device.Url("/b.xml");
+            GenericCP_DiscoverySink(nullptr, "one", 1, a.c_str(), 1800, 2, cp.CP());
+            GenericCP_DiscoverySink(nullptr, "one", 1, b.c_str(), 1800, 2, cp.CP());
+        });
+        ASSERT_TRUE(cp.WaitAdded(1));
+        EXPECT_EQ(cp.ProbingTableCount(), 0);
+        EXPECT_EQ(cp.DeviceTableCount(), 2);
+    }
+    zoSocketPolicy_Delete(policy);
+}

@@ -99,7 +99,7 @@ struct UPnPDevice {
     char* mDLNADocuments;           // X_DLNADOC values joined by commas
     char* mDeviceType;
     char* mUDN;                     // without "uuid:"
-    GenericCP_DeviceCallback mDestroyHook;  // called during destruction (lock held)
+    GenericCP_DeviceCallback mDestroyHook;  // called during destruction (no engine lock held)
     char* mLocationURL;
     char* mPresentationURL;
     char* mFriendlyName;

@@ -125,6 +125,16 @@ void GenericCP_RemoveServiceFromDevice(UPnPDevice* aDevice, UPnPService* aServic
     for (UPnPService** link = &aDevice->mFirstService; *link != nullptr; link = &(*link)->mNext) {
         if (*link == aService) {
             *link = aService->mNext;
+            // Its renewal timer and SID entry would outlive it; a reference
+            // tied to its SID is still dropped by the device's removal.
+            GenericCP_CP* cp = aDevice->mCP;
+            if (cp != nullptr && cp->mLifeTimeMonitor != nullptr)
+                ILibLifeTime_Remove(static_cast<ILibLifeTime_t*>(cp->mLifeTimeMonitor), aService);
+            if (cp != nullptr && cp->mSIDTable != nullptr && aService->mSID != nullptr) {
+                ILibHashTree* sids = static_cast<ILibHashTree*>(cp->mSIDTable);
+                if (ILibGetEntry(sids, aService->mSID, (int)strlen(aService->mSID)) == aService)
+                    ILibDeleteEntry(sids, aService->mSID, (int)strlen(aService->mSID));
+            }
             GenericCP_DestructUPnPService(aService);
             return;
         }

@@ -136,20 +136,28 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
 void OnDescriptionResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
                            int* aBegin, int aEnd, int aDone, void* aState, void* aCPArg, int* aPause);
 
-// Queues the description fetch of the state's head location.
+// Queues the description fetch of the state's head location; unusable
+// locations are dropped in turn until one can be fetched.
 void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const char* aUDN)
 {
-    GenericCP_Location* head =
-        static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(ILibLinkedList_GetNode_Head(aState->mLocations)));
+    GenericCP_Location* head = nullptr;
     char* host = nullptr;
     char* path = nullptr;
     unsigned short port = 0;
     struct sockaddr_in destination;
-    if (head == nullptr || ILibParseUri(head->mURL, &host, &port, &path) != 0 ||
-        ILibSetIPAddress(&destination, host, port) != 0) {
+    for (;;) {
+        head = static_cast<GenericCP_Location*>(
+            ILibLinkedList_GetDataFromNode(ILibLinkedList_GetNode_Head(aState->mLocations)));
+        if (head != nullptr && ILibParseUri(head->mURL, &host, &port, &path) == 0 &&
+            ILibSetIPAddress(&destination, host, port) == 0)
+            break;
         zoLog(2, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
               head != nullptr ? head->mURL : "");
-        // Forget the location; a later advertisement may bring a usable one.
+        zoFree(host);
+        zoFree(path);
+        host = path = nullptr;
+        // Forget the location; the next one is tried, and a later
+        // advertisement may bring a usable one.
         ILibHashTree_Lock(ProbingTable(aCP));
         if (head != nullptr) {
             ILibDeleteEntry(DeviceTable(aCP), head->mURL, Length(head->mURL));
@@ -157,14 +165,14 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
             zoFree(head->mURL);
             zoFree(head);
         }
-        if (ILibLinkedList_IsEmpty(aState->mLocations)) {
+        bool empty = ILibLinkedList_IsEmpty(aState->mLocations) != 0;
+        if (empty) {
             ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
             GenericCP_FreeProbingState(aState);
         }
         ILibHashTree_UnLock(ProbingTable(aCP));
-        zoFree(host);
-        zoFree(path);
-        return;
+        if (empty)
+            return;
     }
     zoLog(3, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
           path);
@@ -190,10 +198,15 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
     bool hasLocation = ILibHasEntry(table, aLocation, Length(aLocation)) != 0;
     bool hasUDN = ILibHasEntry(table, aUDN, Length(aUDN)) != 0;
     if (!hasUDN) {
-        // A new device: refused by the maximum before any state is kept.
+        // A new device: refused by the maximum before any state is kept. A
+        // UDN with a probing state was admitted already (its next location
+        // or retry), and its own location keys must not refuse it.
         int maxDevices = aCP->mSSDPClient != nullptr ? ILibSSDP_GetMaxDevices(aCP->mSSDPClient) : 0;
         int keys = ILibHashTree_GetCount(table) + (hasLocation ? 0 : 1);
-        if (maxDevices != 0 && keys / 2 >= maxDevices) {
+        ILibHashTree_Lock(ProbingTable(aCP));
+        bool admitted = ILibHasEntry(ProbingTable(aCP), aUDN, Length(aUDN)) != 0;
+        ILibHashTree_UnLock(ProbingTable(aCP));
+        if (maxDevices != 0 && !admitted && keys / 2 >= maxDevices) {
             ILibHashTree_UnLock(table);
             return;
         }
@@ -216,14 +229,24 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             state->mLocations = ILibLinkedList_Create();
             ILibAddEntry(ProbingTable(aCP), aUDN, Length(aUDN), state);
         }
+        bool keep = true;
         if (FindLocation(state, aLocation) == nullptr) {
-            GenericCP_Location* location = static_cast<GenericCP_Location*>(zoMallocZeroed(sizeof(GenericCP_Location)));
-            location->mURL = zoStrdup(aLocation);
-            location->mRetries = aCP->mDescriptionRetries;
-            location->mTimeout = aCP->mDescriptionTimeout;
-            ILibLinkedList_AddHead(state->mLocations, location);
+            if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
+                // Further locations are not remembered; the ones kept are
+                // still tried and the device is still refreshed.
+                zoLog(2, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                keep = false;
+            } else {
+                GenericCP_Location* location =
+                    static_cast<GenericCP_Location*>(zoMallocZeroed(sizeof(GenericCP_Location)));
+                location->mURL = zoStrdup(aLocation);
+                location->mRetries = aCP->mDescriptionRetries;
+                location->mTimeout = aCP->mDescriptionTimeout;
+                ILibLinkedList_AddHead(state->mLocations, location);
+            }
         }
-        ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
+        if (keep)
+            ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
         ILibHashTree_UnLock(ProbingTable(aCP));
     }
     if (!hasUDN) {

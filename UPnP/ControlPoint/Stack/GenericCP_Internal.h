@@ -28,6 +28,8 @@ enum {
     kGenericCP_MaxDocumentSize = 1024 * 1024,
     // Probing states (UDNs under discovery) kept at once.
     kGenericCP_MaxProbingStates = 256,
+    // Locations kept per probing state.
+    kGenericCP_MaxLocations = 16,
     // Largest max-age taken from an advertisement, in seconds.
     kGenericCP_MaxAgeLimit = 86400
 };

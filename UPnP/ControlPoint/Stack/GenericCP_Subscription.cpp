@@ -145,7 +145,13 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
     }
     if (timeoutSeen && (request->mRenewal ? service->mSID != nullptr : newSID != nullptr)) {
         if (!request->mRenewal) {
-            // A fresh subscription takes the SID of its own answer.
+            // A fresh subscription takes the SID of its own answer; an older
+            // SID of the service leaves the table with it.
+            if (service->mSID != nullptr) {
+                ILibHashTree* sids = SIDTable(cp);
+                if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
+                    ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
+            }
             zoFree(service->mSID);
             service->mSID = newSID;
             newSID = nullptr;
@@ -203,9 +209,19 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
         zoLog(2, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (unsigned long)status,
               (void*)device);
-        if (service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing)
+        if (service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
             service->mSubscriptionState =
                 service->mfTiedReference != 0 ? kGenericCP_Subscription_Subscribed : kGenericCP_Subscription_None;
+            // The overtaken renewal took the SID's reference and timer with
+            // it: nothing keeps the subscription, so its SID goes too.
+            if (service->mfTiedReference == 0 && service->mSID != nullptr && !GenericCP_DeviceIsBeingRemoved(device)) {
+                ILibHashTree* sids = SIDTable(cp);
+                if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
+                    ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
+                zoFree(service->mSID);
+                service->mSID = nullptr;
+            }
+        }
     } else {
         success = 1;
         zoLog(4, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",

@@ -353,3 +353,86 @@ TEST(GenericCPDiscovery, DevicesUnderDiscoveryAreBounded)
     EXPECT_EQ(cp.ProbingTableCount(), (int)kGenericCP_MaxProbingStates);
     EXPECT_EQ(capture.Count("Too many devices under discovery, ignoring"), 20u);
 }
+
+TEST(GenericCPDiscovery, LocationsOfOneDeviceAreBounded)
+{
+    // A flood of locations for one UDN, under discovery or known, keeps a
+    // bounded number of them.
+    FakeDevice device;
+    ASSERT_TRUE(device.Start("{\"default\": {\"delay_ms\": 3000, \"body\": \"<root/>\"}}")) << device.Error();
+    RunningControlPoint cp;
+    cp.Runner().Run([&] {
+        for (int i = 0; i < 200; ++i) {
+            std::string location = device.Url("/flood-" + std::to_string(i) + ".xml");
+            GenericCP_DiscoverySink(nullptr, "u-flood", 1, location.c_str(), 1800, 2, cp.CP());
+        }
+    });
+    EXPECT_EQ(cp.ProbingTableCount(), 1);
+    EXPECT_LE(cp.DeviceTableCount(), 1 + (int)kGenericCP_MaxLocations);
+}
+
+TEST(GenericCPDiscovery, ByeByeWhileServiceDescriptionsAreFetchedRemovesSilently)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec(
+        {{"/rootDesc.xml", "minidlna/rootDesc.xml"}},
+        {"\"/ContentDir.xml\": {\"delay_ms\": 3000, \"file\": \"minidlna/ContentDir.xml\"}",
+         "\"/ConnectionMgr.xml\": {\"delay_ms\": 3000, \"file\": \"minidlna/ConnectionMgr.xml\"}",
+         "\"/X_MS_MediaReceiverRegistrar.xml\": {\"delay_ms\": 3000, \"file\": "
+         "\"minidlna/X_MS_MediaReceiverRegistrar.xml\"}"})))
+        << device.Error();
+    RunningControlPoint cp;
+    cp.Advertise(kServerUDN, device.Url("/rootDesc.xml"));
+    ASSERT_TRUE(device.WaitForRequests(2));
+    ASSERT_TRUE(cp.Runner().WaitFor([&] {
+        return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) == 0;
+    }));
+    cp.ByeBye(kServerUDN);
+    // No callback and no stored reason; every request's reference is gone.
+    ASSERT_TRUE(cp.Runner().WaitFor([&] { return GenericCP_DeviceTracker_Count(cp.CP()->mTracker) == 0; }));
+    EXPECT_TRUE(cp.Added().empty());
+    EXPECT_TRUE(cp.Removed().empty());
+    EXPECT_EQ(cp.DeviceTableCount(), 0);
+}
+
+TEST(GenericCPDiscovery, UnusableLocationLeadsToTheNextOne)
+{
+    // The first fetch fails with a retry left; the next location in turn has
+    // an address that cannot be used, so the retry follows at once.
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec({}, {}, "[{\"status\": 500}, {\"file\": \"handmade/embedded.xml\"}]")))
+        << device.Error();
+    RunningControlPoint::Options options;
+    options.mRetries = 1;
+    RunningControlPoint cp(options);
+    cp.Runner().Run([&] {
+        std::string a = device.Url("/a.xml");
+        GenericCP_DiscoverySink(nullptr, "deep-0003", 1, a.c_str(), 1800, 2, cp.CP());
+        GenericCP_DiscoverySink(nullptr, "deep-0003", 1, "http://999.1.1.1:80/b.xml", 1800, 2, cp.CP());
+    });
+    ASSERT_TRUE(cp.WaitAdded(1));
+    EXPECT_EQ(cp.ProbingTableCount(), 0);
+    EXPECT_EQ(cp.DeviceTableCount(), 2);
+}
+
+TEST(GenericCPDiscovery, KindOneAdvertisementsRefreshOnlyWithTheirFlag)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec({{"/d.xml", "handmade/embedded.xml"}}))) << device.Error();
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        RunningControlPoint cp;
+        cp.Runner().Run([&] { cp.CP()->mfKind1Refresh = flag; });
+        cp.Advertise("deep-0003", device.Url("/d.xml"), 100);
+        ASSERT_TRUE(cp.WaitAdded(1));
+        cp.Runner().Advance(60 * 1000);
+        cp.Advertise("deep-0003", device.Url("/d.xml"), 100, 1);
+        cp.Runner().Advance(60 * 1000);
+        if (flag == 0) {
+            ASSERT_TRUE(cp.WaitRemoved(1));
+            EXPECT_EQ(cp.Removed()[0].second, kGenericCP_Removal_Expired);
+        } else {
+            EXPECT_TRUE(cp.Removed().empty());
+        }
+    }
+}

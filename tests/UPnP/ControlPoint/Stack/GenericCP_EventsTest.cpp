@@ -300,6 +300,38 @@ TEST(GenericCPEvents, UnsubscribeDuringRenewalDropsTheLateRenewalAnswer)
     EXPECT_EQ(s.mRecord->mReferenceCount, 3);
 }
 
+TEST(GenericCPEvents, FailedUnsubscribeDuringRenewalLeavesNoStaleSID)
+{
+    // The renewal is overtaken by an UNSUBSCRIBE that the device refuses:
+    // nothing holds the SID any more, so it must not stay in the SID table,
+    // where a later SUBSCRIBE with a new SID would leave it behind.
+    Subscribed s("[" + SubscribeAnswer("uuid:old", "Second-180") +
+                 ", {\"status\": 412, \"reason\": \"Failed\", \"delay_ms\": 150}, {\"status\": 500}, " +
+                 SubscribeAnswer("uuid:new", "Second-180") + "]");
+    ASSERT_NE(s.mRecord, nullptr);
+    UPnPService* cds = s.Service(kCDS);
+    GenericCP_SubscribeForUPnPEvents(cds, &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(1));
+    s.mCP.Runner().Advance(90 * 1000);
+    ASSERT_TRUE(s.mDevice.WaitForRequests(kDiscoveryRequests + 2));
+    GenericCP_UnSubscribeUPnPEvents(cds, &OnSubscribed, const_cast<char*>("u"));
+    ASSERT_TRUE(s.WaitSeen(2));
+    EXPECT_EQ(Seen()[1].substr(0, 3), "u 0");
+    ASSERT_TRUE(s.mCP.Runner().WaitFor([&] { return cds->mSubscriptionState == kGenericCP_Subscription_None; }));
+    auto sids = [&] {
+        int count = -1;
+        s.mCP.Runner().Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable)); });
+        return count;
+    };
+    EXPECT_EQ(sids(), 0);
+    EXPECT_EQ(s.mRecord->mReferenceTiedToEvents, 0);
+    GenericCP_SubscribeForUPnPEvents(cds, &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(3));
+    EXPECT_EQ(Seen()[2], "s 1 uuid:new");
+    EXPECT_EQ(sids(), 1);
+    EXPECT_TRUE(s.mCP.Removed().empty());
+}
+
 TEST(GenericCPEvents, EarlyEventIsReplayedAfterTheSubscriptionCallback)
 {
     Subscribed s("[" + SubscribeAnswer("uuid:early", "Second-180", ", \"delay_ms\": 300") + "]");
@@ -385,4 +417,44 @@ TEST(GenericCPEvents, NullServices)
     GenericCP_SubscribeForUPnPEvents(nullptr, &OnSubscribed, const_cast<char*>("s"));
     GenericCP_UnSubscribeUPnPEvents(nullptr, &OnSubscribed, const_cast<char*>("u"));
     EXPECT_EQ(Seen(), (std::vector<std::string>{"s 0 -", "u 1 -"}));
+}
+
+TEST(GenericCPEvents, RemovingASubscribedServiceLeavesNoSIDOrRenewalBehind)
+{
+    Subscribed s("[" + SubscribeAnswer("uuid:gone", "Second-180") + "]");
+    ASSERT_NE(s.mRecord, nullptr);
+    UPnPService* cds = s.Service(kCDS);
+    GenericCP_SubscribeForUPnPEvents(cds, &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(1));
+    int sids = -1;
+    s.mCP.Runner().Run([&] {
+        GenericCP_RemoveServiceFromDevice(s.mRecord, cds);
+        sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable));
+    });
+    EXPECT_EQ(sids, 0);
+    // Neither the renewal time nor a notification reaches the freed service.
+    s.mCP.Runner().Advance(90 * 1000);
+    EXPECT_EQ(s.Notify("uuid:gone", FakeDevice::PropertySet("SystemUpdateID", "1")), 200);
+    EXPECT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(s.Requests(), kDiscoveryRequests + 1);
+    // The reference of the stored SID goes with the device's removal.
+    s.mCP.ByeBye(kServerUDN);
+    ASSERT_TRUE(s.mCP.WaitRemoved(1));
+    EXPECT_EQ(s.mRecord->mReferenceCount, 1);
+}
+
+TEST(GenericCPEvents, NotifyForARemovedDeviceIsAnsweredButNotDispatched)
+{
+    Subscribed s("[" + SubscribeAnswer("uuid:removed", "Second-180") + "]");
+    ASSERT_NE(s.mRecord, nullptr);
+    GenericCP_SubscribeForUPnPEvents(s.Service(kCDS), &OnSubscribed, const_cast<char*>("s"));
+    ASSERT_TRUE(s.WaitSeen(1));
+    s.mCP.ByeBye(kServerUDN);
+    ASSERT_TRUE(s.mCP.WaitRemoved(1));
+    EXPECT_EQ(s.Notify("uuid:removed", FakeDevice::PropertySet("SystemUpdateID", "9")), 200);
+    long queued = 0;
+    s.mCP.Runner().Run(
+        [&] { queued = ILibLinkedList_GetCount(static_cast<ILibLinkedList*>(s.mCP.CP()->mEarlyEvents)); });
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(Seen().size(), 1u);
 }
