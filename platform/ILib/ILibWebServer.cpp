@@ -801,6 +801,10 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             ILibChain_PollSet_Add(set, s->fd, events);
         if (waitingForPeer) {
             uint64_t left = impl->config.idleTimeoutMs - idle;
+            if (s->headStart != 0 && !s->inRequest) {
+                uint64_t headLeft = impl->config.headTimeoutMs - (now - s->headStart);
+                left = std::min(left, headLeft);
+            }
             if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
                 *blockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }

@@ -343,6 +343,19 @@ TEST_F(ILibWebServerTest, AnIdlePeerIsClosed)
     EXPECT_TRUE(c.PeerClosed());
 }
 
+TEST_F(ILibWebServerTest, AStalledHeadIsClosedAtTheHeadTimeOutNotTheIdleOne)
+{
+    ILibWebServer_Config config{};
+    config.headTimeoutMs = 100;
+    config.idleTimeoutMs = 60000;
+    StartServer(config);
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /a HTTP/1.1\r\nHost: x\r\n"); // then stalls
+    c.ReadAll(2000);
+    EXPECT_TRUE(c.PeerClosed());
+}
+
 TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
 {
     mHandler = [](ILibWebServer_Session* s, packetheader* request, const std::string&) {
