@@ -639,6 +639,7 @@ static void sFinishAnswer(Session* s)
         s->requestDone = false;
         s->answerStarted = false;
         s->answerDone = false;
+        s->owesSendOK = false; // the answer ended with its last call: no send-OK is owed
         s->noBody = false;
         s->framing = kFrame_None;
         s->lengthLeft = 0;

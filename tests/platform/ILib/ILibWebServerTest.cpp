@@ -310,6 +310,45 @@ TEST_F(ILibWebServerTest, ASlowReaderGetsTheRestAfterSendOKFromAnotherThread)
     gSlow = nullptr;
 }
 
+TEST_F(ILibWebServerTest, AQueuedAnswerOwesNoSendOKToTheNextRequest)
+{
+    // The first answer is queued (slow reader) and completes; the next one is sent at once.
+    static std::atomic<int> sendOKs{0};
+    sendOKs.store(0);
+    const std::string big(4 << 20, 'z');
+    std::atomic<int> firstResult{-100};
+    mHandler = [&](ILibWebServer_Session* s, packetheader* request, const std::string&) {
+        ILibWebServerSession_SetOnSendOKSink(s, [](ILibWebServer_Session*, void*) { sendOKs.fetch_add(1); },
+                                             nullptr);
+        if (std::string(request->DirectiveObj) == "/big") {
+            packetheader* p = ILibCreateEmptyPacket();
+            ILibSetStatusCode(p, 200, "OK");
+            ILibAddHeader(p, "Content-Length", std::to_string(big.size()).c_str());
+            ILibWebServer_StreamHeader(s, p, 0);
+            firstResult.store(ILibWebServer_StreamBody(s, const_cast<char*>(big.data()), (int)big.size(), 2, 1));
+        } else {
+            Answer(s, 200, "hello", true);
+        }
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort, 4096));
+    c.Send("GET /big HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+    std::string got;
+    while (got.size() < big.size() || got.find("hello", big.size()) == std::string::npos) {
+        std::string part = c.ReadFor(200);
+        if (part.empty())
+            break;
+        got += part;
+    }
+    EXPECT_NE(std::string::npos, got.find("hello", big.size()));
+    EXPECT_EQ(ILibWebServer_NotAllDataSent, firstResult.load());
+    mRunner.Run([] {});
+    mRunner.Run([] {});
+    EXPECT_EQ(2u, Targets().size());
+    EXPECT_EQ(0, sendOKs.load()); // each answer ended with its last call: nothing is owed
+}
+
 TEST_F(ILibWebServerTest, AFileIsStreamedWithSendfileInsideChunks)
 {
     char path[] = "/tmp/ilibwsfXXXXXX";
