@@ -571,8 +571,11 @@ static void sDeliver(Session* s)
 static void sPump(Session* s)
 {
     for (;;) {
-        if (s->closed || s->broken)
-            return;
+        {
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            if (s->closed || s->broken)
+                return;
+        }
         if (s->requestDone)
             return; // the answer completes first
         if (s->input.empty())
@@ -592,6 +595,7 @@ static void sPump(Session* s)
                 reason = "Payload Too Large";
             }
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (%d)\n", status);
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
             if (!s->inRequest || !s->answerStarted)
                 sSendError(s, status, reason);
             else
@@ -664,6 +668,7 @@ static void sOnReadable(Session* s)
             break;
         }
         s->input.append(buffer, (size_t)n);
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
         s->lastActivity = sNow(s->server->chain);
         if ((size_t)n < sizeof buffer)
             break;
@@ -734,11 +739,12 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         Session* s = impl->sessions[i];
         bool finish = false;
         bool sendOK = false;
+        bool broken = false; // set by a failed send on any thread: read under the lock
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
             if (!s->closed) {
                 if (s->broken) {
-                    // handled below
+                    broken = true;
                 } else if (s->answerDone && s->out.empty()) {
                     finish = true;
                 } else if (s->owesSendOK && s->out.empty()) {
@@ -746,7 +752,7 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
                 }
             }
         }
-        if (!s->closed && s->broken)
+        if (broken)
             sEndSession(s);
         else if (finish)
             sFinishAnswer(s);
@@ -774,10 +780,11 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         if (s->closed)
             continue;
         // Time-outs: a head that does not come, or nothing moving while the peer should act.
-        uint64_t idle = now > s->lastActivity ? now - s->lastActivity : 0;
+        uint64_t idle;
         bool waitingForPeer;
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
+            idle = now > s->lastActivity ? now - s->lastActivity : 0;
             waitingForPeer = !s->inRequest || !s->requestDone || !s->out.empty();
         }
         if (s->headStart != 0 && !s->inRequest && now - s->headStart >= impl->config.headTimeoutMs) {
@@ -835,15 +842,16 @@ static void sPostSelect(void* object, int, ILibChain_PollSet* set)
         }
         if (ready & (ILibChain_Readable | ILibChain_Error))
             sOnReadable(s);
-        bool finish = false, sendOK = false;
+        bool finish = false, sendOK = false, broken = false;
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
+            broken = !s->closed && s->broken;
             if (!s->closed && !s->broken && s->out.empty()) {
                 finish = s->answerDone;
                 sendOK = !finish && s->owesSendOK;
             }
         }
-        if (!s->closed && s->broken) {
+        if (broken) {
             sEndSession(s);
         } else if (finish) {
             sFinishAnswer(s);

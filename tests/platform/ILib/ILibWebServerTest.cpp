@@ -349,6 +349,40 @@ TEST_F(ILibWebServerTest, AQueuedAnswerOwesNoSendOKToTheNextRequest)
     EXPECT_EQ(0, sendOKs.load()); // each answer ended with its last call: nothing is owed
 }
 
+TEST_F(ILibWebServerTest, BodyStreamedFromAnotherThreadWhileTheLoopRunsPasses)
+{
+    // The streaming thread writes under the session lock while the loop keeps
+    // looking at the session (a race detector run watches this one).
+    const int kChunks = 500;
+    std::atomic<bool> streamed{false};
+    std::thread streamer;
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        ILibWebServer_AddRef(s);
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibWebServer_StreamHeader(s, p, 0);
+        streamer = std::thread([s, &streamed] {
+            for (int i = 0; i < kChunks; ++i) {
+                ILibWebServerSession_Lock(s);
+                ILibWebServer_StreamBody(s, const_cast<char*>("0123456789"), 10, 2, i == kChunks - 1);
+                ILibWebServerSession_Unlock(s);
+            }
+            ILibWebServer_Release(s);
+            streamed.store(true);
+        });
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /s HTTP/1.1\r\n\r\n");
+    for (int i = 0; i < 100000 && !streamed.load(); ++i)
+        mRunner.Run([] {});
+    ASSERT_TRUE(mRunner.WaitFor([&] { return streamed.load(); }));
+    streamer.join();
+    std::string got = c.ReadUntil("0\r\n\r\n");
+    EXPECT_NE(std::string::npos, got.find("0\r\n\r\n")) << got.substr(0, 200);
+}
+
 TEST_F(ILibWebServerTest, AFileIsStreamedWithSendfileInsideChunks)
 {
     char path[] = "/tmp/ilibwsfXXXXXX";
