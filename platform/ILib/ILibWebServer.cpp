@@ -26,6 +26,7 @@ namespace {
 const int kLogModule = 11;
 const size_t kReadChunk = 65536;
 const size_t kMaxPendingInput = 65536;
+const uint64_t kAcceptPauseMs = 100;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -66,6 +67,7 @@ struct Impl {
     void* user;
     std::vector<ILibWebServer_Session*> sessions; // loop thread
     bool stopped = false;
+    uint64_t acceptPausedUntil = 0; // out of descriptors: the listeners rest until then
 };
 
 struct ILibWebServer_Session {
@@ -682,8 +684,14 @@ static void sAccept(Impl* impl, int listener)
         uint32_t peer = 0;
         uint16_t peerPort = 0;
         int fd = ILibSocket_Accept(listener, &peer, &peerPort);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays pending and the listener readable: rest, do not spin.
+                zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: cannot accept (errno %d), pausing\n", errno);
+                impl->acceptPausedUntil = sNow(impl->chain) + kAcceptPauseMs;
+            }
             return;
+        }
         size_t fromPeer = 0;
         size_t open = 0;
         for (Session* s : impl->sessions)
@@ -732,8 +740,14 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
     if (impl->stopped)
         return;
     uint64_t now = sNow(impl->chain);
-    for (int l : impl->listeners)
-        ILibChain_PollSet_Add(set, l, ILibChain_Readable);
+    if (now >= impl->acceptPausedUntil) {
+        for (int l : impl->listeners)
+            ILibChain_PollSet_Add(set, l, ILibChain_Readable);
+    } else {
+        uint64_t left = impl->acceptPausedUntil - now;
+        if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
+            *blockTimeMs = (int)left;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < impl->sessions.size(); ++i) {
         Session* s = impl->sessions[i];

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A server on a chain with a per-test request handler (run on the loop thread
@@ -427,6 +429,44 @@ TEST_F(ILibWebServerTest, AStalledHeadIsClosedAtTheHeadTimeOutNotTheIdleOne)
     c.Send("GET /a HTTP/1.1\r\nHost: x\r\n"); // then stalls
     c.ReadAll(2000);
     EXPECT_TRUE(c.PeerClosed());
+}
+
+TEST_F(ILibWebServerTest, OutOfDescriptorsTheLoopWaitsInsteadOfSpinning)
+{
+    StartServer();
+    // Leave room for the test's own socket only: the server's accept then fails.
+    int probe = dup(0);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit tight = saved;
+    tight.rlim_cur = (rlim_t)probe + 1;
+    int client = -1;
+    rusage before{}, after{};
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+    client = socket(AF_INET, SOCK_STREAM, 0);
+    if (client >= 0) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(mPort);
+        connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getrusage(RUSAGE_SELF, &before);
+        usleep(300000);
+        getrusage(RUSAGE_SELF, &after);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_GE(client, 0);
+    auto us = [](const rusage& r) {
+        return (long)(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    EXPECT_LT(us(after) - us(before), 100000L); // a spinning loop burns the whole 300 ms
+    // Once descriptors are free again the waiting connection is served.
+    std::string request = "GET /late HTTP/1.1\r\n\r\n";
+    ASSERT_EQ((ssize_t)request.size(), send(client, request.data(), request.size(), 0));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return Targets().size() == 1; }));
+    close(client);
 }
 
 TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
