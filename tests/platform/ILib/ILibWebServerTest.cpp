@@ -332,7 +332,9 @@ TEST_F(ILibWebServerTest, AQueuedAnswerOwesNoSendOKToTheNextRequest)
             Answer(s, 200, "hello", true);
         }
     };
-    StartServer();
+    ILibWebServer_Config config{};
+    config.sendBufferSize = 16384; // a fixed buffer: the kernel may not grow it to hold the whole answer
+    StartServer(config);
     TcpClient c;
     ASSERT_TRUE(c.Connect(mPort, 4096));
     c.Send("GET /big HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
