@@ -453,7 +453,9 @@ bool sDeliverPartial(Client* c, Request* r, Connection* conn)
 void sComplete(Client* c, Request* r, Connection* conn)
 {
     packetheader* h = ILibHTTPParser_Head(conn->parser);
-    bool keep = sKeepAlive(h, conn->parser) && (!r->streamed || r->bodyEnded) && conn->out.empty();
+    // A connection of the request's own serves nobody after it: close it.
+    bool keep = sKeepAlive(h, conn->parser) && (!r->streamed || r->bodyEnded) && conn->out.empty() &&
+                (conn->pipe == nullptr || conn->pipe->single == 0);
     size_t length = 0;
     char* body = ILibHTTPParser_Body(conn->parser, &length);
     conn->current = nullptr;

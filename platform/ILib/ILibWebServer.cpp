@@ -26,6 +26,7 @@ namespace {
 const int kLogModule = 11;
 const size_t kReadChunk = 65536;
 const size_t kMaxPendingInput = 65536;
+const uint64_t kAcceptPauseMs = 100;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -66,6 +67,7 @@ struct Impl {
     void* user;
     std::vector<ILibWebServer_Session*> sessions; // loop thread
     bool stopped = false;
+    uint64_t acceptPausedUntil = 0; // out of descriptors: the listeners rest until then
 };
 
 struct ILibWebServer_Session {
@@ -571,8 +573,11 @@ static void sDeliver(Session* s)
 static void sPump(Session* s)
 {
     for (;;) {
-        if (s->closed || s->broken)
-            return;
+        {
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            if (s->closed || s->broken)
+                return;
+        }
         if (s->requestDone)
             return; // the answer completes first
         if (s->input.empty())
@@ -592,6 +597,7 @@ static void sPump(Session* s)
                 reason = "Payload Too Large";
             }
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (%d)\n", status);
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
             if (!s->inRequest || !s->answerStarted)
                 sSendError(s, status, reason);
             else
@@ -639,6 +645,7 @@ static void sFinishAnswer(Session* s)
         s->requestDone = false;
         s->answerStarted = false;
         s->answerDone = false;
+        s->owesSendOK = false; // the answer ended with its last call: no send-OK is owed
         s->noBody = false;
         s->framing = kFrame_None;
         s->lengthLeft = 0;
@@ -663,6 +670,7 @@ static void sOnReadable(Session* s)
             break;
         }
         s->input.append(buffer, (size_t)n);
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
         s->lastActivity = sNow(s->server->chain);
         if ((size_t)n < sizeof buffer)
             break;
@@ -676,8 +684,14 @@ static void sAccept(Impl* impl, int listener)
         uint32_t peer = 0;
         uint16_t peerPort = 0;
         int fd = ILibSocket_Accept(listener, &peer, &peerPort);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays pending and the listener readable: rest, do not spin.
+                zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: cannot accept (errno %d), pausing\n", errno);
+                impl->acceptPausedUntil = sNow(impl->chain) + kAcceptPauseMs;
+            }
             return;
+        }
         size_t fromPeer = 0;
         size_t open = 0;
         for (Session* s : impl->sessions)
@@ -726,18 +740,25 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
     if (impl->stopped)
         return;
     uint64_t now = sNow(impl->chain);
-    for (int l : impl->listeners)
-        ILibChain_PollSet_Add(set, l, ILibChain_Readable);
+    if (now >= impl->acceptPausedUntil) {
+        for (int l : impl->listeners)
+            ILibChain_PollSet_Add(set, l, ILibChain_Readable);
+    } else {
+        uint64_t left = impl->acceptPausedUntil - now;
+        if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
+            *blockTimeMs = (int)left;
+    }
     size_t kept = 0;
     for (size_t i = 0; i < impl->sessions.size(); ++i) {
         Session* s = impl->sessions[i];
         bool finish = false;
         bool sendOK = false;
+        bool broken = false; // set by a failed send on any thread: read under the lock
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
             if (!s->closed) {
                 if (s->broken) {
-                    // handled below
+                    broken = true;
                 } else if (s->answerDone && s->out.empty()) {
                     finish = true;
                 } else if (s->owesSendOK && s->out.empty()) {
@@ -745,7 +766,7 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
                 }
             }
         }
-        if (!s->closed && s->broken)
+        if (broken)
             sEndSession(s);
         else if (finish)
             sFinishAnswer(s);
@@ -773,10 +794,11 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         if (s->closed)
             continue;
         // Time-outs: a head that does not come, or nothing moving while the peer should act.
-        uint64_t idle = now > s->lastActivity ? now - s->lastActivity : 0;
+        uint64_t idle;
         bool waitingForPeer;
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
+            idle = now > s->lastActivity ? now - s->lastActivity : 0;
             waitingForPeer = !s->inRequest || !s->requestDone || !s->out.empty();
         }
         if (s->headStart != 0 && !s->inRequest && now - s->headStart >= impl->config.headTimeoutMs) {
@@ -801,6 +823,10 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             ILibChain_PollSet_Add(set, s->fd, events);
         if (waitingForPeer) {
             uint64_t left = impl->config.idleTimeoutMs - idle;
+            if (s->headStart != 0 && !s->inRequest) {
+                uint64_t headLeft = impl->config.headTimeoutMs - (now - s->headStart);
+                left = std::min(left, headLeft);
+            }
             if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
                 *blockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }
@@ -830,15 +856,16 @@ static void sPostSelect(void* object, int, ILibChain_PollSet* set)
         }
         if (ready & (ILibChain_Readable | ILibChain_Error))
             sOnReadable(s);
-        bool finish = false, sendOK = false;
+        bool finish = false, sendOK = false, broken = false;
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
+            broken = !s->closed && s->broken;
             if (!s->closed && !s->broken && s->out.empty()) {
                 finish = s->answerDone;
                 sendOK = !finish && s->owesSendOK;
             }
         }
-        if (!s->closed && s->broken) {
+        if (broken) {
             sEndSession(s);
         } else if (finish) {
             sFinishAnswer(s);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -529,4 +530,42 @@ TEST_F(ILibWebClientTest, AConnectionLimitQueuesRequestsUntilOneIsFree)
         EXPECT_EQ("x", each.body);
     }
     EXPECT_EQ(3u, mPeer.Requests().size());
+}
+
+TEST_F(ILibWebClientTest, AConnectionOfItsOwnClosesWithItsRequest)
+{
+    // A keep-alive peer on a raw socket, to see when the client lets go of the connection.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, listen(listener, 4));
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    Outcome o;
+    ILibWebClient_RequestSafe(nullptr, mClient, &a, Get("/own"), sOnResponse, &o, nullptr, 0);
+    pollfd pl{listener, POLLIN, 0};
+    ASSERT_EQ(1, poll(&pl, 1, 3000));
+    int fd = accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(1, poll(&p, 1, 3000));
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        head.append(buffer, (size_t)n);
+    }
+    const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ASSERT_EQ((ssize_t)sizeof answer - 1, send(fd, answer, sizeof answer - 1, 0));
+    ASSERT_TRUE(o.WaitDone());
+    EXPECT_EQ("ok", o.body);
+    // No other request can use this connection: it must not wait for the idle time-out.
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(1, poll(&p, 1, 2000));
+    EXPECT_EQ(0, recv(fd, buffer, sizeof buffer, MSG_DONTWAIT));
+    close(fd);
+    close(listener);
 }

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 // A server on a chain with a per-test request handler (run on the loop thread
@@ -310,6 +312,81 @@ TEST_F(ILibWebServerTest, ASlowReaderGetsTheRestAfterSendOKFromAnotherThread)
     gSlow = nullptr;
 }
 
+TEST_F(ILibWebServerTest, AQueuedAnswerOwesNoSendOKToTheNextRequest)
+{
+    // The first answer is queued (slow reader) and completes; the next one is sent at once.
+    static std::atomic<int> sendOKs{0};
+    sendOKs.store(0);
+    const std::string big(4 << 20, 'z');
+    std::atomic<int> firstResult{-100};
+    mHandler = [&](ILibWebServer_Session* s, packetheader* request, const std::string&) {
+        ILibWebServerSession_SetOnSendOKSink(s, [](ILibWebServer_Session*, void*) { sendOKs.fetch_add(1); },
+                                             nullptr);
+        if (std::string(request->DirectiveObj) == "/big") {
+            packetheader* p = ILibCreateEmptyPacket();
+            ILibSetStatusCode(p, 200, "OK");
+            ILibAddHeader(p, "Content-Length", std::to_string(big.size()).c_str());
+            ILibWebServer_StreamHeader(s, p, 0);
+            firstResult.store(ILibWebServer_StreamBody(s, const_cast<char*>(big.data()), (int)big.size(), 2, 1));
+        } else {
+            Answer(s, 200, "hello", true);
+        }
+    };
+    ILibWebServer_Config config{};
+    config.sendBufferSize = 16384; // a fixed buffer: the kernel may not grow it to hold the whole answer
+    StartServer(config);
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort, 4096));
+    c.Send("GET /big HTTP/1.1\r\n\r\nGET /small HTTP/1.1\r\n\r\n");
+    std::string got;
+    while (got.size() < big.size() || got.find("hello", big.size()) == std::string::npos) {
+        std::string part = c.ReadFor(200);
+        if (part.empty())
+            break;
+        got += part;
+    }
+    EXPECT_NE(std::string::npos, got.find("hello", big.size()));
+    EXPECT_EQ(ILibWebServer_NotAllDataSent, firstResult.load());
+    mRunner.Run([] {});
+    mRunner.Run([] {});
+    EXPECT_EQ(2u, Targets().size());
+    EXPECT_EQ(0, sendOKs.load()); // each answer ended with its last call: nothing is owed
+}
+
+TEST_F(ILibWebServerTest, BodyStreamedFromAnotherThreadWhileTheLoopRunsPasses)
+{
+    // The streaming thread writes under the session lock while the loop keeps
+    // looking at the session (a race detector run watches this one).
+    const int kChunks = 500;
+    std::atomic<bool> streamed{false};
+    std::thread streamer;
+    mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
+        ILibWebServer_AddRef(s);
+        packetheader* p = ILibCreateEmptyPacket();
+        ILibSetStatusCode(p, 200, "OK");
+        ILibWebServer_StreamHeader(s, p, 0);
+        streamer = std::thread([s, &streamed] {
+            for (int i = 0; i < kChunks; ++i) {
+                ILibWebServerSession_Lock(s);
+                ILibWebServer_StreamBody(s, const_cast<char*>("0123456789"), 10, 2, i == kChunks - 1);
+                ILibWebServerSession_Unlock(s);
+            }
+            ILibWebServer_Release(s);
+            streamed.store(true);
+        });
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /s HTTP/1.1\r\n\r\n");
+    for (int i = 0; i < 100000 && !streamed.load(); ++i)
+        mRunner.Run([] {});
+    ASSERT_TRUE(mRunner.WaitFor([&] { return streamed.load(); }));
+    streamer.join();
+    std::string got = c.ReadUntil("0\r\n\r\n");
+    EXPECT_NE(std::string::npos, got.find("0\r\n\r\n")) << got.substr(0, 200);
+}
+
 TEST_F(ILibWebServerTest, AFileIsStreamedWithSendfileInsideChunks)
 {
     char path[] = "/tmp/ilibwsfXXXXXX";
@@ -341,6 +418,57 @@ TEST_F(ILibWebServerTest, AnIdlePeerIsClosed)
     c.Send("GET /a HTTP/1.1\r\n"); // never finishes its head
     c.ReadAll(2000);
     EXPECT_TRUE(c.PeerClosed());
+}
+
+TEST_F(ILibWebServerTest, AStalledHeadIsClosedAtTheHeadTimeOutNotTheIdleOne)
+{
+    ILibWebServer_Config config{};
+    config.headTimeoutMs = 100;
+    config.idleTimeoutMs = 60000;
+    StartServer(config);
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    c.Send("GET /a HTTP/1.1\r\nHost: x\r\n"); // then stalls
+    c.ReadAll(2000);
+    EXPECT_TRUE(c.PeerClosed());
+}
+
+TEST_F(ILibWebServerTest, OutOfDescriptorsTheLoopWaitsInsteadOfSpinning)
+{
+    StartServer();
+    // Leave room for the test's own socket only: the server's accept then fails.
+    int probe = dup(0);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit tight = saved;
+    tight.rlim_cur = (rlim_t)probe + 1;
+    int client = -1;
+    rusage before{}, after{};
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+    client = socket(AF_INET, SOCK_STREAM, 0);
+    if (client >= 0) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(mPort);
+        connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getrusage(RUSAGE_SELF, &before);
+        usleep(300000);
+        getrusage(RUSAGE_SELF, &after);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_GE(client, 0);
+    auto us = [](const rusage& r) {
+        return (long)(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    EXPECT_LT(us(after) - us(before), 100000L); // a spinning loop burns the whole 300 ms
+    // Once descriptors are free again the waiting connection is served.
+    std::string request = "GET /late HTTP/1.1\r\n\r\n";
+    ASSERT_EQ((ssize_t)request.size(), send(client, request.data(), request.size(), 0));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return Targets().size() == 1; }));
+    close(client);
 }
 
 TEST_F(ILibWebServerTest, HeaderResponseAndRawAnswers)
