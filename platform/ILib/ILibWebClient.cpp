@@ -1019,8 +1019,17 @@ void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
         if (it == gRegistry.end())
             return;
         c = it->second->client;
+        if (!ILibChain_IsOnChainThread(c->chain)) {
+            // Posted under the registry lock: the client finishes (and unregisters)
+            // every request before it is freed, so it cannot go away meanwhile.
+            Op op{};
+            op.kind = kOp_Cancel;
+            op.id = (uintptr_t)request;
+            sPost(c, op);
+            return;
+        }
     }
-    if (ILibChain_IsOnChainThread(c->chain)) {
+    {
         // On the loop the handler hears of it before this returns, except inside
         // one of the request's own callbacks: then right after that callback.
         Request* r = sFindLive(c, (uintptr_t)request);
@@ -1033,12 +1042,7 @@ void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
             r->cancelled = true;
         else
             sFail(c, r, kILibError_Cancelled);
-        return;
     }
-    Op op{};
-    op.kind = kOp_Cancel;
-    op.id = (uintptr_t)request;
-    sPost(c, op);
 }
 
 void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds)
@@ -1057,12 +1061,13 @@ void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds)
             r->deadline = ILibChain_NowMs(c->chain) + (uint64_t)(seconds > 0 ? seconds : 0) * 1000u;
             return;
         }
+        // Posted under the registry lock, as for a cancel.
+        Op op{};
+        op.kind = kOp_Reset;
+        op.id = (uintptr_t)request;
+        op.seconds = seconds;
+        sPost(c, op);
     }
-    Op op{};
-    op.kind = kOp_Reset;
-    op.id = (uintptr_t)request;
-    op.seconds = seconds;
-    sPost(c, op);
 }
 
 void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, int port)
