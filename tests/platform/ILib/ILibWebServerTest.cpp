@@ -286,7 +286,9 @@ TEST_F(ILibWebServerTest, ASlowReaderGetsTheRestAfterSendOKFromAnotherThread)
             ILibWebServerSession_Unlock(s);
         }).detach();
     };
-    StartServer();
+    ILibWebServer_Config config{};
+    config.sendBufferSize = 16384; // a fixed buffer: the kernel may not grow it to hold the whole answer
+    StartServer(config);
     TcpClient c;
     ASSERT_TRUE(c.Connect(mPort, 4096));
     c.Send("GET /big HTTP/1.1\r\n\r\n");
