@@ -320,6 +320,35 @@ TEST_F(StackRoadTest, StepWiseStopReturnsCompletedThenCancelledCommands)
     EXPECT_EQ(0u, mHost.Count()); // the host handled them itself
 }
 
+// Handled without notice, each pends a follow-up until the last, which is
+// notified.
+struct QuietRespawner : public TestCommand {
+    QuietRespawner(UPnPStack* aStack, int aLeft)
+        : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone), left(aLeft)
+    {
+        mfNotify = aLeft > 0 ? 0 : 1;
+    }
+    void handled() override
+    {
+        if (left > 0)
+            (new QuietRespawner(mStack, left - 1))->pushCommand();
+        TestCommand::handled();
+    }
+    int left;
+};
+
+TEST_F(StackRoadTest, StepWiseStopStillReturnsAFollowUpOfQuietFollowUps)
+{
+    ASSERT_TRUE(mStack.start());
+    (new QuietRespawner(&mStack, 3))->pushCommand();
+    UPnPCommand* command = mStack.getCommandToHandleOnStop();
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(-7, command->mError);
+    EXPECT_EQ(0, static_cast<QuietRespawner*>(command)->left);
+    mStack.handledCommand(command);
+    EXPECT_EQ(nullptr, mStack.getCommandToHandleOnStop());
+}
+
 using StackRoadDeathTest = StackRoadTest;
 
 TEST_F(StackRoadDeathTest, StepWiseStopWithoutHandledCommandStops)
