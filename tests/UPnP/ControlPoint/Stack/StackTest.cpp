@@ -5,6 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
@@ -473,6 +477,55 @@ TEST_F(StackWaitTest, HostBlockedInWaitCommandLeavesItsLoopWhenStopBegins)
     mStack.stop();
     host.join();
     EXPECT_FALSE(mStack.waitCommand());
+}
+
+// Virtual memory of this process, in bytes.
+size_t VirtualMemorySize()
+{
+    unsigned long pages = 0;
+    FILE* file = fopen("/proc/self/statm", "r");
+    if (file != nullptr) {
+        if (fscanf(file, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(file);
+    }
+    return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+TEST(StackStartDeathTest, ALoopThreadThatCannotStartLeavesTheStackStoppedAndRefusing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not live under an address-space limit";
+#endif
+    TestConfigFolder config;
+    EXPECT_EXIT(
+        {
+            HostRecorder host;
+            UPnPStack stack(nullptr, HostRecorder::Completion, &host, "Stack.ini");
+            TestModule* module = new TestModule(&stack);
+            struct rlimit saved;
+            getrlimit(RLIMIT_AS, &saved);
+            // Room for small allocations, none for a thread's stack.
+            struct rlimit tight = saved;
+            tight.rlim_cur = VirtualMemorySize() + (1u << 20);
+            setrlimit(RLIMIT_AS, &tight);
+            bool started = stack.start();
+            setrlimit(RLIMIT_AS, &saved);
+            if (started || stack.isRunning())
+                _exit(1);
+            if (module->mStarted.load() != 1 || module->mStopped.load() != 1)
+                _exit(2);
+            new TestCommand(&stack, kTestCommandID);
+            stack.handleEvent();
+            if (host.errors != std::vector<int>{-3})
+                _exit(3);
+            // A later start succeeds.
+            if (!stack.start())
+                _exit(4);
+            stack.stop();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "Cannot start the stack thread");
 }
 
 TEST(StackHostTest, DestroyingARunningStackStopsItFirst)
