@@ -435,10 +435,12 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
         if (command != nullptr)
             return command;
         // Follow-ups made while the final commands were handled.
-        mContext->Lock();
-        bool empty = mCommands.empty();
-        mContext->Unlock();
-        if (!empty) {
+        for (int round = 1; round < kMaxFinalHandlingRounds; ++round) {
+            mContext->Lock();
+            bool empty = mCommands.empty();
+            mContext->Unlock();
+            if (empty)
+                break;
             cancelRemainingCommands();
             command = getCommandToHandle();
             if (command != nullptr)

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
@@ -320,6 +324,35 @@ TEST_F(StackRoadTest, StepWiseStopReturnsCompletedThenCancelledCommands)
     EXPECT_EQ(0u, mHost.Count()); // the host handled them itself
 }
 
+// Handled without notice, each pends a follow-up until the last, which is
+// notified.
+struct QuietRespawner : public TestCommand {
+    QuietRespawner(UPnPStack* aStack, int aLeft)
+        : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone), left(aLeft)
+    {
+        mfNotify = aLeft > 0 ? 0 : 1;
+    }
+    void handled() override
+    {
+        if (left > 0)
+            (new QuietRespawner(mStack, left - 1))->pushCommand();
+        TestCommand::handled();
+    }
+    int left;
+};
+
+TEST_F(StackRoadTest, StepWiseStopStillReturnsAFollowUpOfQuietFollowUps)
+{
+    ASSERT_TRUE(mStack.start());
+    (new QuietRespawner(&mStack, 3))->pushCommand();
+    UPnPCommand* command = mStack.getCommandToHandleOnStop();
+    ASSERT_NE(nullptr, command);
+    EXPECT_EQ(-7, command->mError);
+    EXPECT_EQ(0, static_cast<QuietRespawner*>(command)->left);
+    mStack.handledCommand(command);
+    EXPECT_EQ(nullptr, mStack.getCommandToHandleOnStop());
+}
+
 using StackRoadDeathTest = StackRoadTest;
 
 TEST_F(StackRoadDeathTest, StepWiseStopWithoutHandledCommandStops)
@@ -444,6 +477,55 @@ TEST_F(StackWaitTest, HostBlockedInWaitCommandLeavesItsLoopWhenStopBegins)
     mStack.stop();
     host.join();
     EXPECT_FALSE(mStack.waitCommand());
+}
+
+// Virtual memory of this process, in bytes.
+size_t VirtualMemorySize()
+{
+    unsigned long pages = 0;
+    FILE* file = fopen("/proc/self/statm", "r");
+    if (file != nullptr) {
+        if (fscanf(file, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(file);
+    }
+    return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+TEST(StackStartDeathTest, ALoopThreadThatCannotStartLeavesTheStackStoppedAndRefusing)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not live under an address-space limit";
+#endif
+    TestConfigFolder config;
+    EXPECT_EXIT(
+        {
+            HostRecorder host;
+            UPnPStack stack(nullptr, HostRecorder::Completion, &host, "Stack.ini");
+            TestModule* module = new TestModule(&stack);
+            struct rlimit saved;
+            getrlimit(RLIMIT_AS, &saved);
+            // Room for small allocations, none for a thread's stack.
+            struct rlimit tight = saved;
+            tight.rlim_cur = VirtualMemorySize() + (1u << 20);
+            setrlimit(RLIMIT_AS, &tight);
+            bool started = stack.start();
+            setrlimit(RLIMIT_AS, &saved);
+            if (started || stack.isRunning())
+                _exit(1);
+            if (module->mStarted.load() != 1 || module->mStopped.load() != 1)
+                _exit(2);
+            new TestCommand(&stack, kTestCommandID);
+            stack.handleEvent();
+            if (host.errors != std::vector<int>{-3})
+                _exit(3);
+            // A later start succeeds.
+            if (!stack.start())
+                _exit(4);
+            stack.stop();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "Cannot start the stack thread");
 }
 
 TEST(StackHostTest, DestroyingARunningStackStopsItFirst)
