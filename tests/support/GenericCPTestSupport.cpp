@@ -60,7 +60,6 @@ void DestroyTestDevice(UPnPDevice* aDevice)
 
 #include "platform/zo/zoSocketPolicy.h"
 
-
 RunningControlPoint::RunningControlPoint() : RunningControlPoint(Options())
 {
 }
