@@ -60,9 +60,6 @@ void DestroyTestDevice(UPnPDevice* aDevice)
 
 #include "platform/zo/zoSocketPolicy.h"
 
-#include <chrono>
-#include <thread>
-
 RunningControlPoint::RunningControlPoint() : RunningControlPoint(Options())
 {
 }
@@ -144,29 +141,16 @@ void RunningControlPoint::ByeBye(const std::string& aUDN)
     mRunner->Run([&] { GenericCP_DiscoverySink(nullptr, aUDN.c_str(), 0, nullptr, 0, 2, mCP); });
 }
 
-namespace {
-
-bool WaitUntil(const std::function<bool()>& aPredicate, int aTimeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (!aPredicate()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-} // namespace
-
+// Polled on the loop thread: once the count is reached, the pass that made
+// the callback has ended, and what the engine wrote after it is visible.
 bool RunningControlPoint::WaitAdded(size_t aCount, int aTimeoutMs)
 {
-    return WaitUntil([&] { return Added().size() >= aCount; }, aTimeoutMs);
+    return mRunner->WaitFor([&] { return Added().size() >= aCount; }, aTimeoutMs);
 }
 
 bool RunningControlPoint::WaitRemoved(size_t aCount, int aTimeoutMs)
 {
-    return WaitUntil([&] { return Removed().size() >= aCount; }, aTimeoutMs);
+    return mRunner->WaitFor([&] { return Removed().size() >= aCount; }, aTimeoutMs);
 }
 
 std::vector<std::string> RunningControlPoint::Added()

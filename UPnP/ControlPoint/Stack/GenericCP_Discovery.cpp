@@ -354,13 +354,13 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         ILibDeleteEntry(table, udn, Length(udn));
         ILibHashTree_UnLock(table);
         GenericCP_DumpDeviceList(cp);
+        // Device table before probing table, as everywhere else.
+        ILibHashTree_Lock(table);
         ILibHashTree_Lock(ProbingTable(cp));
         if (current != nullptr) {
             ILibLinkedListNode* node = ILibLinkedList_GetNode_Search(state->mLocations, current);
             if (current->mRetries == 0) {
-                ILibHashTree_Lock(table);
                 ILibDeleteEntry(table, current->mURL, Length(current->mURL));
-                ILibHashTree_UnLock(table);
                 if (node != nullptr)
                     ILibLinkedList_Remove(node);
                 zoFree(current->mURL);
@@ -382,15 +382,14 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
                 ILibLinkedList_GetDataFromNode(ILibLinkedList_GetNode_Head(state->mLocations)));
             state->mCurrent = head;
             char* location = zoStrdup(head->mURL);
-            ILibHashTree_Lock(table);
             ILibDeleteEntry(table, location, Length(location));
-            ILibHashTree_UnLock(table);
             zoLog(3, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
                   location);
             GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, 1, cp);
             zoFree(location);
         }
         ILibHashTree_UnLock(ProbingTable(cp));
+        ILibHashTree_UnLock(table);
     }
     zoFree(udn);
     GenericCP_DumpDeviceList(cp);

@@ -84,7 +84,10 @@ TEST(GenericCP, DevicesReachedThroughAVanishedAddressAreRemovedWithReasonFour)
         GenericCP_IPAddressListChanged(cp.CP());
         ASSERT_TRUE(cp.WaitRemoved(1));
         EXPECT_EQ(cp.Removed()[0], std::make_pair(std::string("deep-0003"), (int)kGenericCP_Removal_AddressGone));
-        EXPECT_EQ(cp.CP()->mAddressCount, 1);
+        // The list is replaced on the loop thread after the removals.
+        int addressCount = 0;
+        cp.Runner().Run([&] { addressCount = cp.CP()->mAddressCount; });
+        EXPECT_EQ(addressCount, 1);
         cp.Runner().Advance(0);
         EXPECT_EQ(cp.Removed().size(), 1u);
         UPnPDevice* kept = cp.Device("server-0002");

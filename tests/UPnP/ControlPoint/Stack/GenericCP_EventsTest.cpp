@@ -272,9 +272,14 @@ TEST(GenericCPEvents, RefusedRenewalRemovesTheDeviceWithReasonSix)
     s.mCP.Runner().Advance(90 * 1000);
     ASSERT_TRUE(s.mCP.WaitRemoved(1));
     EXPECT_EQ(s.mCP.Removed()[0].second, kGenericCP_Removal_RenewalFailed);
-    EXPECT_EQ(s.mRecord->mReferenceTiedToEvents, 0);
+    // Read on the loop thread, once the removal has run to its end.
+    int tied = -1;
     int sids = -1;
-    s.mCP.Runner().Run([&] { sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable)); });
+    s.mCP.Runner().Run([&] {
+        tied = s.mRecord->mReferenceTiedToEvents;
+        sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable));
+    });
+    EXPECT_EQ(tied, 0);
     EXPECT_EQ(sids, 0);
 }
 
