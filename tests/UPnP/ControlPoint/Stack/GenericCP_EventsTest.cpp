@@ -356,6 +356,8 @@ TEST(GenericCPEvents, OldEarlyEventsAreDroppedByAnyLaterAnswer)
     Subscribed s("[" + SubscribeAnswer("uuid:cm", "Second-180") + "]");
     ASSERT_NE(s.mRecord, nullptr);
     EXPECT_EQ(s.Notify("uuid:stray", FakeDevice::PropertySet("SystemUpdateID", "1")), 200);
+    // The 200 goes out before the event is queued: let that pass end before the clock moves.
+    s.mCP.Runner().Run([] {});
     s.mCP.Runner().Advance(31 * 1000);
     EXPECT_EQ(s.Notify("uuid:young", FakeDevice::PropertySet("SystemUpdateID", "2")), 200);
     GenericCP_SubscribeForUPnPEvents(s.Service(kCM), &OnSubscribed, const_cast<char*>("cm"));
