@@ -45,6 +45,14 @@ bool sClean(const char* aText, int aLength, bool aAllowTab, bool aAllowBlank)
     return true;
 }
 
+bool sIsToken(const char* aText, int aLength)
+{
+    for (int i = 0; i < aLength; ++i)
+        if (!ILibHTTP_IsTokenChar((unsigned char)aText[i]))
+            return false;
+    return true;
+}
+
 bool sEqualNoCase(const char* a, int aLength, const char* b, int bLength)
 {
     if (aLength != bLength)
@@ -175,9 +183,8 @@ int ILibSetDirective(packetheader* aPacket, const char* aMethod, int aMethodLeng
     aTargetLength = sLength(aTarget, aTargetLength);
     if (aMethod == nullptr || aTarget == nullptr || aMethodLength == 0 || aTargetLength == 0)
         return -1;
-    for (int i = 0; i < aMethodLength; ++i)
-        if (!ILibHTTP_IsTokenChar((unsigned char)aMethod[i]))
-            return -1;
+    if (!sIsToken(aMethod, aMethodLength))
+        return -1;
     if (!sClean(aTarget, aTargetLength, false, false))
         return -1;
     zoFree(aPacket->Directive);
@@ -208,9 +215,8 @@ int ILibAddHeaderEx(packetheader* aPacket, const char* aName, int aNameLength, c
     aValueLength = sLength(aValue, aValueLength);
     if (aName == nullptr || aNameLength == 0)
         return -1;
-    for (int i = 0; i < aNameLength; ++i)
-        if (!ILibHTTP_IsTokenChar((unsigned char)aName[i]))
-            return -1;
+    if (!sIsToken(aName, aNameLength))
+        return -1;
     if (aValue == nullptr)
         aValue = "";
     if (!sClean(aValue, aValueLength, true, true))
