@@ -1,5 +1,6 @@
 #include "platform/ILib/ILibHTTPPacket.h"
 
+#include "platform/ILib/ILibHTTPChars.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -44,16 +45,12 @@ bool sClean(const char* aText, int aLength, bool aAllowTab, bool aAllowBlank)
     return true;
 }
 
-bool sTokenChar(unsigned char c)
+bool sIsToken(const char* aText, int aLength)
 {
-    if (c <= 0x20 || c >= 0x7f)
-        return false;
-    return strchr("()<>@,;:\\\"/[]?={}", c) == nullptr;
-}
-
-char sLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    for (int i = 0; i < aLength; ++i)
+        if (!ILibHTTP_IsTokenChar((unsigned char)aText[i]))
+            return false;
+    return true;
 }
 
 bool sEqualNoCase(const char* a, int aLength, const char* b, int bLength)
@@ -61,7 +58,7 @@ bool sEqualNoCase(const char* a, int aLength, const char* b, int bLength)
     if (aLength != bLength)
         return false;
     for (int i = 0; i < aLength; ++i)
-        if (sLower(a[i]) != sLower(b[i]))
+        if (ILibHTTP_Lower(a[i]) != ILibHTTP_Lower(b[i]))
             return false;
     return true;
 }
@@ -186,9 +183,8 @@ int ILibSetDirective(packetheader* aPacket, const char* aMethod, int aMethodLeng
     aTargetLength = sLength(aTarget, aTargetLength);
     if (aMethod == nullptr || aTarget == nullptr || aMethodLength == 0 || aTargetLength == 0)
         return -1;
-    for (int i = 0; i < aMethodLength; ++i)
-        if (!sTokenChar((unsigned char)aMethod[i]))
-            return -1;
+    if (!sIsToken(aMethod, aMethodLength))
+        return -1;
     if (!sClean(aTarget, aTargetLength, false, false))
         return -1;
     zoFree(aPacket->Directive);
@@ -219,9 +215,8 @@ int ILibAddHeaderEx(packetheader* aPacket, const char* aName, int aNameLength, c
     aValueLength = sLength(aValue, aValueLength);
     if (aName == nullptr || aNameLength == 0)
         return -1;
-    for (int i = 0; i < aNameLength; ++i)
-        if (!sTokenChar((unsigned char)aName[i]))
-            return -1;
+    if (!sIsToken(aName, aNameLength))
+        return -1;
     if (aValue == nullptr)
         aValue = "";
     if (!sClean(aValue, aValueLength, true, true))

@@ -1,5 +1,6 @@
 #include "platform/ILib/ILibHTTPParser.h"
 
+#include "platform/ILib/ILibHTTPChars.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <cctype>
@@ -26,27 +27,15 @@ bool sBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-char sLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
 bool sIs(const char* a, size_t aLength, const char* b)
 {
     size_t n = strlen(b);
     if (aLength != n)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (sLower(a[i]) != sLower(b[i]))
+        if (ILibHTTP_Lower(a[i]) != ILibHTTP_Lower(b[i]))
             return false;
     return true;
-}
-
-bool sTokenChar(unsigned char c)
-{
-    if (c <= 0x20 || c >= 0x7f)
-        return false;
-    return strchr("()<>@,;:\\\"/[]?={}", c) == nullptr;
 }
 
 // Strict decimal, no sign, no overflow.
@@ -219,7 +208,7 @@ static int sParseHead(ILibHTTPParser* p)
         if (colon == nullptr || colon == s)
             return ILibHTTPParser_Malformed;
         for (const char* c = s; c < colon; ++c)
-            if (!sTokenChar((unsigned char)*c)) // also refuses a blank before the colon
+            if (!ILibHTTP_IsTokenChar((unsigned char)*c)) // also refuses a blank before the colon
                 return ILibHTTPParser_Malformed;
         name.assign(s, (size_t)(colon - s));
         value.assign(colon + 1, n - (size_t)(colon + 1 - s));
@@ -440,7 +429,7 @@ int ILibHTTPParser_Feed(ILibHTTPParser* p, const char* aData, size_t aLength, si
                     break;
                 }
                 char h = line[i];
-                size = size * 16 + (uint64_t)(h <= '9' ? h - '0' : (sLower(h) - 'a' + 10));
+                size = size * 16 + (uint64_t)(h <= '9' ? h - '0' : (ILibHTTP_Lower(h) - 'a' + 10));
                 ++i;
             }
             if (p->state == kFailed)

@@ -725,6 +725,21 @@ static void sAccept(Impl* impl, int listener)
     }
 }
 
+// Clears the owed send-OK and tells the session's sink, outside the lock.
+static void sSendOK(Session* s)
+{
+    ILibWebServer_SessionSink sink;
+    void* user;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->owesSendOK = false;
+        sink = s->onSendOK;
+        user = s->sendOKUser;
+    }
+    if (sink != nullptr)
+        sink(s, user);
+}
+
 static void sFreeSession(Session* s)
 {
     sCloseSocket(s);
@@ -770,18 +785,8 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             sEndSession(s);
         else if (finish)
             sFinishAnswer(s);
-        else if (sendOK) {
-            ILibWebServer_SessionSink sink;
-            void* user;
-            {
-                std::lock_guard<std::recursive_mutex> guard(s->lock);
-                s->owesSendOK = false;
-                sink = s->onSendOK;
-                user = s->sendOKUser;
-            }
-            if (sink != nullptr)
-                sink(s, user);
-        }
+        else if (sendOK)
+            sSendOK(s);
         if (!s->closed && !s->inRequest && !s->input.empty())
             sPump(s);
         if (!s->closed && s->peerClosed && !s->inRequest)
@@ -870,16 +875,7 @@ static void sPostSelect(void* object, int, ILibChain_PollSet* set)
         } else if (finish) {
             sFinishAnswer(s);
         } else if (sendOK) {
-            ILibWebServer_SessionSink sink;
-            void* user;
-            {
-                std::lock_guard<std::recursive_mutex> guard(s->lock);
-                s->owesSendOK = false;
-                sink = s->onSendOK;
-                user = s->sendOKUser;
-            }
-            if (sink != nullptr)
-                sink(s, user);
+            sSendOK(s);
         }
         if (!s->closed && s->peerClosed) {
             std::lock_guard<std::recursive_mutex> guard(s->lock);

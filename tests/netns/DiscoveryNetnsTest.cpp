@@ -290,6 +290,25 @@ void SendAlive(uint16_t aPort, const std::string& aUDN, const char* aOut = "127.
     close(fd);
 }
 
+// NOTIFYs out of aOut, a second apart, until the client reports aUDN (ten at most).
+bool SeenAfterAlive(Discovery& aDiscovery, uint16_t aPort, const char* aUDN, const char* aOut = "127.0.0.1")
+{
+    for (int i = 0; i < 10; ++i) {
+        SendAlive(aPort, aUDN, aOut);
+        if (aDiscovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
+            return true;
+    }
+    return false;
+}
+
+// Tells the client its address list changed and waits for one full pass: the sockets follow the list.
+void ApplyAddressListChange(ChainRunner& aRunner, Discovery& aDiscovery)
+{
+    ILibSSDP_IPAddressListChanged(aDiscovery.Client());
+    aRunner.Run([] {});
+    aRunner.Run([] {});
+}
+
 // Two addresses on lo share one group membership: when the one that joined
 // leaves the list, the other keeps the interface in the group.
 TEST_F(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
@@ -304,20 +323,11 @@ TEST_F(DiscoveryNetnsTest, GroupKeptWhenAnotherAddressOfTheInterfaceLeaves)
     Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
     EXPECT_NE(nullptr, discovery.Client());
     runner.Start();
-    auto seen = [&](const char* aUDN) {
-        for (int i = 0; i < 10; ++i) {
-            SendAlive(port, aUDN);
-            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
-                return true;
-        }
-        return false;
-    };
+    auto seen = [&](const char* aUDN) { return SeenAfterAlive(discovery, port, aUDN); };
     EXPECT_TRUE(seen("both"));
 
     list.second.store(true);
-    ILibSSDP_IPAddressListChanged(discovery.Client());
-    runner.Run([] {});
-    runner.Run([] {}); // one full pass: the sockets follow the list
+    ApplyAddressListChange(runner, discovery);
     EXPECT_TRUE(seen("second"));
     runner.Stop();
     zoSocketPolicy_Delete(policy);
@@ -338,20 +348,11 @@ TEST_F(DiscoveryNetnsTest, AddressMovedToAnotherInterface)
     Discovery discovery(runner.Chain(), policy, "upnp:rootdevice", port);
     EXPECT_NE(nullptr, discovery.Client());
     runner.Start();
-    auto seen = [&](const char* aUDN) {
-        for (int i = 0; i < 10; ++i) {
-            SendAlive(port, aUDN, "10.77.0.1");
-            if (discovery.WaitFor([&](const Report& r) { return r.udn == aUDN; }, 1))
-                return true;
-        }
-        return false;
-    };
+    auto seen = [&](const char* aUDN) { return SeenAfterAlive(discovery, port, aUDN, "10.77.0.1"); };
     EXPECT_TRUE(seen("on-d0"));
 
     ASSERT_EQ(0, netns::Shell("ip addr del 10.77.0.1/24 dev d0 && ip addr add 10.77.0.1/24 dev d1"));
-    ILibSSDP_IPAddressListChanged(discovery.Client());
-    runner.Run([] {});
-    runner.Run([] {}); // one full pass: the sockets follow the list
+    ApplyAddressListChange(runner, discovery);
     EXPECT_TRUE(seen("on-d1"));
     runner.Stop();
     zoSocketPolicy_Delete(policy);

@@ -360,14 +360,7 @@ void UPnPStack::stop()
     mfRunning.store(0);
     if (mCondition != nullptr)
         mCondition->Signal();
-    zoLog(3, kLogModule, "Ending stack\n");
-    mContext->EndStack();
-    detachDevices();
-    StopControlPointModules();
-    mContext->End();
-    mLifeTime = nullptr;
-    mWebClient = nullptr;
-    mIPAddressMonitor = nullptr;
+    endLayers();
 
     // A host thread inside handleEvent finishes first.
     acquireHandling(true);
@@ -401,20 +394,26 @@ void UPnPStack::stop()
     zoLog(3, kLogModule, "Stack ended\n");
 }
 
+// Ends the stack context, detaches devices, stops the modules and drops the layers.
+void UPnPStack::endLayers()
+{
+    zoLog(3, kLogModule, "Ending stack\n");
+    mContext->EndStack();
+    detachDevices();
+    StopControlPointModules();
+    mContext->End();
+    mLifeTime = nullptr;
+    mWebClient = nullptr;
+    mIPAddressMonitor = nullptr;
+}
+
 UPnPCommand* UPnPStack::getCommandToHandleOnStop()
 {
     zoAssertText(!mfHandlingEvents.load(), "!mfHandlingEvents", __FILE__, __LINE__);
     if (mfRunning.load()) {
         mStopState = 1;
         mfRunning.store(0);
-        zoLog(3, kLogModule, "Ending stack\n");
-        mContext->EndStack();
-        detachDevices();
-        StopControlPointModules();
-        mContext->End();
-        mLifeTime = nullptr;
-        mWebClient = nullptr;
-        mIPAddressMonitor = nullptr;
+        endLayers();
     }
     if (mStopState == 1) {
         UPnPCommand* command = getCommandToHandle();

@@ -157,6 +157,7 @@ private:
     void releaseHandling();
     void cancelRemainingCommands();
     void deleteRemainingCommands();
+    void endLayers();
     void detachDevices();
     void removeRemainingDevices();
 
