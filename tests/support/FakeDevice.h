@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/PeerProcess.h"
+
 // Runs tests/peers/fakedevice.py (a scripted UPnP device on top of the HTTP
 // test peer, Python standard library only) on loopback. The spec is an HTTP
 // peer script whose answers may name fixture files ({"file": "..."}); see the
@@ -13,7 +15,6 @@
 class FakeDevice {
 public:
     FakeDevice() = default;
-    ~FakeDevice();
     FakeDevice(const FakeDevice&) = delete;
     FakeDevice& operator=(const FakeDevice&) = delete;
 
@@ -21,7 +22,7 @@ public:
     bool Start(const std::string& aSpecJson, const std::string& aBindAddress = "127.0.0.1");
     void Stop();
 
-    uint16_t Port() const { return mPort; }
+    uint16_t Port() const { return mProcess.Port(); }
     std::string Url(const std::string& aPath) const;
     const std::string& Address() const { return mAddress; }
     // Raw requests received so far, in order.
@@ -35,24 +36,15 @@ public:
                const std::string& aMethod = "NOTIFY");
     // Sends one UDP datagram (an SSDP message) to aHost:aPort.
     bool SendDatagram(const std::string& aHost, uint16_t aPort, const std::string& aText);
-    const std::string& Error() const { return mError; }
+    const std::string& Error() const { return mProcess.Error(); }
 
     // JSON text of a string.
-    static std::string Quote(const std::string& aText);
+    static std::string Quote(const std::string& aText) { return PeerProcess::Quote(aText); }
     // A property-set body with one variable.
     static std::string PropertySet(const std::string& aName, const std::string& aValue);
 
 private:
-    std::string Command(const std::string& aLine);
-
-    pid_t mPid = -1;
-    int mStdin = -1;
-    int mStdout = -1;
-    uint16_t mPort = 0;
-    std::string mDir;
-    std::string mRecord;
-    std::string mError;
-    std::string mPending;
+    PeerProcess mProcess;
     std::string mAddress = "127.0.0.1";
 };
 

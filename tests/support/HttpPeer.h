@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/PeerProcess.h"
+
 // Starts tests/peers/http_peer.py (a scripted HTTP peer written with Python's
 // standard library only) on loopback with a script of answers (per connection
 // and request, by path, in order, or a default), and reads back
@@ -25,8 +27,7 @@ public:
         std::string raw; // head and body bytes as received
     };
 
-    HttpPeer();
-    ~HttpPeer();
+    HttpPeer() = default;
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
 
@@ -34,24 +35,19 @@ public:
     bool Start(const std::string& aScriptJson);
     void Stop();
 
-    uint16_t Port() const { return mPort; }
+    uint16_t Port() const { return mProcess.Port(); }
     sockaddr_in Address() const; // 127.0.0.1:Port()
     std::string Url(const std::string& aPath) const;
     std::vector<Request> Requests() const;
     // Waits (at most aTimeoutMs) until at least aCount requests were recorded.
     bool WaitForRequests(size_t aCount, int aTimeoutMs = 5000) const;
-    const std::string& Error() const { return mError; }
+    const std::string& Error() const { return mProcess.Error(); }
 
     // JSON text of a string (quotes and escapes), for building scripts.
-    static std::string Quote(const std::string& aText);
+    static std::string Quote(const std::string& aText) { return PeerProcess::Quote(aText); }
 
 private:
-    pid_t mPid = -1;
-    int mStdin = -1;
-    uint16_t mPort = 0;
-    std::string mDir;
-    std::string mRecord;
-    std::string mError;
+    PeerProcess mProcess;
 };
 
 #endif
