@@ -383,39 +383,39 @@ SubscribeRequest* NewSubscribeRequest(UPnPService* aService, GenericCP_Subscribe
 
 } // namespace
 
-void GenericCP_SubscribeForUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
+namespace {
+
+// Takes the request's device reference and carries it out on the loop thread,
+// which alone touches a service's SID. A missing service fails at once with
+// aFailure.
+void Dispatch(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData, int aFailure,
+              void (*aDo)(SubscribeRequest*), ILibChain_Task aRun)
 {
     if (aService == nullptr) {
         if (aCallback != nullptr)
-            aCallback(nullptr, aUserData, 0);
+            aCallback(nullptr, aUserData, aFailure);
         return;
     }
     UPnPDevice* device = aService->mDevice;
     GenericCP_AddRef(device);
     SubscribeRequest* request = NewSubscribeRequest(aService, aCallback, aUserData);
     ILibBaseChain_t* chain = device->mCP->mChainLink.Chain;
-    // The service's SID is touched on the loop thread only.
     if (ILibChain_IsOnChainThread(chain))
-        DoSubscribe(request);
+        aDo(request);
     else
-        ILibChain_RunOnChain(chain, &RunSubscribe, request);
+        ILibChain_RunOnChain(chain, aRun, request);
+}
+
+} // namespace
+
+void GenericCP_SubscribeForUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
+{
+    Dispatch(aService, aCallback, aUserData, 0, &DoSubscribe, &RunSubscribe);
 }
 
 void GenericCP_UnSubscribeUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
 {
-    if (aService == nullptr) {
-        if (aCallback != nullptr)
-            aCallback(nullptr, aUserData, 1);
-        return;
-    }
-    UPnPDevice* device = aService->mDevice;
-    GenericCP_AddRef(device);
-    SubscribeRequest* request = NewSubscribeRequest(aService, aCallback, aUserData);
-    ILibBaseChain_t* chain = device->mCP->mChainLink.Chain;
-    if (ILibChain_IsOnChainThread(chain))
-        DoUnSubscribe(request);
-    else
-        ILibChain_RunOnChain(chain, &RunUnSubscribe, request);
+    Dispatch(aService, aCallback, aUserData, 1, &DoUnSubscribe, &RunUnSubscribe);
 }
 
 void GenericCP_RenewEvents(void* aService)

@@ -322,6 +322,14 @@ void UPnPStack::releaseHandling()
     mfInHandleEvent.store(false);
 }
 
+bool UPnPStack::commandListIsEmpty()
+{
+    mContext->Lock();
+    bool empty = mCommands.empty();
+    mContext->Unlock();
+    return empty;
+}
+
 void UPnPStack::cancelRemainingCommands()
 {
     mContext->Lock();
@@ -372,10 +380,7 @@ void UPnPStack::stop()
     zoLog(3, kLogModule, "Starting handling final commands\n");
     handleCompletedCommands();
     for (int round = 1; round < kMaxFinalHandlingRounds; ++round) {
-        mContext->Lock();
-        bool empty = mCommands.empty();
-        mContext->Unlock();
-        if (empty)
+        if (commandListIsEmpty())
             break;
         cancelRemainingCommands();
         handleCompletedCommands();
@@ -435,10 +440,7 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
             return command;
         // Follow-ups made while the final commands were handled.
         for (int round = 1; round < kMaxFinalHandlingRounds; ++round) {
-            mContext->Lock();
-            bool empty = mCommands.empty();
-            mContext->Unlock();
-            if (empty)
+            if (commandListIsEmpty())
                 break;
             cancelRemainingCommands();
             command = getCommandToHandle();

@@ -156,6 +156,7 @@ private:
     bool acquireHandling(bool aWait);
     void releaseHandling();
     void cancelRemainingCommands();
+    bool commandListIsEmpty(); // under the command-list lock
     void deleteRemainingCommands();
     void endLayers();
     void detachDevices();
