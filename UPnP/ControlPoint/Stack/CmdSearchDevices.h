@@ -2,8 +2,7 @@
 #define UPNP_CONTROLPOINT_STACK_CMDSEARCHDEVICES_H
 
 #include "UPnP/ControlPoint/Stack/Command.h"
-
-enum { kCmdSearchDevices_ID = 0x30001000 };
+#include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 
 // Asks every module to search for devices again. Performs itself; never
 // reaches the host (notify flag cleared). Multiple completion is allowed, so

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "platform/zo/zoRefCounted.h"
 #include "zo/zo/Ref.h"
 
@@ -14,15 +15,6 @@ class UPnPDeviceBase;
 class zoUserData : public zoRefCounted {
 };
 
-// Command-ID flag bits tested by the framework.
-enum {
-    // Whatever error the command is completed with, 0 is recorded.
-    kUPnPCommandFlag_NoError = 0x10000000,
-    // Release command: performed even while its device is being removed.
-    kUPnPCommandFlag_Release = 0x40000000,
-    // The low 28 bits select the module range.
-    kUPnPCommandIDMask = 0x0FFFFFFF
-};
 
 // One request of the host, a module or the engine glue. A command hands
 // itself to its stack at the end of its derived constructor; from then on the

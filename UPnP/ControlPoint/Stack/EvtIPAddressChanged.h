@@ -2,8 +2,7 @@
 #define UPNP_CONTROLPOINT_STACK_EVTIPADDRESSCHANGED_H
 
 #include "UPnP/ControlPoint/Stack/Command.h"
-
-enum { kEvtIPAddressChanged_ID = 0x30001001 };
+#include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 
 // Tells every module that the host's addresses changed. Performs itself on
 // the constructing thread (the IP-address monitor's: the event loop); never

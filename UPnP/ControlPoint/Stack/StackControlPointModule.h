@@ -2,12 +2,7 @@
 #define UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
-
-// Stack command range.
-enum {
-    kUPnPStackFirstCommandID = 0x1000,
-    kUPnPStackLastCommandID = 0x1FFF
-};
+#include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 
 // The stack's own module "Stack", first in every stack's module list; serves
 // the stack command range. Built by the stack's construction.

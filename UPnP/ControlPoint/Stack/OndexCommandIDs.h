@@ -1,0 +1,94 @@
+#ifndef UPNP_CONTROLPOINT_STACK_ONDEXCOMMANDIDS_H
+#define UPNP_CONTROLPOINT_STACK_ONDEXCOMMANDIDS_H
+
+// Command IDs: the low 28 bits lie in the range of the module that serves the
+// command; the high four bits are flags. Each module's own IDs are listed in
+// its section below, beside its range.
+
+enum : unsigned long {
+    // Whatever error the command is completed with, 0 is recorded.
+    kUPnPCommandFlag_NoError = 0x10000000,
+    // Module-internal command.
+    kUPnPCommandFlag_Internal = 0x20000000,
+    // Release command: performed even while its device is being removed.
+    kUPnPCommandFlag_Release = 0x40000000,
+    // Device-removed event (with the no-error bit).
+    kUPnPCommandFlag_Removed = 0x80000000,
+    kUPnPCommandFlag_RemovedEvent = 0x90000000,
+    // Stack event that every module sees (internal and no-error bits).
+    kUPnPCommandFlag_StackEvent = 0x30000000,
+    // The low 28 bits select the module range.
+    kUPnPCommandIDMask = 0x0FFFFFFF
+};
+
+// Module ranges, first and last command ID.
+enum : unsigned long {
+    kUPnPStackFirstCommandID = 0x1000,
+    kUPnPStackLastCommandID = 0x1FFF,
+    kUPnPRendererFirstCommandID = 0x2000,
+    kUPnPRendererLastCommandID = 0x2FFF,
+    kUPnPPushControllerFirstCommandID = 0x2200,
+    kUPnPPushControllerLastCommandID = 0x31FF,
+    kUPnPServiceManagerFirstCommandID = 0x3000,
+    kUPnPServiceManagerLastCommandID = 0x30FF,
+    kUPnPContentServerFirstCommandID = 0x4000,
+    kUPnPContentServerLastCommandID = 0x41FF,
+    kUPnPUploadFirstCommandID = 0x4200,
+    kUPnPUploadLastCommandID = 0x43FF,
+    kUPnPRemoteUIFirstCommandID = 0x6000,
+    kUPnPRemoteUILastCommandID = 0x61FF,
+    kUPnPURLCacheFirstCommandID = 0x7000,
+    kUPnPURLCacheLastCommandID = 0x71FF,
+    kUPnPBrowseCacheFirstCommandID = 0x8000,
+    kUPnPBrowseCacheLastCommandID = 0x81FF,
+    kUPnPDownloadFirstCommandID = 0x9000,
+    kUPnPDownloadLastCommandID = 0x91FF,
+    kUPnPPlaylistFirstCommandID = 0xA000,
+    kUPnPPlaylistLastCommandID = 0xA1FF,
+    kUPnPScheduledRecordingFirstCommandID = 0xB000,
+    kUPnPScheduledRecordingLastCommandID = 0xB1FF,
+    kUPnPNameResolverFirstCommandID = 0xC000,
+    kUPnPNameResolverLastCommandID = 0xC1FF,
+    kUPnPInternetPushFirstCommandID = 0xD000,
+    kUPnPInternetPushLastCommandID = 0xD1FF,
+    kUPnPPrinterFirstCommandID = 0xE200,
+    kUPnPPrinterLastCommandID = 0xE3FF,
+    kUPnPGroupServiceFirstCommandID = 0xE500,
+    kUPnPGroupServiceLastCommandID = 0xE5FF
+};
+
+// Stack module.
+enum : unsigned long {
+    kCmdSearchDevices_ID = 0x30001000,
+    kEvtIPAddressChanged_ID = 0x30001001
+};
+
+// Renderer module.
+
+// Service manager.
+
+// Content server.
+
+// Upload.
+
+// Remote UI.
+
+// URL cache.
+
+// Browse cache.
+
+// Download.
+
+// Playlists.
+
+// Scheduled recording.
+
+// Name resolver.
+
+// Internet push.
+
+// Printer.
+
+// Group service.
+
+#endif
