@@ -46,7 +46,7 @@ bool UPnPControlPointModule::DoPerform(UPnPStack* aStack, UPnPCommand* aCommand)
         OndexContext* context = aStack->GetOndexContext();
         if (!release && GenericCP_DeviceIsBeingRemoved(device)) {
             const char* name = GetCommandName(aCommand);
-            zoLog(1, kLogModule, "Device is being removed: cannot perform '%s' (command ID = %p) (Ptr=%p)\n",
+            zoLog(kzoLog_Error, kLogModule, "Device is being removed: cannot perform '%s' (command ID = %p) (Ptr=%p)\n",
                   name != nullptr ? name : "Unknown", (void*)(uintptr_t)aCommand->mCommandID, (void*)device);
             context->SetCommandCompletedNoDevice(aCommand, -7, false);
             return true;

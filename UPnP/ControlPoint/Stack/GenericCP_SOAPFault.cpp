@@ -59,7 +59,7 @@ int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction)
         return 0;
     if (aAction != nullptr && strcmp(aAction, "GetSortCapabilitiesSpec") == 0)
         return 0;
-    zoLog(2, kGenericCP_LogModule, "Function '%s' is not available in service '%s' of device '%s'\n",
+    zoLog(kzoLog_Warning, kGenericCP_LogModule, "Function '%s' is not available in service '%s' of device '%s'\n",
           GenericCP_Text(aAction), GenericCP_Text(aService->mServiceType),
           aService->mDevice != nullptr ? GenericCP_Text(aService->mDevice->mFriendlyName) : "");
     return -13;
