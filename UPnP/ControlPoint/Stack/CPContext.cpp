@@ -252,12 +252,12 @@ void OndexContext::SetCommandCompleted(UPnPDevice* aDevice, UPnPCommand* aComman
     OndexContext* theContext = nullptr;
     if (aDevice == nullptr) {
         // No device to answer for: the request cannot have succeeded.
-        aError = -7;
+        aError = kOndexStatus_DeviceRemoved;
         theContext = aCommand->getStack()->GetOndexContext();
     } else {
         theContext = GetContext(aDevice);
         if (GenericCP_DeviceIsBeingRemoved(aDevice))
-            aError = -7;
+            aError = kOndexStatus_DeviceRemoved;
     }
     STATIC_CONTEXT_ASSERT(theContext);
     theContext->SetCommandCompletedNoDevice(aCommand, aError, aLocked);

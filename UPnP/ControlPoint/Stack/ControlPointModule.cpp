@@ -48,13 +48,13 @@ bool UPnPControlPointModule::DoPerform(UPnPStack* aStack, UPnPCommand* aCommand)
             const char* name = GetCommandName(aCommand);
             zoLog(kzoLog_Error, kLogModule, "Device is being removed: cannot perform '%s' (command ID = %p) (Ptr=%p)\n",
                   name != nullptr ? name : "Unknown", (void*)(uintptr_t)aCommand->mCommandID, (void*)device);
-            context->SetCommandCompletedNoDevice(aCommand, -7, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_DeviceRemoved, false);
             return true;
         }
         if (release) {
             if (context != nullptr) {
                 GenericCP_Release(device);
-                context->SetCommandCompletedNoDevice(aCommand, 0, false);
+                context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
             } else {
                 GenericCP_ReleaseWhenStackStopped(device);
             }

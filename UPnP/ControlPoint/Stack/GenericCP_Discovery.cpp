@@ -557,17 +557,17 @@ void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_AddDevice(aCP->mNoSSDPClient, aFirst, aSecond, aThird);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_RemoveDevice(aCP->mNoSSDPClient, aFirst, aSecond);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 void GenericCP_SearcherInfoSink(void* /*aClient*/, const char* aSearcher, const char* aTarget, void* aCPArg)

@@ -339,7 +339,7 @@ void UPnPStack::cancelRemainingCommands()
             continue;
         zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n", command->GetName(),
               (unsigned long)command->mUniqueID);
-        command->SetCompletionError(-7);
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
 }
@@ -644,7 +644,7 @@ void UPnPStack::performCommand(UPnPCommand* aCommand)
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
-        commandFailed(aCommand, aCommand->mfRemoveInProgress ? -7 : -3);
+        commandFailed(aCommand, aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
     } else {
         doPerformCommand(aCommand, false);
     }
@@ -657,7 +657,7 @@ void UPnPStack::executeCommand(UPnPCommand* aCommand)
     if (mfRunning.load())
         doPerformCommand(aCommand, false);
     else
-        commandFailed(aCommand, -3);
+        commandFailed(aCommand, kOndexStatus_StackNotRunning);
 }
 
 void UPnPStack::commandFailed(UPnPCommand* aCommand, int aError)
@@ -692,7 +692,7 @@ void UPnPStack::deviceRemoveCommands(UPnPDeviceBase*)
             continue;
         zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n", command->GetName(),
               (unsigned long)command->mUniqueID);
-        command->SetCompletionError(-7);
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
 }

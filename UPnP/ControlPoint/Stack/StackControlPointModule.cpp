@@ -54,17 +54,17 @@ bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aComma
     case kEvtIPAddressChanged_ID:
         if (aStack->isRunning()) {
             PerformStackCommand(aStack, aCommand);
-            context->SetCommandCompletedNoDevice(aCommand, 0, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
         } else {
             zoLog(kzoLog_Error, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
                   name, (unsigned long)aCommand->mUniqueID);
-            context->SetCommandCompletedNoDevice(aCommand, -8, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_StackEventNotRunning, false);
         }
         return true;
     default:
         zoLog(kzoLog_Error, kLogModule, "Unknown stack command to perform: command ID = %p\n",
               (void*)(uintptr_t)aCommand->mCommandID);
-        context->SetCommandCompletedNoDevice(aCommand, -4, false);
+        context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_NoSuchService, false);
         return true;
     }
 }
