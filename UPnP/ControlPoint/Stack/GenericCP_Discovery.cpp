@@ -507,6 +507,22 @@ packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsig
     return packet;
 }
 
+namespace {
+
+// The device's list of requests in flight, made on first use. The list's own
+// lock guards its entries: requests are queued from any thread.
+ILibLinkedList* DeviceRequests(UPnPDevice* aDevice)
+{
+    GenericCP_LockControlPoint(aDevice->mCP);
+    if (aDevice->mRequests == nullptr)
+        aDevice->mRequests = ILibLinkedList_Create();
+    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
+    GenericCP_UnlockControlPoint(aDevice->mCP);
+    return list;
+}
+
+} // namespace
+
 bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
                                   ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2)
 {
@@ -515,40 +531,62 @@ bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsign
         ILibDestructPacket(aPacket);
         return false;
     }
-    if (aDevice->mRequests == nullptr)
-        aDevice->mRequests = ILibLinkedList_Create();
-    // Engine requests are queued on the loop thread, so no answer runs
-    // before the token is remembered.
+    ILibLinkedList* list = DeviceRequests(aDevice);
+    // Held while queueing, so no answer forgets the request before it is
+    // remembered.
+    ILibLinkedList_Lock(list);
     ILibWebClient_RequestToken token = nullptr;
     ILibWebClient_PipelineRequestSafe(&token, static_cast<ILibWebClient_Module*>(aDevice->mCP->mHTTPClient),
                                       &destination, aPacket, aHandler, aUser1, aUser2);
     if (token != nullptr)
-        ILibLinkedList_AddTail(static_cast<ILibLinkedList*>(aDevice->mRequests), token);
+        ILibLinkedList_AddTail(list, token);
+    ILibLinkedList_UnLock(list);
+    return true;
+}
+
+bool GenericCP_QueueDeviceAction(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, char* aHeader,
+                                 int aHeaderLength, char* aBody, int aBodyLength, ILibWebClient_OnResponse aHandler,
+                                 void* aUser1, void* aUser2, int aQueueClass)
+{
+    struct sockaddr_in destination;
+    if (ILibSetIPAddress(&destination, aHost, aPort) != 0)
+        return false;
+    ILibLinkedList* list = DeviceRequests(aDevice);
+    ILibLinkedList_Lock(list);
+    ILibWebClient_RequestToken token = nullptr;
+    ILibWebClient_PipelineRequestExSafeQOS(&token, static_cast<ILibWebClient_Module*>(aDevice->mCP->mHTTPClient),
+                                           &destination, aHeader, aHeaderLength, 0, aBody, aBodyLength, 0, aHandler,
+                                           aUser1, aUser2, 0, aQueueClass);
+    if (token != nullptr)
+        ILibLinkedList_AddTail(list, token);
+    ILibLinkedList_UnLock(list);
     return true;
 }
 
 void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
-    if (list != nullptr)
-        ILibLinkedList_Remove_ByData(list, aToken);
+    ILibLinkedList* list = DeviceRequests(aDevice);
+    ILibLinkedList_Lock(list);
+    ILibLinkedList_Remove_ByData(list, aToken);
+    ILibLinkedList_UnLock(list);
 }
 
 void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
-    if (list == nullptr)
-        return;
-    // Copy first: cancelling may report at once.
+    ILibLinkedList* list = DeviceRequests(aDevice);
+    // Copy first, and cancel without the list's lock: cancelling may report
+    // at once.
+    ILibLinkedList_Lock(list);
     long count = ILibLinkedList_GetCount(list);
-    if (count <= 0)
-        return;
-    ILibWebClient_RequestToken* tokens =
-        static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
+    ILibWebClient_RequestToken* tokens = nullptr;
     long i = 0;
-    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
-         n = ILibLinkedList_GetNextNode(n))
-        tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
+    if (count > 0) {
+        tokens = static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
+        for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
+             n = ILibLinkedList_GetNextNode(n))
+            tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
+    }
+    ILibLinkedList_UnLock(list);
     for (long k = 0; k < i; ++k)
         ILibWebClient_CancelRequest(tokens[k]);
     zoFree(tokens);

@@ -159,6 +159,13 @@ packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsig
 bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort,
                                   packetheader* aPacket, ILibWebClient_OnResponse aHandler, void* aUser1,
                                   void* aUser2);
+// The same for a request given as a ready head and body (zoMalloc'd; the
+// HTTP client takes both once queued), on queue class aQueueClass. Any thread.
+// False when the host is not an IPv4 address: nothing queued, the buffers
+// are still the caller's.
+bool GenericCP_QueueDeviceAction(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, char* aHeader,
+                                 int aHeaderLength, char* aBody, int aBodyLength, ILibWebClient_OnResponse aHandler,
+                                 void* aUser1, void* aUser2, int aQueueClass);
 // Forgets a finished request of the device (its answer handler calls it).
 void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken);
 // Cancels every request in flight for the device; each still reaches its
