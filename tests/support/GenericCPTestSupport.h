@@ -57,6 +57,8 @@ public:
         bool mNoManual = true;        // no manual-discovery client
         bool mRealClock = false;      // the system clock instead of the test clock
         uint32_t mMaxDevices = 0;     // the SSDP client's device maximum
+        uint32_t mAnswerTimeout = 0;  // the HTTP client's answer time-out, seconds (0: its default)
+        uint32_t mMaxActionBody = 0;  // the HTTP client's SOAP answer body limit (0: its default)
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };
