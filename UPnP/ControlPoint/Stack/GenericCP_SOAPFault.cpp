@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
+#include "platform/ILib/ILibSOAPProtocol.h"
 #include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
@@ -15,7 +16,7 @@ int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength)
     ILibXMLNode* nodes = ILibParseXML(buffer, 0, aLength);
     int result = aDefaultCode;
     if (nodes != nullptr && ILibProcessXMLNodeList(nodes) == 0) {
-        static const char* const kPath[] = {"Envelope", "Body", "Fault", "detail", "UPnPError", "errorCode"};
+        static const char* const kPath[] = {ILibSOAP_FaultPath};
         ILibXMLNode* level = nodes;   // first top-level element
         ILibXMLNode* found = nullptr;
         for (const char* name : kPath) {
