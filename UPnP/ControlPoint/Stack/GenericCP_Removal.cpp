@@ -24,7 +24,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
           (void*)aDevice);
     GenericCP_AddRef(aDevice);
 
-    ILibLifeTime_t* lifetime = static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
+    ILibLifeTime_t* lifetime = aCP->mLifeTimeMonitor;
     ILibLifeTime_Remove(lifetime, aDevice);
     ILibLifeTime_Remove(lifetime, &aDevice->mCP);
 
@@ -40,7 +40,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
         if (theService->mSID != nullptr && aCP->mSIDTable != nullptr) {
             zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n", theService->mSID, name,
                   (void*)aDevice);
-            ILibHashTree* sids = static_cast<ILibHashTree*>(aCP->mSIDTable);
+            ILibHashTree* sids = aCP->mSIDTable;
             if (ILibGetEntry(sids, theService->mSID, (int)strlen(theService->mSID)) == theService)
                 ILibDeleteEntry(sids, theService->mSID, (int)strlen(theService->mSID));
         }
@@ -65,7 +65,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     if (aKeepInTable == 0) {
         GenericCP_DumpDeviceList(aCP);
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing device '%s' from table (Ptr=%p)\n", name, (void*)aDevice);
-        ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+        ILibHashTree* table = aCP->mDeviceTable;
         ILibHashTree_Lock(table);
         if (ILibGetEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN)) == aDevice)
             ILibDeleteEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN));

@@ -26,15 +26,7 @@ struct SubscribeRequest {
 
 const uint32_t kMaxRenewalSeconds = 86400;
 
-ILibLifeTime_t* LifeTime(GenericCP_CP* aCP)
-{
-    return static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
-}
 
-ILibHashTree* SIDTable(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mSIDTable);
-}
 
 void Finish(SubscribeRequest* aRequest, int aSuccess)
 {
@@ -86,7 +78,7 @@ uint32_t RenewalDelay(const char* aValue)
 
 void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStoredHere, int aSuccess, void* aData)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aCP->mEarlyEvents);
+    ILibLinkedList* list = aCP->mEarlyEvents;
     uint32_t now = GenericCP_NowSeconds(aCP);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr;) {
         CPEventData* e = static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n));
@@ -148,7 +140,7 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
             // A fresh subscription takes the SID of its own answer; an older
             // SID of the service leaves the table with it.
             if (service->mSID != nullptr) {
-                ILibHashTree* sids = SIDTable(cp);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                     ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
             }
@@ -159,17 +151,17 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
         }
         zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
               GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibAddEntry(SIDTable(cp), service->mSID, (int)strlen(service->mSID), service);
+        ILibAddEntry(cp->mSIDTable, service->mSID, (int)strlen(service->mSID), service);
         GenericCP_AddRef(device);
         ++device->mReferenceTiedToEvents;
         service->mfTiedReference = 1;
         service->mSubscriptionState = kGenericCP_Subscription_Subscribed;
-        ILibLifeTime_Remove(LifeTime(cp), service);
-        ILibLifeTime_AddEx(LifeTime(cp), service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
+        ILibLifeTime_AddEx(cp->mLifeTimeMonitor, service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
         success = 1;
     } else {
         if (request->mRenewal && service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
+            ILibHashTree* sids = cp->mSIDTable;
             if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                 ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
         }
@@ -215,7 +207,7 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
             // The overtaken renewal took the SID's reference and timer with
             // it: nothing keeps the subscription, so its SID goes too.
             if (service->mfTiedReference == 0 && service->mSID != nullptr && !GenericCP_DeviceIsBeingRemoved(device)) {
-                ILibHashTree* sids = SIDTable(cp);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                     ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
                 zoFree(service->mSID);
@@ -226,9 +218,9 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
         success = 1;
         zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibLifeTime_Remove(LifeTime(cp), service);
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
         if (service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
+            ILibHashTree* sids = cp->mSIDTable;
             if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                 ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
             zoFree(service->mSID);
@@ -279,7 +271,7 @@ void DoSubscribe(SubscribeRequest* aRequest)
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "Content-Length", "0");
         unsigned short serverPort =
-            ILibWebServer_GetPortNumber(static_cast<ILibWebServer_ServerToken>(cp->mGENAServer));
+            ILibWebServer_GetPortNumber(cp->mGENAServer);
         size_t size = strlen(GenericCP_Text(device->mLocalInterfaceAddress)) + strlen(path) + 32;
         char* callback = static_cast<char*>(zoMalloc(size));
         snprintf(callback, size, path[0] == '/' ? "<http://%s:%u%s>" : "<http://%s:%u/%s>",
