@@ -484,66 +484,6 @@ void GenericCP_DeviceExpired(UPnPDevice* aDevice)
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_Expired);
 }
 
-packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort, const char* aPath,
-                                       const char* aMethod)
-{
-    packetheader* packet = ILibCreateEmptyPacket();
-    ILibSetVersion(packet, "1.1", 3);
-    ILibSetDirective(packet, aMethod, -1, aPath, -1);
-    char host[300];
-    snprintf(host, sizeof host, "%s:%u", aIP, (unsigned)aPort);
-    ILibAddHeader(packet, "Host", host);
-    ILibAddHeader(packet, "User-Agent", GenericCP_Text(aCP->mUserAgent));
-    return packet;
-}
-
-bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
-                                  ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2)
-{
-    struct sockaddr_in destination;
-    if (ILibSetIPAddress(&destination, aHost, aPort) != 0) {
-        ILibDestructPacket(aPacket);
-        return false;
-    }
-    if (aDevice->mRequests == nullptr)
-        aDevice->mRequests = ILibLinkedList_Create();
-    // Engine requests are queued on the loop thread, so no answer runs
-    // before the token is remembered.
-    ILibWebClient_RequestToken token = nullptr;
-    ILibWebClient_PipelineRequestSafe(&token, aDevice->mCP->mHTTPClient,
-                                      &destination, aPacket, aHandler, aUser1, aUser2);
-    if (token != nullptr)
-        ILibLinkedList_AddTail(aDevice->mRequests, token);
-    return true;
-}
-
-void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken)
-{
-    ILibLinkedList* list = aDevice->mRequests;
-    if (list != nullptr)
-        ILibLinkedList_Remove_ByData(list, aToken);
-}
-
-void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
-{
-    ILibLinkedList* list = aDevice->mRequests;
-    if (list == nullptr)
-        return;
-    // Copy first: cancelling may report at once.
-    long count = ILibLinkedList_GetCount(list);
-    if (count <= 0)
-        return;
-    ILibWebClient_RequestToken* tokens =
-        static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
-    long i = 0;
-    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
-         n = ILibLinkedList_GetNextNode(n))
-        tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
-    for (long k = 0; k < i; ++k)
-        ILibWebClient_CancelRequest(tokens[k]);
-    zoFree(tokens);
-}
-
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
