@@ -200,28 +200,27 @@ void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvok
     char* host = nullptr;
     char* path = nullptr;
     unsigned short port = 0;
-    char* header = nullptr;
     size_t headerLength = 0;
     bool queued = false;
     if (ILibParseUri(aService->mControlURL, &host, &port, &path) == 0) {
-        header = CPInvoke_BuildHeader(aAction, aService->mServiceTypeNoVersion, path, host, port,
+        char* header = CPInvoke_BuildHeader(aAction, aService->mServiceTypeNoVersion, path, host, port,
                                       device->mCP->mUserAgent, bodyLength, &headerLength);
         CPInvokeState* state = static_cast<CPInvokeState*>(zoMallocZeroed(sizeof(CPInvokeState)));
         state->mCallback = aCallback;
         state->mUser = aUser;
         state->mAction = aAction;
         state->mDispatch = aDispatch;
-        queued = GenericCP_QueueDeviceAction(device, host, port, header, (int)headerLength, body, (int)bodyLength,
-                                             aAction->mSink, aService, state, aAction->mService->mQueueClass);
+        // The device's request path takes the buffers, queued or not.
+        queued = GenericCP_QueueDeviceRequestEx(device, host, port, header, (int)headerLength, body, (int)bodyLength,
+                                                aAction->mService->mQueueClass, aAction->mSink, aService, state);
         if (!queued)
             zoFree(state);
+    } else {
+        zoFree(body);
     }
     zoFree(host);
     zoFree(path);
     if (!queued) {
-        // Nothing went out: the buffers are still ours.
-        zoFree(header);
-        zoFree(body);
         GenericCP_Release(device);
         CallBack(aAction, aDispatch, aCallback, aService, kOndexStatus_NoAnswer, aUser, nullptr);
     }
@@ -312,16 +311,15 @@ void CPInvoke_FreeValues(const CPInvokeAction* aAction, CPInvokeValue* aValues)
     }
 }
 
-void CPInvoke_ResponseSink(ILibWebClient_StateObject aSender, int aInterruptCode, packetheader* aHeader, char* aBody,
-                           int* aBeginPointer, int aEndPointer, int aDone, void* aServiceArg, void* aStateArg,
-                           int* /*aPause*/)
+void CPInvoke_ResponseSink(ILibWebClient_StateObject /*aSender*/, int aInterruptCode, packetheader* aHeader,
+                           char* aBody, int* aBeginPointer, int aEndPointer, int aDone, void* aServiceArg,
+                           void* aStateArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
     UPnPService* service = static_cast<UPnPService*>(aServiceArg);
     CPInvokeState* state = static_cast<CPInvokeState*>(aStateArg);
     UPnPDevice* device = service->mDevice;
-    GenericCP_ForgetDeviceRequest(device, aSender);
     const CPInvokeAction* action = state->mAction;
     if (state->mCallback != nullptr) {
         CPInvokeValue values[kCPInvoke_MaxValues];

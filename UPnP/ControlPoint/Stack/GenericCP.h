@@ -137,7 +137,7 @@ struct UPnPDevice {
     void* mGroupCapabilities;       // owned renderer-group capabilities record
     void* mGroupInfo;               // owned renderer-group information record
     uint8_t mfRegistered;           // held by the device tracker
-    ILibLinkedList* mRequests;      // HTTP requests in flight for this device (the list's own lock)
+    ILibLinkedList* mRequests;      // GenericCP_DeviceRequest*s in flight for this device (loop thread)
 };
 
 // One evented variable of an event-table entry; the list ends with a null name.

@@ -1,6 +1,5 @@
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
-#include "platform/ILib/ILibLinkedList.h"
 #include "platform/ILib/ILibStringParsers.h"
 #include "platform/ILib/ILibUri.h"
 #include "platform/ILib/ILibXML.h"
@@ -323,8 +322,6 @@ UPnPDevice* GenericCP_ProcessDeviceNode(ILibXMLNode* aDeviceNode, GenericCP_CP* 
     device->mMaxVersion = 1;
     device->mCP = aCP;
     device->mMaxAge = aMaxAge;
-    // Made before the record is shared: requests are queued from any thread.
-    device->mRequests = ILibLinkedList_Create();
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&aLocalAddress);
     char address[16];
     snprintf(address, sizeof address, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);

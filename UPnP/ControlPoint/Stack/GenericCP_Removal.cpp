@@ -28,9 +28,6 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     ILibLifeTime_Remove(lifetime, aDevice);
     ILibLifeTime_Remove(lifetime, &aDevice->mCP);
 
-    // Only this device's own requests are cancelled; each still reaches its
-    // handler with a failure, which drops the reference it holds.
-    GenericCP_CancelDeviceRequests(aDevice);
     GenericCP_ForgetSubscriptions(aDevice);
     for (UPnPService* theService = aDevice->mFirstService; theService != nullptr; theService = theService->mNext) {
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
@@ -90,6 +87,9 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     }
     zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n",
           name, (void*)aDevice);
+    // Only this device's own requests are cancelled; each reaches its handler
+    // with a failure after the removal, and drops the reference it holds.
+    GenericCP_CancelDeviceRequests(aDevice);
     zoLog(kzoLog_Debug, kGenericCP_LogModule,
           "Removing reference used to keep device '%s' available during removal process (Ptr=%p)\n", name,
           (void*)aDevice);

@@ -83,5 +83,5 @@ const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand* aCommand)
 
 int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand*, UPnPCommandCompletedAction*)
 {
-    return 0;
+    return kUPnPCompletion_Passed;
 }

@@ -27,13 +27,6 @@ std::string Delayed(int aMs)
     return "{\"delay_ms\": " + std::to_string(aMs) + ", \"response\": {\"Id\": \"7\"}}";
 }
 
-int Tracked(RunningControlPoint& aCP)
-{
-    int count = 0;
-    aCP.Runner().Run([&] { count = GenericCP_DeviceTracker_Count(aCP.CP()->mTracker); });
-    return count;
-}
-
 } // namespace
 
 TEST(CPInvokeLifecycle, RefusedBeforeTheInvokerReturns)
@@ -152,7 +145,9 @@ TEST(CPInvokeLifecycle, RemovalCancelsTheDevicesRequests)
         EXPECT_NE(std::this_thread::get_id(), s.mThread);
     }
     device.DropRecord();
-    EXPECT_TRUE(device.CP().Runner().WaitFor([&] { return Tracked(device.CP()) == 0; }));
+    // The predicate runs on the loop thread.
+    EXPECT_TRUE(device.CP().Runner().WaitFor(
+        [&] { return GenericCP_DeviceTracker_Count(device.CP().CP()->mTracker) == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (Seen& s : outcomes)
         EXPECT_EQ(1, s.Calls());
@@ -187,6 +182,8 @@ TEST(CPInvokeLifecycle, LoopEndReachesTheCallbackOnce)
     CPInvoke_ContentDirectory_DestroyObject(CP_GetService_ContentDirectory(device.Record()), &SoapRecord, &without,
                                             "1");
     ASSERT_TRUE(device.WaitSoapRequests(1));
+    // The requests' references keep the record while the loop ends.
+    device.DropRecord();
     device.CP().Stop();
     ASSERT_TRUE(withOut.Wait(2000));
     ASSERT_TRUE(without.Wait(2000));
