@@ -31,7 +31,6 @@ private:
 // Releases the device's references until it is destroyed.
 void DestroyTestDevice(UPnPDevice* aDevice);
 
-#endif
 
 #include "support/ChainRunner.h"
 
@@ -104,3 +103,5 @@ private:
 std::string FakeDeviceSpec(const std::vector<std::pair<std::string, std::string>>& aFileRoutes,
                            const std::vector<std::string>& aExtraRoutes = {},
                            const std::string& aAnswers = "");
+
+#endif
