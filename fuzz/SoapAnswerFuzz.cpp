@@ -17,6 +17,7 @@ const CPInvokeArgument kOut[] = {{"Text", kCPInvoke_Text},
                                  {"Bytes", kCPInvoke_Base64},
                                  {"Other", kCPInvoke_Text}};
 const CPInvokeAction kAction = {&kService, "Act", nullptr, 0, kOut, 6, &CPInvoke_ResponseSink};
+const int kTexts[] = {0, 6};   // slots of the two texts
 
 } // namespace
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     int error = CPInvoke_ReadAnswer(&kAction, body, (int)aSize, values);
     if (error != 0 && error != -2)
         abort();
-    for (int text : {0, 6}) {
+    for (int text : kTexts) {
         const char* t = values[text].mText;
         if (t != nullptr && (t < body || t >= body + aSize + 1 || strlen(t) > aSize))
             abort();
