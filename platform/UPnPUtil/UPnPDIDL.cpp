@@ -60,6 +60,34 @@ std::string ResolvedURI(const char* aBaseURL, const char* aURI, bool* aValid)
     return out;
 }
 
+bool IsBlankByte(char aChar)
+{
+    return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n';
+}
+
+// The element's text as ILibXMLNode_GetString reads it, in aScratch. Plain
+// character data (no markup, no reference) is taken as it stands.
+const char* ChildText(ILibXMLNode* aNode, std::string& aScratch)
+{
+    char* inner = nullptr;
+    int length = ILibReadInnerXML(aNode, &inner);
+    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '&', (size_t)length) == nullptr &&
+        memchr(inner, '<', (size_t)length) == nullptr) {
+        while (length > 0 && IsBlankByte(*inner)) {
+            ++inner;
+            --length;
+        }
+        while (length > 0 && IsBlankByte(inner[length - 1]))
+            --length;
+        aScratch.assign(inner, (size_t)length);
+        return aScratch.c_str();
+    }
+    char* text = ILibXMLNode_GetString(aNode, 0, nullptr);
+    aScratch = text;
+    zoFree(text);
+    return aScratch.c_str();
+}
+
 void SetText(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const char* aText)
 {
     zoPackedData_SetData(aData, anEntry, aTag, aText, (uint32_t)strlen(aText) + 1);
@@ -127,13 +155,13 @@ bool IsTrue(const char* aText)
 }
 
 // An attribute's value, unescaped once.
-std::string AttributeValue(const ILibXMLAttribute* anAttribute)
+const std::string& AttributeValue(const ILibXMLAttribute* anAttribute, std::string& aScratch)
 {
-    std::string value(anAttribute->Value != nullptr ? anAttribute->Value : "",
-                      anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0);
-    if (!value.empty())
-        value.resize((size_t)ILibInPlaceXmlUnEscapeLength(&value[0], (int)value.size()));
-    return value;
+    aScratch.assign(anAttribute->Value != nullptr ? anAttribute->Value : "",
+                    anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0);
+    if (!aScratch.empty() && memchr(aScratch.data(), '&', aScratch.size()) != nullptr)
+        aScratch.resize((size_t)ILibInPlaceXmlUnEscapeLength(&aScratch[0], (int)aScratch.size()));
+    return aScratch;
 }
 
 std::string QualifiedName(const char* aPrefix, int aPrefixLength, const char* aName, int aNameLength)
@@ -153,11 +181,20 @@ bool IsNamespaceDeclaration(const ILibXMLAttribute* anAttribute)
            (anAttribute->Prefix == nullptr && NameIs(anAttribute->Name, anAttribute->NameLength, "xmlns"));
 }
 
+// Scratch texts of the reader, kept between objects.
+thread_local std::string sScratchText;
+thread_local std::string sScratchValue;
+
 struct ObjectReader {
     const char* mBaseURL;
     zoPackedData_t* mEntry;
     zoPackedData_t* mResources;
-    zoArray_t* mAlbumArt = nullptr;
+    // The album-art pairs in the flat form of a string array: the count,
+    // then each text with its terminating zero.
+    std::string mAlbumArt;
+    uint32_t mAlbumArtTexts = 0;
+    std::string& mText = sScratchText;
+    std::string& mValue = sScratchValue;
     int mExtraPairs = 0;
     uint16_t mNextEntryExtra = kUPnPDIDL_Entry_FixedCount;
 
@@ -175,7 +212,7 @@ struct ObjectReader {
         for (ILibXMLAttribute* a = anAttributes; a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
-            std::string value = AttributeValue(a);
+            const std::string& value = AttributeValue(a, mValue);
             const char* name = a->Name;
             int length = a->NameLength;
             uint32_t number;
@@ -205,20 +242,21 @@ struct ObjectReader {
         std::string uri = ResolvedURI(mBaseURL, aText, &valid);
         if (!valid || uri.empty())
             return;
-        if (mAlbumArt == nullptr)
-            mAlbumArt = zoStringArray_New();
-        if (zoArray_GetCount(mAlbumArt) >= 2u * kUPnPDIDL_MaxResources)
+        if (mAlbumArtTexts >= 2u * kUPnPDIDL_MaxResources)
             return;
         std::string profile;
         ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
         for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next)
             if (NameIs(a->Name, a->NameLength, "profileID")) {
-                profile = AttributeValue(a);
+                profile = AttributeValue(a, mValue);
                 break;
             }
         ILibDestructXMLAttributeList(attributes);
-        zoStringArray_Append(mAlbumArt, uri.c_str());
-        zoStringArray_Append(mAlbumArt, profile.c_str());
+        if (mAlbumArt.empty())
+            mAlbumArt.assign(sizeof(uint32_t), '\0');
+        mAlbumArt.append(uri.c_str(), uri.size() + 1);
+        mAlbumArt.append(profile.c_str(), profile.size() + 1);
+        mAlbumArtTexts += 2;
     }
 
     void ReadResource(ILibXMLNode* aNode, const char* aText)
@@ -229,14 +267,14 @@ struct ObjectReader {
         std::string uri = ResolvedURI(mBaseURL, aText, &valid);
         if (!valid)
             return;
-        uint32_t r = zoPackedData_AddNewEntry(mResources);
+        uint32_t r = zoPackedData_AddNewEntryWithCapacity(mResources, 12, 256);
         SetText(mResources, r, kUPnPDIDL_Res_URI, uri.c_str());
         uint16_t nextExtra = kUPnPDIDL_Res_FixedCount;
         ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
         for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
-            std::string value = AttributeValue(a);
+            const std::string& value = AttributeValue(a, mValue);
             const char* name = a->Name;
             int length = a->NameLength;
             uint32_t number;
@@ -294,7 +332,7 @@ struct ObjectReader {
 
     void ReadChild(ILibXMLNode* aNode)
     {
-        char* text = ILibXMLNode_GetString(aNode, 0, nullptr);
+        const char* text = ChildText(aNode, mText);
         uint32_t number;
         if (NodeIs(aNode, "title"))
             SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Title, text);
@@ -320,7 +358,6 @@ struct ObjectReader {
             ReadResource(aNode, text);
         else
             AddEntryExtra(QualifiedName(aNode->NSTag, aNode->NSLength, aNode->Name, aNode->NameLength), text);
-        zoFree(text);
     }
 };
 
@@ -340,7 +377,7 @@ int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* a
     reader.mBaseURL = aBaseURL;
     reader.mEntry = zoPackedData_New(1);
     reader.mResources = zoPackedData_New(1);
-    zoPackedData_AddNewEntry(reader.mEntry);
+    zoPackedData_AddNewEntryWithCapacity(reader.mEntry, 16, 512);
     SetU16(reader.mEntry, 0, kUPnPDIDL_Entry_Container, aItem ? 0 : 1);
     SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Restricted, 1);
     SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Playable, 1);
@@ -352,11 +389,13 @@ int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* a
         if (artist != nullptr)
             SetText(reader.mEntry, 0, kUPnPDIDL_Entry_Creator, artist);
     }
-    if (reader.mAlbumArt != nullptr) {
-        zoPackedData_AddArray(reader.mEntry, 0, kUPnPDIDL_Entry_AlbumArt, reader.mAlbumArt,
-                              zoStringArray_FlattenerFunc);
-        zoArray_Delete(reader.mAlbumArt);
+    if (reader.mAlbumArtTexts > 0) {
+        memcpy(&reader.mAlbumArt[0], &reader.mAlbumArtTexts, sizeof(uint32_t));
+        zoPackedData_SetData(reader.mEntry, 0, kUPnPDIDL_Entry_AlbumArt, reader.mAlbumArt.data(),
+                             (uint32_t)reader.mAlbumArt.size());
     }
+    zoPackedData_Compact(reader.mEntry);
+    zoPackedData_Compact(reader.mResources);
     *anEntry = reader.mEntry;
     *aResources = reader.mResources;
     return 0;
