@@ -23,6 +23,9 @@ namespace {
 
 const int kLogModule = 11;
 const size_t kReadChunk = 65536;
+// A request that expects "100-continue" sends its body anyway once the head
+// went out this long ago without a 1xx answer.
+const uint64_t kContinueWaitMs = 1000;
 
 struct Client;
 struct Connection;
@@ -54,6 +57,8 @@ struct Request {
     bool cancelled = false;
     bool bodyEnded = false;
     bool gotContinue = false;
+    bool continueWaitOver = false;
+    uint64_t headSentAt = 0;
     bool answerBytes = false;
     bool retried = false;
     bool sendOKArmed = false;
@@ -251,6 +256,7 @@ void sStartOnConnection(Client* c, Request* r, Connection* conn)
     int seconds = r->timeoutSeconds > 0 ? r->timeoutSeconds : (int)c->config.answerTimeoutSeconds;
     r->deadline = sNow(c) + (uint64_t)seconds * 1000u;
     if (conn->state == kConn_Open) {
+        r->headSentAt = sNow(c);
         conn->out.push_back(r->head);
         if (!r->streamed && !r->body.empty())
             conn->out.push_back(r->body);
@@ -610,6 +616,15 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         sKick(c, p);
         Connection* conn = p->conn;
         Request* r = conn != nullptr ? conn->current : nullptr;
+        if (r != nullptr && r->streamed && r->expectContinue && !r->gotContinue && !r->continueWaitOver &&
+            r->headSentAt != 0) {
+            if (now >= r->headSentAt + kContinueWaitMs) {
+                r->continueWaitOver = true;
+                r->sendOKArmed = true;
+            } else {
+                next = std::min(next, r->headSentAt + kContinueWaitMs);
+            }
+        }
         if (r != nullptr && r->streamed)
             sCallSendOK(c, r);
         conn = p->conn;
@@ -696,6 +711,7 @@ void sPostSelect(void* object, int, ILibChain_PollSet* set)
             conn->state = kConn_Open;
             conn->localAddress = ILibSocket_LocalAddress(conn->fd);
             if (r != nullptr) {
+                r->headSentAt = sNow(c);
                 conn->out.push_back(r->head);
                 if (!r->streamed && !r->body.empty())
                     conn->out.push_back(r->body);
@@ -1108,4 +1124,12 @@ void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject sender, int bytes
     Request* r = sLookup(sender);
     if (r != nullptr && r->conn != nullptr)
         ILibSocket_SetSendBufferSize(r->conn->fd, bytes);
+}
+
+int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject sender)
+{
+    Request* r = sLookup(sender);
+    if (r == nullptr || !r->expectContinue)
+        return 1;
+    return r->gotContinue || r->continueWaitOver;
 }

@@ -118,5 +118,9 @@ void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, 
 int ILibWebClient_WaitForClose(ILibWebClient_StateObject sender); // the answer ends when the peer closes
 int ILibWebClient_GetSocket(ILibWebClient_StateObject sender);    // -1 when not connected
 void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject sender, int bytes); // 0: leave as is
+// A streamed request that expects "100-continue": non-zero once its 1xx came,
+// or once 1 s passed after its head without one (the send-OK sink is then
+// called again, so the body may start anyway). Non-zero for other requests.
+int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject sender);
 
 #endif

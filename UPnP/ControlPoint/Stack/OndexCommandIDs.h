@@ -62,6 +62,12 @@ enum : unsigned long {
     kCmdSearchDevices_ID = 0x30001000,
     kEvtIPAddressChanged_ID = 0x30001001
 };
+// Stack module: URL retrieval and HTTP POST upload.
+enum : unsigned long {
+    kCmdRetrieveURL_ID = 0x1002,
+    kCmdPostURL_ID = 0x1004,
+    kCmdRetrieveURLInBuffer_ID = 0x1009
+};
 
 // Renderer module.
 
@@ -84,6 +90,9 @@ enum : unsigned long {
 // Scheduled recording.
 
 // Name resolver.
+enum : unsigned long {
+    kCmdResolveHostName_ID = 0x2000C000
+};
 
 // Internet push.
 
