@@ -128,7 +128,7 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
     client->mLink.Destroy = Destroy;
     client->mChain = aChain;
     client->mLifeTime = ILibCreateLifeTime(aChain);
-    client->mMaxAge = aConfig != nullptr && aConfig->mMaxAge >= 2 ? aConfig->mMaxAge : 1800;
+    client->mMaxAge = aConfig != nullptr && aConfig->mMaxAge >= 2 ? aConfig->mMaxAge : ILibSSDP_DefaultMaxAge;
     client->mTarget = aSearchTarget;
     client->mID = aSearchTarget;
     client->mSink = aSink;

@@ -73,7 +73,7 @@ UPnPDevice* GenericCP_GetDeviceAtUDN(GenericCP_CP* aCP, const char* aUDN)
 {
     if (aCP == nullptr || aUDN == nullptr || aCP->mDeviceTable == nullptr)
         return nullptr;
-    ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+    ILibHashTree* table = aCP->mDeviceTable;
     UPnPDevice* found = nullptr;
     ILibHashTree_Lock(table);
     int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, aUDN, (int)strlen(aUDN)));
@@ -129,9 +129,9 @@ void GenericCP_RemoveServiceFromDevice(UPnPDevice* aDevice, UPnPService* aServic
             // tied to its SID is still dropped by the device's removal.
             GenericCP_CP* cp = aDevice->mCP;
             if (cp != nullptr && cp->mLifeTimeMonitor != nullptr)
-                ILibLifeTime_Remove(static_cast<ILibLifeTime_t*>(cp->mLifeTimeMonitor), aService);
+                ILibLifeTime_Remove(cp->mLifeTimeMonitor, aService);
             if (cp != nullptr && cp->mSIDTable != nullptr && aService->mSID != nullptr) {
-                ILibHashTree* sids = static_cast<ILibHashTree*>(cp->mSIDTable);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, aService->mSID, (int)strlen(aService->mSID)) == aService)
                     ILibDeleteEntry(sids, aService->mSID, (int)strlen(aService->mSID));
             }
@@ -148,7 +148,7 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
           GenericCP_Text(aDevice->mFriendlyName), (void*)aDevice);
     GenericCP_CP* cp = aDevice->mCP;
     if (aCPAvailable != 0 && cp != nullptr && cp->mLifeTimeMonitor != nullptr)
-        zoAssertText(ILibLifeTime_Has(static_cast<ILibLifeTime_t*>(cp->mLifeTimeMonitor), aDevice) == 0,
+        zoAssertText(ILibLifeTime_Has(cp->mLifeTimeMonitor, aDevice) == 0,
                      "(afCPAvailable == 0) || ILibLifeTime_Has(aDevice->mCP->mLifeTimeMonitor, aDevice) == 0",
                      kGenericCP_SourcePath, __LINE__);
     while (aDevice->mFirstService != nullptr) {
@@ -164,7 +164,7 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     zoFree(aDevice->mIconData);
-    ILibLinkedList_Destroy(static_cast<ILibLinkedList*>(aDevice->mRequests));
+    ILibLinkedList_Destroy(aDevice->mRequests);
     aDevice->mRequests = nullptr;
     char** texts[] = {&aDevice->mDLNACapabilities, &aDevice->mDLNADocuments,    &aDevice->mDeviceType,
                       &aDevice->mUDN,              &aDevice->mLocationURL,      &aDevice->mPresentationURL,

@@ -24,13 +24,10 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
           (void*)aDevice);
     GenericCP_AddRef(aDevice);
 
-    ILibLifeTime_t* lifetime = static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
+    ILibLifeTime_t* lifetime = aCP->mLifeTimeMonitor;
     ILibLifeTime_Remove(lifetime, aDevice);
     ILibLifeTime_Remove(lifetime, &aDevice->mCP);
 
-    // Only this device's own requests are cancelled; each still reaches its
-    // handler with a failure, which drops the reference it holds.
-    GenericCP_CancelDeviceRequests(aDevice);
     GenericCP_ForgetSubscriptions(aDevice);
     for (UPnPService* theService = aDevice->mFirstService; theService != nullptr; theService = theService->mNext) {
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
@@ -40,7 +37,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
         if (theService->mSID != nullptr && aCP->mSIDTable != nullptr) {
             zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n", theService->mSID, name,
                   (void*)aDevice);
-            ILibHashTree* sids = static_cast<ILibHashTree*>(aCP->mSIDTable);
+            ILibHashTree* sids = aCP->mSIDTable;
             if (ILibGetEntry(sids, theService->mSID, (int)strlen(theService->mSID)) == theService)
                 ILibDeleteEntry(sids, theService->mSID, (int)strlen(theService->mSID));
         }
@@ -65,7 +62,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     if (aKeepInTable == 0) {
         GenericCP_DumpDeviceList(aCP);
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing device '%s' from table (Ptr=%p)\n", name, (void*)aDevice);
-        ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+        ILibHashTree* table = aCP->mDeviceTable;
         ILibHashTree_Lock(table);
         if (ILibGetEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN)) == aDevice)
             ILibDeleteEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN));
@@ -90,6 +87,9 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     }
     zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n",
           name, (void*)aDevice);
+    // Only this device's own requests are cancelled; each reaches its handler
+    // with a failure after the removal, and drops the reference it holds.
+    GenericCP_CancelDeviceRequests(aDevice);
     zoLog(kzoLog_Debug, kGenericCP_LogModule,
           "Removing reference used to keep device '%s' available during removal process (Ptr=%p)\n", name,
           (void*)aDevice);

@@ -175,13 +175,12 @@ void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt
     }
 }
 
-void OnSCPDResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
+void OnSCPDResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* aBody,
                     int* /*aBegin*/, int aEnd, int aDone, void* aDeviceArg, void* aServiceArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
     UPnPDevice* device = static_cast<UPnPDevice*>(aDeviceArg);
-    GenericCP_ForgetDeviceRequest(device, aSender);
     HandleSCPDAnswer(device, static_cast<UPnPService*>(aServiceArg), aInterrupt, aHeader, aBody, aEnd);
     GenericCP_Release(device);
 }
