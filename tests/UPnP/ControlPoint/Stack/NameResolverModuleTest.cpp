@@ -1,6 +1,8 @@
 #include "UPnP/ControlPoint/Stack/NameResolverModule.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ struct TableResolver {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->asked.push_back(aName);
         std::string name(aName);
+        if (name.compare(0, 4, "slow") == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            *anAddress = htonl(INADDR_LOOPBACK);
+            return 0;
+        }
         if (name.compare(0, 4, "host") == 0) {
             *anAddress = htonl(0x0A000000u + (uint32_t)name.size());
             return 0;
@@ -193,6 +200,34 @@ TEST_F(RetrieveByNameTest, UnknownNameCompletesTheRetrievalWithMinus22WithoutDat
     EXPECT_EQ(0, sink.Finals());
     EXPECT_EQ(0, sink.chunkCalls);
     EXPECT_EQ(0u, mPeer.Requests().size());
+}
+
+// Retrievals still waiting for their names when the stack stops reach the
+// host with an error; none is lost or completed twice.
+TEST_F(RetrieveByNameTest, StopWhileNamesAreResolvedEndsEveryRetrieval)
+{
+    UseTable();
+    RetrieveSink sinks[3];
+    std::vector<unsigned long> ids;
+    for (RetrieveSink& sink : sinks) {
+        std::string url = "http://slow.test:" + std::to_string(mPeer.Port()) + "/s";
+        ids.push_back((new CmdRetrieveURL(&mHost.Stack(), url.c_str(), RetrieveSink::Callback, &sink, nullptr))
+                          ->mUniqueID);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    mHost.Stack().stop();
+    std::vector<TransferCompletion> done = mHost.Completions();
+    for (unsigned long id : ids) {
+        int count = 0;
+        for (const TransferCompletion& c : done)
+            if (c.uniqueID == id) {
+                ++count;
+                EXPECT_NE(0, c.error);
+            }
+        EXPECT_EQ(1, count);
+    }
+    for (RetrieveSink& sink : sinks)
+        EXPECT_LE(sink.finals, 1);
 }
 
 } // namespace
