@@ -222,12 +222,12 @@ void UPnPStackControlPointModule::PostURL(UPnPStack* aStack, CmdPostURL* aComman
 int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* aAction)
 {
     if (aCommand->mCommandID != kCmdResolveHostName_ID)
-        return 0;
+        return kUPnPCompletion_Passed;
     UPnPStack* stack = aCommand->getStack();
     OndexContext* context = stack->GetOndexContext();
     UPnPCommand* transfer = context->GetEntryByUniqueID(aAction->GetID());
     if (transfer == nullptr)
-        return 1;
+        return kUPnPCompletion_Consumed;
     CmdResolveHostName* resolution = static_cast<CmdResolveHostName*>(aCommand);
     ILibWebClient_Module* client = nullptr;
     stack->getStackInternal(nullptr, nullptr, &client);
@@ -238,21 +238,21 @@ int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand* aComman
         post->mIPAddress = aCommand->mError == kOndexStatus_OK ? resolution->GetIPAddress() : 0;
         Ondex_Stack_PostURL(context, post, client);
         OndexContext::UnlockCommandList(context);
-        return 1;
+        return kUPnPCompletion_Consumed;
     }
     if (transfer->mCommandID != kCmdRetrieveURL_ID && transfer->mCommandID != kCmdRetrieveURLInBuffer_ID) {
         OndexContext::UnlockCommandList(context);
-        return 1;
+        return kUPnPCompletion_Consumed;
     }
     if (aCommand->mError != kOndexStatus_OK) {
         context->SetCommandCompletedNoDevice(transfer, aCommand->mError, true);
-        return 1;
+        return kUPnPCompletion_Consumed;
     }
     CmdRetrieveURL* retrieval = static_cast<CmdRetrieveURL*>(transfer);
     retrieval->mIPAddress = resolution->GetIPAddress();
     Ondex_Stack_RetrieveURL(context, retrieval, client);
     OndexContext::UnlockCommandList(context);
-    return 1;
+    return kUPnPCompletion_Consumed;
 }
 
 // ---- Device-matching rules ----
