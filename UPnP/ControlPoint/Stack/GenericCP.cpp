@@ -29,13 +29,13 @@ void GenericCP_UnlockControlPoint(GenericCP_CP* aCP)
 
 void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 {
-    if (aCP == nullptr || zoLog_GetLevel() < 5 || !zoLog_WillLog(4, kGenericCP_LogModule))
+    if (aCP == nullptr || zoLog_GetLevel() < 5 || !zoLog_WillLog(kzoLog_Debug, kGenericCP_LogModule))
         return;
     ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
     if (table != nullptr) {
         ILibHashTree_Lock(table);
         int count = ILibHashTree_GetCount(table);
-        zoLog(4, kGenericCP_LogModule, "Total entries for control point: %d:\n", count);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Total entries for control point: %d:\n", count);
         ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
         bool first = true;
         while (ILibHashTree_MoveNext(e) == 0) {
@@ -44,7 +44,7 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             void* value = nullptr;
             ILibHashTree_GetValue(e, &key, &keyLength, &value);
             if (first)
-                zoLog(4, kGenericCP_LogModule, "Current entries for control point: %p:\n", (void*)aCP);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "Current entries for control point: %p:\n", (void*)aCP);
             first = false;
             char shown[100];
             int length = keyLength < 99 ? keyLength : 99;
@@ -54,22 +54,22 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             if (tag != nullptr && *tag == kGenericCP_Tag_Device) {
                 UPnPDevice* theDevice = static_cast<UPnPDevice*>(value);
                 GENERICCP_CHECK_THE_DEVICE(theDevice);
-                zoLog(4, kGenericCP_LogModule, "  |-- Device '%s' (rc=%d) '%s' '%s' (Ptr=%p)\n",
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Device '%s' (rc=%d) '%s' '%s' (Ptr=%p)\n",
                       GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount,
                       GenericCP_Text(theDevice->mUDN), GenericCP_Text(theDevice->mLocationURL), value);
             } else if (tag != nullptr) {
-                zoLog(4, kGenericCP_LogModule, "  |-- Starting with UDN=%s (Ptr=%p)\n", shown, value);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Starting with UDN=%s (Ptr=%p)\n", shown, value);
             } else if (strncmp(shown, "http://", 7) == 0) {
-                zoLog(4, kGenericCP_LogModule, "  |-- Device at URL=%s\n", shown);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Device at URL=%s\n", shown);
             } else {
-                zoLog(4, kGenericCP_LogModule, "  |-- In progress with UDN=%s\n", shown);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- In progress with UDN=%s\n", shown);
             }
         }
         ILibHashTree_DestroyEnumerator(e);
         if (count > 0)
-            zoLog(4, kGenericCP_LogModule, "  |---- %d entries remaining\n", count);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |---- %d entries remaining\n", count);
         else
-            zoLog(4, kGenericCP_LogModule, "No devices for control point: %p:\n", (void*)aCP);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "No devices for control point: %p:\n", (void*)aCP);
         ILibHashTree_UnLock(table);
     }
     ILibHashTree* probing = static_cast<ILibHashTree*>(aCP->mProbingTable);
@@ -82,11 +82,11 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(value);
             if (state == nullptr)
                 continue;
-            zoLog(4, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
             for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(state->mLocations); n != nullptr;
                  n = ILibLinkedList_GetNextNode(n)) {
                 GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
-                zoLog(4, kGenericCP_LogModule, "      |-- Location=%s Retries=%u Timeout=%u\n",
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "      |-- Location=%s Retries=%u Timeout=%u\n",
                       GenericCP_Text(location->mURL), location->mRetries, location->mTimeout);
             }
         }
@@ -163,7 +163,7 @@ void Perform(void* aObject, ILibChain_PollSet* /*aSet*/, int* /*aBlockTimeMs*/)
 // cancel and clear the keys.
 void CancelPendingRequests(GenericCP_CP* aCP)
 {
-    zoLog(4, kGenericCP_LogModule, "Cancelling requests for devices under discovery\n");
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Cancelling requests for devices under discovery\n");
     ILibHashTree* table = DeviceTableOf(aCP);
     std::vector<void*> requests;
     ILibHashTree_Lock(table);
@@ -190,7 +190,7 @@ void StopCP(void* aObject)
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aObject);
     GenericCP_DumpDeviceList(cp);
     CancelPendingRequests(cp);
-    zoLog(4, kGenericCP_LogModule, "Removing devices\n");
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing devices\n");
     std::vector<UPnPDevice*> devices;
     ILibHashTree* table = DeviceTableOf(cp);
     ILibHashTree_Lock(table);
@@ -240,7 +240,7 @@ void DestroyCP(void* aObject)
         // Only the table's reference should be left; one still held elsewhere
         // keeps the record for its holder, who releases it on a stopped stack.
         if (theDevice->mReferenceCount != 1)
-            zoLog(2, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
                   GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount, (void*)theDevice);
         GenericCP_Release(theDevice);
     }

@@ -9,6 +9,7 @@
 // Threads: everything runs on the event-loop thread except where a comment
 // says otherwise. Reference counts change under the control-point lock.
 
+#include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/ILib/ILibChain.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/ILib/ILibWebServer.h"
@@ -274,7 +275,8 @@ char* GenericCP_GetIconURL(const void* aIconData, const char* aBaseURL, uint32_t
 int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength);
 // -1 when the service's SCPD lists the action, else 0 (also for null).
 int GenericCP_HasAction(UPnPService* aService, const char* aAction);
-// 0 may invoke, -4 no service, -13 action not in the SCPD.
+// kOndexStatus_OK may invoke, kOndexStatus_NoSuchService (-4) no service,
+// kOndexStatus_ActionNotInSCPD (-13) action not in the SCPD.
 int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction);
 
 // ---- Control point ----
@@ -288,7 +290,7 @@ void GenericCP_StopCP(void* aCP);
 void GenericCP_DestroyCP(void* aCP);
 // Any thread: marks the local address list as changed and wakes the loop.
 void GenericCP_IPAddressListChanged(GenericCP_CP* aCP);
-// Manual discovery: -1 without no-SSDP client or while the loop is being
+// Manual discovery: kOndexStatus_ManualDiscoveryUnavailable (-1) without no-SSDP client or while the loop is being
 // destroyed, else 0.
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird);
 int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond);

@@ -110,7 +110,7 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
         state->mfCancelled = 1;
         void* request = state->mRequest;
         ILibHashTree_UnLock(table);
-        zoLog(3, kGenericCP_LogModule, "Cancelling discovery of '%s' (bye-bye)\n", aUDN);
+        zoLog(kzoLog_Info, kGenericCP_LogModule, "Cancelling discovery of '%s' (bye-bye)\n", aUDN);
         ILibWebClient_CancelRequest(static_cast<ILibWebClient_RequestToken>(request));
         return;
     }
@@ -120,7 +120,7 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
     }
     UPnPDevice* device = reinterpret_cast<UPnPDevice*>(tag);
     ILibHashTree_Lock(ProbingTable(aCP));
-    zoLog(3, kGenericCP_LogModule, "Starting removing device '%s' (Ptr=%p)\n", aUDN, (void*)device);
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting removing device '%s' (Ptr=%p)\n", aUDN, (void*)device);
     GenericCP_ProbingState* state =
         static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
     if (state != nullptr) {
@@ -151,7 +151,7 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
         if (head != nullptr && ILibParseUri(head->mURL, &host, &port, &path) == 0 &&
             ILibSetIPAddress(&destination, host, port) == 0)
             break;
-        zoLog(2, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
+        zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
               head != nullptr ? head->mURL : "");
         zoFree(host);
         zoFree(path);
@@ -174,7 +174,7 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
         if (empty)
             return;
     }
-    zoLog(3, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
           path);
     packetheader* packet = GenericCP_BuildGetPacket(aCP, host, port, path, "GET");
     ILibHashTree_Lock(ProbingTable(aCP));
@@ -217,7 +217,7 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
         if (state == nullptr) {
             if (ILibHashTree_GetCount(ProbingTable(aCP)) >= kGenericCP_MaxProbingStates) {
-                zoLog(2, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
                 ILibHashTree_UnLock(ProbingTable(aCP));
                 ILibHashTree_UnLock(table);
                 return;
@@ -234,7 +234,7 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
                 // Further locations are not remembered; the ones kept are
                 // still tried and the device is still refreshed.
-                zoLog(2, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
                 keep = false;
             } else {
                 GenericCP_Location* location =
@@ -340,14 +340,14 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
     if (result == 0) {
         ILibHashTree_Lock(table);
         ILibHashTree_Lock(ProbingTable(cp));
-        zoLog(4, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);
         DeleteLocationKeys(cp, state, current);
         ILibDeleteEntry(ProbingTable(cp), udn, Length(udn));
         GenericCP_FreeProbingState(state);
         ILibHashTree_UnLock(ProbingTable(cp));
         ILibHashTree_UnLock(table);
     } else {
-        zoLog(2, kGenericCP_LogModule,
+        zoLog(kzoLog_Warning, kGenericCP_LogModule,
               "Unable to get device description while discovering device (UDN=%s) (URI=%s)\n", udn,
               current != nullptr ? current->mURL : "");
         ILibHashTree_Lock(table);
@@ -383,7 +383,7 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
             state->mCurrent = head;
             char* location = zoStrdup(head->mURL);
             ILibDeleteEntry(table, location, Length(location));
-            zoLog(3, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
+            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
                   location);
             GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, 1, cp);
             zoFree(location);
@@ -406,7 +406,7 @@ void GenericCP_FreeProbingState(GenericCP_ProbingState* aState)
 {
     if (aState == nullptr)
         return;
-    zoLog(4, kGenericCP_LogModule, "Freeing Probing State %p\n", (void*)aState);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Freeing Probing State %p\n", (void*)aState);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
          n = ILibLinkedList_GetNextNode(n)) {
         GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
@@ -488,7 +488,7 @@ void GenericCP_DeviceExpired(UPnPDevice* aDevice)
 {
     UPnPDevice* theDevice = aDevice;
     GENERICCP_CHECK_DEVICE(theDevice);
-    zoLog(2, kGenericCP_LogModule, "Device '%s' failed to re-advertise (%s) (%s) (%s) (Ptr=%p)\n",
+    zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' failed to re-advertise (%s) (%s) (%s) (Ptr=%p)\n",
           GenericCP_Text(aDevice->mFriendlyName), "removing it", GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_Expired);
@@ -557,17 +557,17 @@ void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_AddDevice(aCP->mNoSSDPClient, aFirst, aSecond, aThird);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_RemoveDevice(aCP->mNoSSDPClient, aFirst, aSecond);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 void GenericCP_SearcherInfoSink(void* /*aClient*/, const char* aSearcher, const char* aTarget, void* aCPArg)

@@ -54,13 +54,13 @@ int GenericCP_HasAction(UPnPService* aService, const char* aAction)
 int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction)
 {
     if (aService == nullptr)
-        return -4;
+        return kOndexStatus_NoSuchService;
     if (GenericCP_HasAction(aService, aAction) != 0)
-        return 0;
+        return kOndexStatus_OK;
     if (aAction != nullptr && strcmp(aAction, "GetSortCapabilitiesSpec") == 0)
-        return 0;
-    zoLog(2, kGenericCP_LogModule, "Function '%s' is not available in service '%s' of device '%s'\n",
+        return kOndexStatus_OK;
+    zoLog(kzoLog_Warning, kGenericCP_LogModule, "Function '%s' is not available in service '%s' of device '%s'\n",
           GenericCP_Text(aAction), GenericCP_Text(aService->mServiceType),
           aService->mDevice != nullptr ? GenericCP_Text(aService->mDevice->mFriendlyName) : "");
-    return -13;
+    return kOndexStatus_ActionNotInSCPD;
 }

@@ -48,7 +48,7 @@ void RemoveDeviceCallback(UPnPService* aService, void* /*aUserData*/, int aSucce
         return;
     UPnPDevice* aDevice = aService->mDevice;
     GENERICCP_CHECK_DEVICE(aDevice);
-    zoLog(3, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_RenewalFailed);
 }
 
@@ -94,7 +94,7 @@ void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStored
         if (mine || now >= e->mDeadline) {
             n = ILibLinkedList_Remove(n);
             if (mine && aSuccess != 0) {
-                zoLog(2, kGenericCP_EventLogModule,
+                zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
                       "Pushing event received too early for '%s' (SID=%s) (data=%p) (Device=%p)\n",
                       GenericCP_Text(aService->mDevice->mFriendlyName), e->mSID, aData, (void*)aService->mDevice);
                 GenericCP_ProcessEvent(aCP, e->mSID, e->mBody, e->mLength);
@@ -157,7 +157,7 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
             newSID = nullptr;
             sidStoredHere = true;
         }
-        zoLog(4, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
               GenericCP_Text(device->mFriendlyName), (void*)device);
         ILibAddEntry(SIDTable(cp), service->mSID, (int)strlen(service->mSID), service);
         GenericCP_AddRef(device);
@@ -182,10 +182,10 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
     }
     zoFree(newSID);
     if (success == 0)
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
     else
-        zoLog(3, kGenericCP_EventLogModule, "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Info, kGenericCP_EventLogModule, "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
     Finish(request, success);
     ReplayEarlyEvents(cp, service, sidStoredHere, success, request);
@@ -206,7 +206,7 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
     int status = aHeader != nullptr ? aHeader->StatusCode : 0;
     int success = 0;
     if (aInterrupt != 0 || aHeader == nullptr || status < 200 || status > 299) {
-        zoLog(2, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (unsigned long)status,
               (void*)device);
         if (service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
@@ -224,7 +224,7 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
         }
     } else {
         success = 1;
-        zoLog(4, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (void*)device);
         ILibLifeTime_Remove(LifeTime(cp), service);
         if (service->mSID != nullptr) {
@@ -286,7 +286,7 @@ void DoSubscribe(SubscribeRequest* aRequest)
                  GenericCP_Text(device->mLocalInterfaceAddress), (unsigned)serverPort, path);
         ILibAddHeader(packet, "CALLBACK", callback);
         zoFree(callback);
-        zoLog(3, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Info, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), (void*)aRequest, (void*)device);
         service->mSubscriptionState = kGenericCP_Subscription_Subscribing;
         queued = GenericCP_QueueDeviceRequest(device, host, port, packet, &OnSubscribeResponse, aRequest, cp);
@@ -296,7 +296,7 @@ void DoSubscribe(SubscribeRequest* aRequest)
     zoFree(host);
     zoFree(path);
     if (!queued) {
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), "", (void*)aRequest, (void*)device);
         Finish(aRequest, 0);
         GenericCP_Release(device);
@@ -331,7 +331,7 @@ void DoUnSubscribe(SubscribeRequest* aRequest)
         packetheader* packet = NewRequest("UNSUBSCRIBE", path, host, port);
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "SID", service->mSID);
-        zoLog(4, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), service->mSID, (void*)device);
         int previous = service->mSubscriptionState;
         service->mSubscriptionState = kGenericCP_Subscription_Unsubscribing;
@@ -439,7 +439,7 @@ void GenericCP_RenewEvents(void* aService)
         ILibAddHeader(packet, "TIMEOUT", "Second-180");
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "Content-Length", "0");
-        zoLog(4, kGenericCP_EventLogModule, "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
               GenericCP_Text(theDevice->mFriendlyName), service->mSID, (void*)request, (void*)theDevice);
         // The SID's reference passes to the request; its answer drops it.
         service->mSubscriptionState = kGenericCP_Subscription_Renewing;
