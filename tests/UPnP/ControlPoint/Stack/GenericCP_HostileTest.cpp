@@ -5,6 +5,7 @@
 
 #include "support/FakeDevice.h"
 #include "support/GenericCPTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TcpClient.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,124 @@ TEST(GenericCPHostile, OversizedEventBodiesAreRefusedAtTheHead)
     EXPECT_EQ(200, honest.Notify(port, "/evt", "uuid:honest", FakeDevice::PropertySet("SystemUpdateID", "2")));
     for (int fd : sessions)
         close(fd);
+}
+
+namespace {
+
+// Listening sockets that never accept or answer.
+struct SilentPorts {
+    std::vector<int> mFds;
+    std::vector<uint16_t> mPorts;
+
+    explicit SilentPorts(const char* aAddress, size_t aCount)
+    {
+        for (size_t i = 0; i < aCount; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            inet_pton(AF_INET, aAddress, &a.sin_addr);
+            socklen_t length = sizeof a;
+            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4096) != 0 ||
+                getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+                if (fd >= 0)
+                    close(fd);
+                continue;
+            }
+            mFds.push_back(fd);
+            mPorts.push_back(ntohs(a.sin_port));
+        }
+    }
+    ~SilentPorts()
+    {
+        for (int fd : mFds)
+            close(fd);
+    }
+};
+
+// A description of aUDN listing aServices services whose SCPDs are on the silent ports.
+std::string HostileDescription(const std::string& aUDN, size_t aServices, const std::vector<uint16_t>& aPorts,
+                               size_t aEmbedded = 0)
+{
+    std::string d = "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+                    "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+                    "<friendlyName>Hostile</friendlyName><UDN>uuid:" +
+                    aUDN + "</UDN><serviceList>";
+    for (size_t i = 0; i < aServices; ++i) {
+        std::string n = std::to_string(i);
+        d += "<service><serviceType>urn:schemas-upnp-org:service:S" + n + ":1</serviceType><serviceId>urn:x:" + n +
+             "</serviceId><SCPDURL>http://127.0.0.2:" + std::to_string(aPorts[i % aPorts.size()]) + "/s" + n +
+             ".xml</SCPDURL><controlURL>/c" + n + "</controlURL><eventSubURL>/e" + n + "</eventSubURL></service>";
+    }
+    d += "</serviceList><deviceList>";
+    for (size_t i = 0; i < aEmbedded; ++i)
+        d += "<device><UDN>uuid:embedded-" + std::to_string(i) + "</UDN></device>";
+    return d + "</deviceList></device></root>";
+}
+
+size_t ServiceCount(UPnPDevice* aDevice)
+{
+    size_t count = 0;
+    for (UPnPService* s = aDevice->mFirstService; s != nullptr; s = s->mNext)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(GenericCPHostile, AHostileDescriptionDoesNotStarveAnHonestDevice)
+{
+    SilentPorts silent("127.0.0.2", 64);
+    ASSERT_EQ(silent.mPorts.size(), 64u);
+    const std::string hostileUDN = "hostile-description";
+    FakeDevice hostile;
+    ASSERT_TRUE(hostile.Start("{\"routes\": {\"/desc.xml\": {\"body\": " +
+                                  FakeDevice::Quote(HostileDescription(hostileUDN, 2000, silent.mPorts)) + "}}}",
+                              "127.0.0.2"))
+        << hostile.Error();
+    FakeDevice honest;
+    ASSERT_TRUE(honest.Start(FakeDeviceSpec({{"/rootDesc.xml", "minidlna/rootDesc.xml"},
+                                             {"/ContentDir.xml", "minidlna/ContentDir.xml"},
+                                             {"/ConnectionMgr.xml", "minidlna/ConnectionMgr.xml"},
+                                             {"/X_MS_MediaReceiverRegistrar.xml",
+                                              "minidlna/X_MS_MediaReceiverRegistrar.xml"}})))
+        << honest.Error();
+    LogCapture log;
+    RunningControlPoint cp; // test clock: the silent ports never time out
+    cp.Advertise(hostileUDN, hostile.Url("/desc.xml"));
+    ASSERT_TRUE(hostile.WaitForRequests(1));
+    // The hostile record is published with its capped service list, its SCPD fetches pending.
+    UPnPDevice* record = nullptr;
+    for (int i = 0; i < 100 && record == nullptr; ++i) {
+        record = cp.Device(hostileUDN);
+        if (record == nullptr)
+            usleep(20 * 1000);
+    }
+    ASSERT_NE(record, nullptr);
+    size_t services = ServiceCount(record);
+    GenericCP_Release(record);
+    auto start = Clock::now();
+    cp.Advertise("4d696e69-444c-164e-9d41-b827eb000001", honest.Url("/rootDesc.xml"));
+    bool found = cp.WaitAdded(1, 3000);
+    long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    std::printf("hostile description of 2000 services: %zu kept; honest device %s after %ld ms\n", services,
+                found ? "announced" : "NOT announced", ms);
+    EXPECT_TRUE(found) << "the honest device's description and SCPDs were not fetched";
+    EXPECT_EQ(services, 64u);
+    EXPECT_EQ(log.Count("Device '" + hostileUDN + "' lists more than 64 services: the rest are skipped"), 1u);
+    cp.Stop();
+}
+
+TEST(GenericCPHostile, EmbeddedDevicesSearchedPerDeviceAreCapped)
+{
+    BareControlPoint cp;
+    std::vector<uint16_t> ports{1};
+    LogCapture log;
+    // The advertised UDN stands past the cap: it is not searched for.
+    UPnPDevice* d = cp.Parse(HostileDescription("root", 0, ports, 100), "embedded-99");
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(log.Count("Device 'root' lists more than 64 embedded devices: the rest are skipped"), 1u);
+    d = cp.Parse(HostileDescription("root", 0, ports, 100), "embedded-63");
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->mUDN, "embedded-63");
+    DestroyTestDevice(d);
 }
