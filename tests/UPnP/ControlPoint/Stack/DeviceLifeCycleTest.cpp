@@ -292,8 +292,9 @@ TEST_F(NoManualDiscoveryTest, RefusedManualAdditionIsLoggedAndStillCompletesWith
     EXPECT_EQ(1u, log.Count("Cannot add device"));
     EXPECT_EQ(1u, log.Count("Cannot remove device"));
     for (const LogCapture::Record& r : log.Records()) {
-        if (r.text.find("Cannot") == 0)
+        if (r.text.find("Cannot") == 0) {
             EXPECT_EQ(kzoLog_Warning, r.level);
+        }
     }
     ASSERT_TRUE(Pump([&] { return mModule->mLastStackCommandError.load() != 1; }));
     EXPECT_EQ(kOndexStatus_OK, mModule->mLastStackCommandError.load());
