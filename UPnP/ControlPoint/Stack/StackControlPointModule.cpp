@@ -228,6 +228,11 @@ int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand* aComman
     UPnPCommand* transfer = context->GetEntryByUniqueID(aAction->GetID());
     if (transfer == nullptr)
         return kUPnPCompletion_Consumed;
+    if (transfer->mfCompleted) {
+        // Ended meanwhile (cancelled): its callback has nothing to wait for.
+        OndexContext::UnlockCommandList(context);
+        return kUPnPCompletion_Consumed;
+    }
     CmdResolveHostName* resolution = static_cast<CmdResolveHostName*>(aCommand);
     ILibWebClient_Module* client = nullptr;
     stack->getStackInternal(nullptr, nullptr, &client);

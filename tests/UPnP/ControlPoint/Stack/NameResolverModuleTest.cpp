@@ -230,4 +230,29 @@ TEST_F(RetrieveByNameTest, StopWhileNamesAreResolvedEndsEveryRetrieval)
         EXPECT_LE(sink.finals, 1);
 }
 
+// A retrieval cancelled while its name is resolved is not started afterwards.
+TEST_F(RetrieveByNameTest, RetrievalCancelledDuringResolutionIsNotStarted)
+{
+    UseTable();
+    RetrieveSink sink;
+    std::string url = "http://slow.test:" + std::to_string(mPeer.Port()) + "/s";
+    CmdRetrieveURL* command = new CmdRetrieveURL(&mHost.Stack(), url.c_str(), RetrieveSink::Callback, &sink, nullptr);
+    unsigned long id = command->mUniqueID;
+    // Somebody else ends the command first.
+    OndexContext* context = mHost.Stack().GetOndexContext();
+    UPnPCommand* listed = context->GetEntryByUniqueID(id);
+    ASSERT_EQ(command, listed);
+    listed->SetCompletionError(kOndexStatus_DeviceRemoved);
+    context->SignalCommandCompleted(listed, true);
+    TransferCompletion done;
+    ASSERT_TRUE(mHost.WaitFor(id, &done));
+    EXPECT_EQ(kOndexStatus_DeviceRemoved, done.error);
+    // Let the resolution end and its completion be handled.
+    ASSERT_TRUE(mHost.Pump([&] { return mTable.Count() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    mHost.Pump([] { return false; }, 100);
+    EXPECT_EQ(0, sink.Finals());
+    EXPECT_EQ(0u, mPeer.Requests().size());
+}
+
 } // namespace
