@@ -97,9 +97,9 @@ ONDEX_API char* UPnPHook_BuildAllowedValueList(const char* aCommaSeparated);
 // length go to the out-arguments. aUserAgent decides whether ":search" parts
 // are kept.
 ONDEX_API void UPnPHook_FillServiceDescription(UPnPHook* aUPnPHook, const char* aUserAgent, const char* aTemplate,
-                                     int aTemplateLength, const char** aParts, const char** aPartNames,
-                                     const int* aPartLengths, char** aAnswer, int* aAnswerLength);
+                                               int aTemplateLength, const char** aParts, const char** aPartNames,
+                                               const int* aPartLengths, char** aAnswer, int* aAnswerLength);
 ONDEX_API char* UPnPHook_FillDeviceDescription(UPnPHook* aUPnPHook, const char** aParts, const char** aPartNames,
-                                     const int* aPartLengths, const char* aTemplate);
+                                               const int* aPartLengths, const char* aTemplate);
 
 #endif

@@ -88,7 +88,7 @@ ONDEX_API int ILibChain_PollSet_Ready(const ILibChain_PollSet* aSet, int aFd);
 typedef struct ILibChain_Watch ILibChain_Watch;
 typedef void (*ILibChain_WatchSink)(void* aUser, int aFd, int aReady);
 ONDEX_API ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* aChain, int aFd, int aEvents, ILibChain_WatchSink aSink,
-                                    void* aUser);
+                                              void* aUser);
 ONDEX_API void ILibChain_SetWatchEvents(ILibChain_Watch* aWatch, int aEvents); // 0 pauses the watch
 // Removes the watch; its sink is not called afterwards (also safe from inside a sink).
 ONDEX_API void ILibChain_RemoveWatch(ILibChain_Watch* aWatch);

@@ -23,12 +23,12 @@ ONDEX_API ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* aChain);
 // first, destroy(key) runs instead (either may be null). Negative delays count
 // as 0; a 64-bit delay is clamped to the largest representable instant.
 ONDEX_API void ILibLifeTime_AddEx(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
-                        ILibLifeTime_Callback aDestroy);
-ONDEX_API void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
-                                ILibLifeTime_Callback aDestroy);
+                                  ILibLifeTime_Callback aDestroy);
+ONDEX_API void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs,
+                                          ILibLifeTime_Callback aCallback, ILibLifeTime_Callback aDestroy);
 // The same in seconds (network max-age values): computed in 64 bits, clamped.
-ONDEX_API void ILibLifeTime_Add(ILibLifeTime_t* aLifetime, void* aKey, int64_t aSeconds, ILibLifeTime_Callback aCallback,
-                      ILibLifeTime_Callback aDestroy);
+ONDEX_API void ILibLifeTime_Add(ILibLifeTime_t* aLifetime, void* aKey, int64_t aSeconds,
+                                ILibLifeTime_Callback aCallback, ILibLifeTime_Callback aDestroy);
 
 // Removes every timer of key (their destroy callbacks run, on the calling
 // thread). Returns the number removed.

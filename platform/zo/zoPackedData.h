@@ -48,31 +48,31 @@ ONDEX_API uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData);
 // present already gets the new bytes in its place. False for a null record
 // or an entry out of range.
 ONDEX_API bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
-                          uint32_t aLength);
+                                    uint32_t aLength);
 // The same; named for writers that fill a new entry tag by tag.
 ONDEX_API bool zoPackedData_AddData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
-                          uint32_t aLength);
+                                    uint32_t aLength);
 // Stores an array under the tag through a flattener.
 ONDEX_API bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const zoArray_t* anArray,
-                           zoPackedData_FlattenerFunc aFlattener);
+                                     zoPackedData_FlattenerFunc aFlattener);
 
 // The bytes of an item (always followed by a zero byte, so a stored text
 // reads as text), null when absent. *aLength, when given, gets the length
 // (0 when absent). Valid until the record changes.
 ONDEX_API const char* zoPackedData_GetData(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                 uint32_t* aLength = nullptr);
+                                           uint32_t* aLength = nullptr);
 // An item as a number, whatever width (1, 2, 4 or 8 bytes) it was stored
 // with, cut to the asked width; 0 when absent or of another length. *aFound,
 // when given, tells whether a number was read.
 ONDEX_API uint16_t zoPackedData_GetDataAsUInt16(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
+                                                bool* aFound = nullptr);
 ONDEX_API uint32_t zoPackedData_GetDataAsUInt32(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
+                                                bool* aFound = nullptr);
 ONDEX_API uint64_t zoPackedData_GetDataAsUInt64(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
+                                                bool* aFound = nullptr);
 // A new array made by the unflattener from the item, null when absent.
 ONDEX_API zoArray_t* zoPackedData_GetDataArray(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                     zoPackedData_UnFlattenerFunc anUnflattener);
+                                               zoPackedData_UnFlattenerFunc anUnflattener);
 
 // Number of tags present in an entry (0 for an absent entry) and the tag at
 // a position in stored order (-1 when out of range).

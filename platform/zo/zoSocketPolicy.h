@@ -41,8 +41,8 @@ ONDEX_API void zoSocketPolicy_SetFilter(zoSocketPolicy_t* aPolicy, const char* a
 
 // Replaces the three functions; a null function keeps the default one.
 ONDEX_API void zoSocketPolicy_SetFunc(zoSocketPolicy_t* aPolicy, zoSocketPolicy_AcceptConnectionFunc aAccept,
-                            zoSocketPolicy_GetIPAddressListFunc aGetList,
-                            zoSocketPolicy_MapAddressFunc aMapLocal);
+                                      zoSocketPolicy_GetIPAddressListFunc aGetList,
+                                      zoSocketPolicy_MapAddressFunc aMapLocal);
 ONDEX_API void* zoSocketPolicy_GetUserData(zoSocketPolicy_t* aPolicy);
 
 // Through the installed functions. A null policy behaves like a default one.

@@ -29,12 +29,14 @@ ONDEX_API void zoConfigFile_Close(zoConfigFile_t* aFile);
 // The value of the key, or aDefault when absent. The text stays valid until
 // the next change of this file or its closing.
 ONDEX_API const char* zoConfigFile_GetString(zoConfigFile_t* aFile, const char* aSection, const char* aKey,
-                                   const char* aDefault);
+                                             const char* aDefault);
 ONDEX_API bool zoConfigFile_HasKey(zoConfigFile_t* aFile, const char* aSection, const char* aKey);
 // Decimal numbers over the whole value (see zoConvert); aDefault when the key
 // is absent or its value is not such a number.
-ONDEX_API uint32_t zoConfigFile_GetUInt32(zoConfigFile_t* aFile, const char* aSection, const char* aKey, uint32_t aDefault);
-ONDEX_API int32_t zoConfigFile_GetInt32(zoConfigFile_t* aFile, const char* aSection, const char* aKey, int32_t aDefault);
+ONDEX_API uint32_t zoConfigFile_GetUInt32(zoConfigFile_t* aFile, const char* aSection, const char* aKey,
+                                          uint32_t aDefault);
+ONDEX_API int32_t zoConfigFile_GetInt32(zoConfigFile_t* aFile, const char* aSection, const char* aKey,
+                                        int32_t aDefault);
 // A boolean option: "1", "true", "yes", "on" are set and "0", "false", "no",
 // "off" are not (case-insensitive); aDefault when absent or anything else.
 ONDEX_API bool zoConfigFile_OptionIsSet(zoConfigFile_t* aFile, const char* aSection, const char* aKey, bool aDefault);
@@ -43,7 +45,8 @@ ONDEX_API bool zoConfigFile_OptionIsSet(zoConfigFile_t* aFile, const char* aSect
 // copy followed by those only in the read-write copy; without, the
 // read-only copy's alone. GetKeyName answers null past the end.
 ONDEX_API uint32_t zoConfigFile_GetKeyCount(zoConfigFile_t* aFile, const char* aSection, bool aMerged);
-ONDEX_API const char* zoConfigFile_GetKeyName(zoConfigFile_t* aFile, const char* aSection, uint32_t aIndex, bool aMerged);
+ONDEX_API const char* zoConfigFile_GetKeyName(zoConfigFile_t* aFile, const char* aSection, uint32_t aIndex,
+                                              bool aMerged);
 
 // Sets the key in the read-write copy (in memory until Save); the value is
 // trimmed of blanks, as reading the file back would do. Null section,

@@ -15,9 +15,7 @@ class UPnPCommandCompletedAction;
 class UPnPDeviceBase;
 
 // Base of the counted data a host attaches to a command.
-class ONDEX_API zoUserData : public zoRefCounted {
-};
-
+class ONDEX_API zoUserData : public zoRefCounted {};
 
 // One request of the host, a module or the engine glue. A command hands
 // itself to its stack at the end of its derived constructor; from then on the

@@ -19,13 +19,18 @@ enum { kFirstID = 0xF100, kLastID = 0xF1FF, kPingID = 0xF101 };
 
 class CmdPing : public UPnPCommand {
 public:
-    explicit CmdPing(UPnPStack* aStack) : UPnPCommand(aStack, nullptr, kPingID) { performCommand(); }
+    explicit CmdPing(UPnPStack* aStack)
+        : UPnPCommand(aStack, nullptr, kPingID)
+    {
+        performCommand();
+    }
 };
 
 // Completes every ping at once, on the event-loop thread.
 class PingModule : public UPnPControlPointModule {
 public:
-    explicit PingModule(UPnPStack* aStack) : UPnPControlPointModule(aStack, kFirstID, kLastID, "PingModule", "")
+    explicit PingModule(UPnPStack* aStack)
+        : UPnPControlPointModule(aStack, kFirstID, kLastID, "PingModule", "")
     {
         AddModuleToStack(aStack);
     }
