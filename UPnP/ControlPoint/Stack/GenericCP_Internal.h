@@ -68,6 +68,7 @@ struct GenericCP_ProbingState {
     GenericCP_Location* mCurrent;
     ILibLinkedList* mLocations;     // of GenericCP_Location*; new ones at the head
     int32_t mfCancelled;            // dropped by a bye-bye; its answer only frees it
+    uint32_t mOrder;                // creation order: a full table displaces the oldest unconfirmed UDN
 };
 
 // ---- Device record (GenericCP_Device) ----
