@@ -19,19 +19,19 @@
 
 void GenericCP_LockControlPoint(GenericCP_CP* aCP)
 {
-    zoSemaphore_Wait(static_cast<zoSemaphore*>(aCP->mLock));
+    zoSemaphore_Wait(aCP->mLock);
 }
 
 void GenericCP_UnlockControlPoint(GenericCP_CP* aCP)
 {
-    zoSemaphore_Post(static_cast<zoSemaphore*>(aCP->mLock));
+    zoSemaphore_Post(aCP->mLock);
 }
 
 void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 {
     if (aCP == nullptr || zoLog_GetLevel() < 5 || !zoLog_WillLog(kzoLog_Debug, kGenericCP_LogModule))
         return;
-    ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+    ILibHashTree* table = aCP->mDeviceTable;
     if (table != nullptr) {
         ILibHashTree_Lock(table);
         int count = ILibHashTree_GetCount(table);
@@ -72,7 +72,7 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             zoLog(kzoLog_Debug, kGenericCP_LogModule, "No devices for control point: %p:\n", (void*)aCP);
         ILibHashTree_UnLock(table);
     }
-    ILibHashTree* probing = static_cast<ILibHashTree*>(aCP->mProbingTable);
+    ILibHashTree* probing = aCP->mProbingTable;
     if (probing != nullptr) {
         ILibHashTree_Lock(probing);
         ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(probing);
@@ -82,7 +82,8 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(value);
             if (state == nullptr)
                 continue;
-            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n",
+                  GenericCP_Text(state->mUDN));
             for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(state->mLocations); n != nullptr;
                  n = ILibLinkedList_GetNextNode(n)) {
                 GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
@@ -96,11 +97,6 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 }
 
 namespace {
-
-ILibHashTree* DeviceTableOf(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mDeviceTable);
-}
 
 bool AddressKnown(GenericCP_CP* aCP, const uint32_t* aList, int aCount, const char* aText)
 {
@@ -117,7 +113,7 @@ bool AddressKnown(GenericCP_CP* aCP, const uint32_t* aList, int aCount, const ch
 UPnPDevice* DeviceOnLostAddress(GenericCP_CP* aCP, const uint32_t* aList, int aCount)
 {
     UPnPDevice* found = nullptr;
-    ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(DeviceTableOf(aCP));
+    ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(aCP->mDeviceTable);
     while (found == nullptr && ILibHashTree_MoveNext(e) == 0) {
         void* value = nullptr;
         ILibHashTree_GetValue(e, nullptr, nullptr, &value);
@@ -143,7 +139,7 @@ void Perform(void* aObject, ILibChain_PollSet* /*aSet*/, int* /*aBlockTimeMs*/)
     int count = zoSocketPolicy_GetIPAddressList(cp->mSocketPolicy, &list, 0);
     if (count < 0)
         count = 0;
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     ILibHashTree_Lock(table);
     UPnPDevice* lost = nullptr;
     while ((lost = DeviceOnLostAddress(cp, list, count)) != nullptr) {
@@ -164,7 +160,7 @@ void Perform(void* aObject, ILibChain_PollSet* /*aSet*/, int* /*aBlockTimeMs*/)
 void CancelPendingRequests(GenericCP_CP* aCP)
 {
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Cancelling requests for devices under discovery\n");
-    ILibHashTree* table = DeviceTableOf(aCP);
+    ILibHashTree* table = aCP->mDeviceTable;
     std::vector<void*> requests;
     ILibHashTree_Lock(table);
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
@@ -192,7 +188,7 @@ void StopCP(void* aObject)
     CancelPendingRequests(cp);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing devices\n");
     std::vector<UPnPDevice*> devices;
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     ILibHashTree_Lock(table);
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
     while (ILibHashTree_MoveNext(e) == 0) {
@@ -222,7 +218,7 @@ void StopCP(void* aObject)
 void DestroyCP(void* aObject)
 {
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aObject);
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     std::vector<UPnPDevice*> devices;
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
     while (ILibHashTree_MoveNext(e) == 0) {
@@ -240,13 +236,14 @@ void DestroyCP(void* aObject)
         // Only the table's reference should be left; one still held elsewhere
         // keeps the record for its holder, who releases it on a stopped stack.
         if (theDevice->mReferenceCount != 1)
-            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
+            zoLog(kzoLog_Warning, kGenericCP_LogModule,
+                  "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
                   GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount, (void*)theDevice);
         GenericCP_Release(theDevice);
     }
     GenericCP_DumpDeviceList(cp);
 
-    ILibHashTree* probing = static_cast<ILibHashTree*>(cp->mProbingTable);
+    ILibHashTree* probing = cp->mProbingTable;
     e = ILibHashTree_GetEnumerator(probing);
     while (ILibHashTree_MoveNext(e) == 0) {
         void* value = nullptr;
@@ -261,8 +258,8 @@ void DestroyCP(void* aObject)
     }
     ILibHashTree_DestroyEnumerator(e);
     ILibDestroyHashTree(probing);
-    ILibDestroyHashTree(static_cast<ILibHashTree*>(cp->mSIDTable));
-    ILibLinkedList* early = static_cast<ILibLinkedList*>(cp->mEarlyEvents);
+    ILibDestroyHashTree(cp->mSIDTable);
+    ILibLinkedList* early = cp->mEarlyEvents;
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(early); n != nullptr; n = ILibLinkedList_GetNextNode(n))
         CPEventData_Delete(static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n)));
     ILibLinkedList_Destroy(early);
@@ -273,10 +270,11 @@ void DestroyCP(void* aObject)
     cp->mAddresses = nullptr;
     cp->mUserAgent = nullptr;
     cp->mDeviceTypeURN = nullptr;
-    cp->mProbingTable = cp->mSIDTable = cp->mEarlyEvents = cp->mDeviceTable = nullptr;
+    cp->mProbingTable = cp->mSIDTable = cp->mDeviceTable = nullptr;
+    cp->mEarlyEvents = nullptr;
     GenericCP_DeviceTracker_Check(cp->mTracker);
     cp->mTracker = nullptr;
-    zoSemaphore_Delete(static_cast<zoSemaphore*>(cp->mLock));
+    zoSemaphore_Delete(cp->mLock);
     cp->mLock = nullptr;
 }
 
@@ -307,7 +305,7 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     aCP->mDeviceRemoved = aInit->mDeviceRemoved;
     aCP->mSearcherInfo = aInit->mSearcherInfo;
     aCP->mAlive = aInit->mAlive;
-    aCP->mEventRequestHandler = reinterpret_cast<void*>(&GenericCP_OnWebSession);
+    aCP->mEventRequestHandler = &GenericCP_OnWebSession;
     aCP->mAddDeviceToTable = &GenericCP_AddDeviceToTable;
     aCP->mDeviceTypeURN = zoStrdup(GenericCP_Text(aInit->mDeviceType));
     aCP->mURNLength = (uint32_t)strlen(aCP->mDeviceTypeURN);
@@ -333,7 +331,7 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     ILibWebServer_Config eventServer = aInit->mWebServer;
     if (eventServer.maxBodyBytes == 0 || eventServer.maxBodyBytes > (uint32_t)kGenericCP_MaxEventBody)
         eventServer.maxBodyBytes = kGenericCP_MaxEventBody;
-    aCP->mGENAServer = ILibWebServer_Create(aChain, &eventServer, &GenericCP_OnWebSession, aCP);
+    aCP->mGENAServer = ILibWebServer_Create(aChain, &eventServer, aCP->mEventRequestHandler, aCP);
     aCP->mDescriptionRetries = aInit->mWebClient.retries;
     aCP->mDescriptionTimeout = aInit->mWebClient.descriptionTimeout;
     aCP->mfKind1Refresh = (int32_t)aInit->mSSDP.mfKind1Refresh;

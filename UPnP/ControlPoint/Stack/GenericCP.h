@@ -11,6 +11,7 @@
 
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/ILib/ILibChain.h"
+#include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/ILib/ILibWebServer.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
@@ -18,6 +19,9 @@
 #include <cstdint>
 
 struct UPnPHook;
+struct ILibHashTree;
+struct ILibLinkedList;
+struct zoSemaphore;
 struct GenericCP_DeviceTracker;
 struct UPnPDeviceInfo;
 struct GenericCP_CP;
@@ -133,7 +137,7 @@ struct UPnPDevice {
     void* mGroupCapabilities;       // owned renderer-group capabilities record
     void* mGroupInfo;               // owned renderer-group information record
     uint8_t mfRegistered;           // held by the device tracker
-    void* mRequests;                // HTTP requests in flight for this device (loop thread)
+    ILibLinkedList* mRequests;      // GenericCP_DeviceRequest*s in flight for this device (loop thread)
 };
 
 // One evented variable of an event-table entry; the list ends with a null name.
@@ -159,18 +163,18 @@ struct GenericCP_CP {
     GenericCP_DeviceCallback mDeviceRemoved;
     GenericCP_SearcherInfoCallback mSearcherInfo;
     GenericCP_AliveCallback mAlive;
-    void* mEventRequestHandler;       // receive handler of GENA server sessions
+    ILibWebServer_OnSession mEventRequestHandler;  // session handler of the GENA server
     void (*mAddDeviceToTable)(GenericCP_CP* aCP, UPnPDevice* aDevice);
-    void* mLifeTimeMonitor;           // ILibLifeTime_t*
-    void* mHTTPClient;
-    void* mSSDPClient;
-    void* mGENAServer;
-    void* mNoSSDPClient;
-    void* mLock;                      // zoSemaphore* of count 1
-    void* mSIDTable;                  // ILibHashTree*: SID -> UPnPService*
-    void* mDeviceTable;               // ILibHashTree*: UDN or location -> entry
-    void* mProbingTable;              // ILibHashTree*: UDN -> probing state
-    void* mEarlyEvents;               // ILibLinkedList* of early events
+    ILibLifeTime_t* mLifeTimeMonitor;
+    ILibWebClient_Module* mHTTPClient;
+    void* mSSDPClient;                // the SSDP client module (its API takes void*)
+    ILibWebServer_ServerToken mGENAServer;
+    void* mNoSSDPClient;              // the no-SSDP client module (its API takes void*)
+    zoSemaphore* mLock;               // of count 1
+    ILibHashTree* mSIDTable;          // SID -> UPnPService*
+    ILibHashTree* mDeviceTable;       // UDN or location -> entry
+    ILibHashTree* mProbingTable;      // UDN -> probing state
+    ILibLinkedList* mEarlyEvents;     // of CPEventData*
     int32_t mfAddressListChanged;     // atomic access only
     int32_t mAddressCount;
     uint32_t* mAddresses;             // network order; owned

@@ -124,7 +124,7 @@ void OnEventRequest(ILibWebServer_Session* aSession, int /*aInterrupted*/, packe
         status = 400;
     SendAnswer(cp, aSession, status, status == 200 ? "OK" : "Failed");
     if (status == 200) {
-        ILibHashTree* sids = static_cast<ILibHashTree*>(cp->mSIDTable);
+        ILibHashTree* sids = cp->mSIDTable;
         if (ILibGetEntry(sids, sid, (int)strlen(sid)) == nullptr) {
             zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
                   "Received event for unsubscribed SID %s (queuing it to try to handle it later)\n", sid);
@@ -161,7 +161,7 @@ void CPEventData_Delete(CPEventData* aData)
 
 void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aCP->mEarlyEvents);
+    ILibLinkedList* list = aCP->mEarlyEvents;
     uint32_t now = GenericCP_NowSeconds(aCP);
     uint64_t bytes = aData->mLength;
     long count = 1;
@@ -194,7 +194,7 @@ void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData)
 
 void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, unsigned aLength)
 {
-    ILibHashTree* sids = static_cast<ILibHashTree*>(aCP->mSIDTable);
+    ILibHashTree* sids = aCP->mSIDTable;
     UPnPService* service = static_cast<UPnPService*>(ILibGetEntry(sids, aSID, (int)strlen(aSID)));
     if (service == nullptr) {
         zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Service removed while handling event\n");
