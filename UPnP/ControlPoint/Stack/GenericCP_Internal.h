@@ -136,6 +136,10 @@ void CPEventData_Delete(CPEventData* aData);
 // Appends to the early-event list, dropping entries past their deadline and
 // the oldest ones beyond the bounds.
 void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData);
+// Reads a SUBSCRIBE answer's first SID (a new text in *aSID, fresh
+// subscriptions only; null when absent or empty) and first TIMEOUT (the
+// renewal delay it gives, seconds). Non-zero when a TIMEOUT was there.
+int GenericCP_ReadSubscribeAnswer(const packetheader* aHeader, int aRenewal, char** aSID, uint32_t* aRenewalSeconds);
 void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, unsigned aLength);
 void GenericCP_OnWebSession(ILibWebServer_Session* aSession, void* aCP);
 // Renewal timer callback (keyed by the service).
