@@ -344,7 +344,7 @@ int ILibRequestHasConnectionKeepAlive(const packetheader* aPacket)
     if (aPacket == nullptr)
         return 0;
     return AnyToken(aPacket, "Connection",
-                     [](const char* token, int length) { return EqualNoCase(token, length, "keep-alive", 10); });
+                    [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "keep-alive", 10); });
 }
 
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)
