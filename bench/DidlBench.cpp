@@ -42,8 +42,8 @@ std::string MakeDidl(int aItems)
                  "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
                  "http://192.168.1.10:8200/MediaItems/%d.mp3?session=0123456789ab</res>"
                  "</item>\n",
-                 album, i, album, i, album % 3 + 1, album, album, album, i, 3000000 + i * 7, i % 60,
-                 (i * 7) % 60, i % 1000, i);
+                 album, i, album, i, album % 3 + 1, album, album, album, i, 3000000 + i * 7, i % 60, (i * 7) % 60,
+                 i % 1000, i);
         text += item;
     }
     text += "</DIDL-Lite>\n";
@@ -121,8 +121,8 @@ void KeepHeap()
 
 void SetRate(benchmark::State& aState, size_t aBytes)
 {
-    aState.counters["MB/s"] = benchmark::Counter((double)aBytes * (double)aState.iterations() / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    aState.counters["MB/s"] =
+        benchmark::Counter((double)aBytes * (double)aState.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 void Records_(benchmark::State& aState, bool aKeepHeap)
@@ -179,12 +179,30 @@ void Pugixml(benchmark::State& aState, bool aKeepHeap)
     SetRate(aState, text.size());
 }
 
-void BM_Records_DefaultHeap(benchmark::State& aState) { Records_(aState, false); }
-void BM_Reader_DefaultHeap(benchmark::State& aState) { Reader(aState, false); }
-void BM_Pugixml_DefaultHeap(benchmark::State& aState) { Pugixml(aState, false); }
-void BM_Records_KeptHeap(benchmark::State& aState) { Records_(aState, true); }
-void BM_Reader_KeptHeap(benchmark::State& aState) { Reader(aState, true); }
-void BM_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, true); }
+void BM_Records_DefaultHeap(benchmark::State& aState)
+{
+    Records_(aState, false);
+}
+void BM_Reader_DefaultHeap(benchmark::State& aState)
+{
+    Reader(aState, false);
+}
+void BM_Pugixml_DefaultHeap(benchmark::State& aState)
+{
+    Pugixml(aState, false);
+}
+void BM_Records_KeptHeap(benchmark::State& aState)
+{
+    Records_(aState, true);
+}
+void BM_Reader_KeptHeap(benchmark::State& aState)
+{
+    Reader(aState, true);
+}
+void BM_Pugixml_KeptHeap(benchmark::State& aState)
+{
+    Pugixml(aState, true);
+}
 
 } // namespace
 

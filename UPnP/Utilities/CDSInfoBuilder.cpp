@@ -69,7 +69,9 @@ void sCDSResourceInfoArrayFreeFunc(void* aBuilder)
 
 // ------------------------------------------------------ CDSResourceInfoBuilder
 
-CDSResourceInfoBuilder::CDSResourceInfoBuilder(CDSResourceInfo* aRecord) : mRecord(aRecord), mIndex(0)
+CDSResourceInfoBuilder::CDSResourceInfoBuilder(CDSResourceInfo* aRecord)
+    : mRecord(aRecord),
+      mIndex(0)
 {
     zoPackedData_AddNewEntry(mRecord->GetPackedData());
     mIndex = (uint32_t)mRecord->GetResourceCount() - 1;
@@ -79,7 +81,9 @@ CDSResourceInfoBuilder::CDSResourceInfoBuilder(CDSResourceInfo* aRecord) : mReco
     SetUInt(kResUploadedSize, 0);
 }
 
-CDSResourceInfoBuilder::~CDSResourceInfoBuilder() {}
+CDSResourceInfoBuilder::~CDSResourceInfoBuilder()
+{
+}
 
 void CDSResourceInfoBuilder::SetURI(zoCString const& aURI)
 {
@@ -191,7 +195,9 @@ bool CDSResourceInfoBuilder::AutoSet(zoMediaInfo* anInfo)
 // -------------------------------------------------------------- CDSInfoBuilder
 
 CDSInfoBuilder::CDSInfoBuilder()
-    : mEntry(new CDSEntryInfo()), mResources(new CDSResourceInfo()), mResourceBuilders(zoArray_New())
+    : mEntry(new CDSEntryInfo()),
+      mResources(new CDSResourceInfo()),
+      mResourceBuilders(zoArray_New())
 {
     zoArray_SetFreeFunc(mResourceBuilders, sCDSResourceInfoArrayFreeFunc);
     zoPackedData_AddNewEntry(mEntry->GetPackedData());

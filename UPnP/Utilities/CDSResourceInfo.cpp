@@ -132,7 +132,7 @@ void sSortResourceIndexesByScheme(zoDLNAProtocolInfoList_t* aList, const zoCStri
     int best;
     while ((best = zoDLNAProtocolInfoList_GetBestIndexForScheme(aList, order, aSupportedProtocols.c_str())) >= 0) {
         zoDLNAProtocolInfo_t* record = zoDLNAProtocolInfoList_GetAt(aList, (uint32_t)best);
-        anIndexes.push_back((uint32_t)reinterpret_cast<uintptr_t>(zoDLNAProtocolInfo_GetUserData(record)));
+        anIndexes.push_back((uint32_t) reinterpret_cast<uintptr_t>(zoDLNAProtocolInfo_GetUserData(record)));
         zoDLNAProtocolInfoList_RemoveAt(aList, (uint32_t)best);
     }
 }
@@ -176,9 +176,15 @@ uint32_t sScoreCandidate(zoPackedData_t* aResources, uint32_t anIndex, zoDLNAPro
 
 // ---------------------------------------------------------------- CDSEntryInfo
 
-CDSEntryInfo::CDSEntryInfo() : mData(zoPackedData_New()) {}
+CDSEntryInfo::CDSEntryInfo()
+    : mData(zoPackedData_New())
+{
+}
 
-CDSEntryInfo::CDSEntryInfo(zoPackedData_t* aData) : mData(aData != nullptr ? aData : zoPackedData_New()) {}
+CDSEntryInfo::CDSEntryInfo(zoPackedData_t* aData)
+    : mData(aData != nullptr ? aData : zoPackedData_New())
+{
+}
 
 CDSEntryInfo::~CDSEntryInfo()
 {
@@ -254,17 +260,24 @@ void CDSEntryInfo::GetExtraInfo(int anIndex, zoCString& aName, zoCString& aValue
 
 const char* const CDSResourceInfo::kSubtitleMarker = "zolt.com_SUB";
 
-CDSResourceInfo::CDSResourceInfo() : mData(zoPackedData_New()), mAlbumArt(nullptr) {}
+CDSResourceInfo::CDSResourceInfo()
+    : mData(zoPackedData_New()),
+      mAlbumArt(nullptr)
+{
+}
 
 CDSResourceInfo::CDSResourceInfo(zoPackedData_t* aResourceInfoData, zoPackedData_t* anEntry)
-    : mData(aResourceInfoData), mAlbumArt(nullptr)
+    : mData(aResourceInfoData),
+      mAlbumArt(nullptr)
 {
     zoAssertText(aResourceInfoData != nullptr, "aResourceInfoData != NULL", kSourcePath, 57);
     if (anEntry != nullptr)
         InitUsingPackedData(anEntry);
 }
 
-CDSResourceInfo::CDSResourceInfo(char* aFlat, zoPackedData_t* anEntry) : mData(nullptr), mAlbumArt(nullptr)
+CDSResourceInfo::CDSResourceInfo(char* aFlat, zoPackedData_t* anEntry)
+    : mData(nullptr),
+      mAlbumArt(nullptr)
 {
     zoAssertText(aFlat != nullptr, "aResourceInfoData != NULL", kSourcePath, 44);
     mData = zoPackedData_NewData(aFlat);
@@ -475,9 +488,8 @@ bool CDSResourceInfo::ReduceSize(unsigned int aBudget, zoCString const& aURIToKe
 
 // -------------------------------------------------------- Best-resource choice
 
-int CDSResourceInfo::GetBestResourceIndexEx(zoDLNAProtocolInfoList_t* aSinkList,
-                                            zoCString const& aSupportedProtocols, zoPackedData_t* aResources,
-                                            bool* aFirstPass, zoCString const& aSchemeOrder,
+int CDSResourceInfo::GetBestResourceIndexEx(zoDLNAProtocolInfoList_t* aSinkList, zoCString const& aSupportedProtocols,
+                                            zoPackedData_t* aResources, bool* aFirstPass, zoCString const& aSchemeOrder,
                                             unsigned long aLocalAddress, bool aThumbnailsAllowed, int aFlags)
 {
     bool firstPass = true;
@@ -515,8 +527,8 @@ int CDSResourceInfo::GetBestResourceIndexEx(zoDLNAProtocolInfoList_t* aSinkList,
 }
 
 int CDSResourceInfo::GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoPackedData_t* aResources,
-                                          bool* aFirstPass, zoCString const& aSchemeOrder,
-                                          unsigned long aLocalAddress, int aFlags)
+                                          bool* aFirstPass, zoCString const& aSchemeOrder, unsigned long aLocalAddress,
+                                          int aFlags)
 {
     zoCString supported = zoCString::FromAllocatedString(zoDLNAProtocolInfoList_GetSupportedProtocolList(aSinkList));
     return GetBestResourceIndexEx(aSinkList, supported, aResources, aFirstPass, aSchemeOrder, aLocalAddress, false,
@@ -542,8 +554,7 @@ int CDSResourceInfo::GetBestResourceIndexFromStr(zoCString const& aSinkText, zoP
 }
 
 int CDSResourceInfo::GetBestResourceIndexFromStr(zoCString const& aSinkText, zoCString const& aSchemeOrder,
-                                                 unsigned long aLocalAddress, bool aThumbnailsAllowed,
-                                                 int aFlags) const
+                                                 unsigned long aLocalAddress, bool aThumbnailsAllowed, int aFlags) const
 {
     return GetBestResourceIndexFromStr(aSinkText, mData, nullptr, aSchemeOrder, aLocalAddress, aThumbnailsAllowed,
                                        aFlags);

@@ -110,9 +110,8 @@ public:
     static int GetBestResourceIndexEx(zoDLNAProtocolInfoList_t* aSinkList, zoCString const& aSupportedProtocols,
                                       zoPackedData_t* aResources, bool* aFirstPass, zoCString const& aSchemeOrder,
                                       unsigned long aLocalAddress, bool aThumbnailsAllowed, int aFlags);
-    static int GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoPackedData_t* aResources,
-                                    bool* aFirstPass, zoCString const& aSchemeOrder, unsigned long aLocalAddress,
-                                    int aFlags);
+    static int GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoPackedData_t* aResources, bool* aFirstPass,
+                                    zoCString const& aSchemeOrder, unsigned long aLocalAddress, int aFlags);
     int GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoCString const& aSchemeOrder,
                              unsigned long aLocalAddress, int aFlags) const;
     static int GetBestResourceIndexFromStr(zoCString const& aSinkText, zoPackedData_t* aResources, bool* aFirstPass,

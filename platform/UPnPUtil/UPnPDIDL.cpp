@@ -39,8 +39,8 @@ bool HasScheme(const char* aURI)
     const char* p = aURI;
     if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
         return false;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '+' ||
-           *p == '-' || *p == '.')
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' ||
+           *p == '.')
         ++p;
     return *p == ':';
 }
@@ -558,10 +558,9 @@ bool NonEmpty(const char* aText)
     return aText != nullptr && *aText != '\0';
 }
 
-const char* const kResourceAttributeNames[] = {"protocolInfo", "resolution", "duration", "bitrate",
-                                               "colorDepth", "size", "resumeUpload", "ifoFileURI",
-                                               "importUri", "uploadedSize", "nrAudioChannels",
-                                               "sampleFrequency", "bitsPerSample"};
+const char* const kResourceAttributeNames[] = {
+    "protocolInfo", "resolution", "duration",     "bitrate",         "colorDepth",      "size",         "resumeUpload",
+    "ifoFileURI",   "importUri",  "uploadedSize", "nrAudioChannels", "sampleFrequency", "bitsPerSample"};
 
 bool IsResourceAttributeName(const char* aName)
 {
@@ -582,8 +581,7 @@ bool IsObjectAttributeName(const char* aName)
     return false;
 }
 
-void AppendResource(std::string& anOut, const zoPackedData_t* aResources, int32_t anIndex, const char* aURI,
-                    bool aDLNA)
+void AppendResource(std::string& anOut, const zoPackedData_t* aResources, int32_t anIndex, const char* aURI, bool aDLNA)
 {
     anOut += "<res";
     const char* protocolInfo = anIndex >= 0 ? Text(aResources, (uint32_t)anIndex, kUPnPDIDL_Res_ProtocolInfo) : nullptr;
@@ -761,7 +759,9 @@ char* UPnPDIDL_Get(const zoPackedData_t* anEntry, const zoPackedData_t* aResourc
     zoArray_Delete(art);
     const char* objectClass = Text(anEntry, 0, kUPnPDIDL_Entry_Class);
     AppendElement(out, "upnp:class",
-                  NonEmpty(objectClass) ? objectClass : container ? "object.container" : "object.item");
+                  NonEmpty(objectClass) ? objectClass
+                  : container           ? "object.container"
+                                        : "object.item");
     for (uint16_t i = 0; i < tags; ++i) {
         int32_t tag = zoPackedData_GetTagAt(anEntry, 0, i);
         if (tag < kUPnPDIDL_Entry_FixedCount || (tag - kUPnPDIDL_Entry_FixedCount) % 2 != 0)

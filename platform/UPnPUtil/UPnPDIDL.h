@@ -107,8 +107,8 @@ enum {
 // aItem is 1 for an item, 0 for a container. aBaseURL (may be null) resolves
 // relative URIs. Answers 0 with both records; -2, and no record, when the
 // node is not an item or container start tag.
-ONDEX_API int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* anAttributes,
-                             int aItem, zoPackedData_t** anEntry, zoPackedData_t** aResources);
+ONDEX_API int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* anAttributes, int aItem,
+                             zoPackedData_t** anEntry, zoPackedData_t** aResources);
 
 // Reads a DIDL-Lite text that describes one object. 0 with the flat forms of
 // its entry and resource records (new blocks, freed with zoFree or free) and

@@ -15,7 +15,8 @@ namespace {
 
 const char* kEntryMessage = "CDSInfoBuilder::GetCDSEntryInfo Unable to get CDSEntryInfo, some mandatory elements are "
                             "missing (ItemClassName or ItemID or Title)";
-const char* kResourceMessage = "CDSInfoBuilder::GetCDSResourceInfo Unable to get GetCDSResourceInfo, no ressource added";
+const char* kResourceMessage =
+    "CDSInfoBuilder::GetCDSResourceInfo Unable to get GetCDSResourceInfo, no ressource added";
 
 uint32_t Length(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag)
 {
@@ -184,8 +185,8 @@ TEST(CDSInfoBuilder, ResourceAutoSet)
 {
     struct Case {
         const char* mName;
-        const char* mMime;   // null: no "mt"
-        const char* mDLNA;   // null: no "dl"
+        const char* mMime; // null: no "mt"
+        const char* mDLNA; // null: no "dl"
         uint32_t mWidth;
         uint32_t mHeight;
         const char* mProtocolInfo;
@@ -207,8 +208,7 @@ TEST(CDSInfoBuilder, ResourceAutoSet)
         {"small video keeps its profile", "video/mp4", "DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520", 128, 96,
          "http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520;DLNA.ORG_FLAGS=00300000000000000000000000000000",
          "128x96"},
-        {"no MIME type", nullptr, nullptr, 0, 0,
-         "http-get:*:*:DLNA.ORG_FLAGS=00300000000000000000000000000000", ""},
+        {"no MIME type", nullptr, nullptr, 0, 0, "http-get:*:*:DLNA.ORG_FLAGS=00300000000000000000000000000000", ""},
     };
     for (const Case& c : cases) {
         CDSInfoBuilder builder;
@@ -257,7 +257,8 @@ TEST(CDSInfoBuilder, RecordsGoThroughTheDIDLWriter)
     std::string text;
     {
         char* didl = UPnPDIDL_Get(builder.GetCDSEntryInfo()->GetPackedData(),
-                                  builder.GetCDSResourceInfo()->GetPackedData(), 1, 1, "http://192.168.1.10:9000/p1.jpg");
+                                  builder.GetCDSResourceInfo()->GetPackedData(), 1, 1,
+                                  "http://192.168.1.10:9000/p1.jpg");
         text = didl;
         zoFree(didl);
     }

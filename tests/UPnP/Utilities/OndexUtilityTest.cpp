@@ -45,14 +45,10 @@ TEST(OndexUtility, IsURIParentalLocked)
         bool mLocked;
     };
     const Case cases[] = {
-        {"http://h/v.mp4?lock=", true},
-        {"http://h/v.mp4?a=1&lock=&b=2", true},
-        {"http://h/v.mp4?lock", true},
-        {"http://h/v.mp4?lock=abc", false},
-        {"http://h/v.mp4?a=1", false},
-        {"http://h/v.mp4", false},
-        {"http://h/v.mp4?block=", false},
-        {"", false},
+        {"http://h/v.mp4?lock=", true},   {"http://h/v.mp4?a=1&lock=&b=2", true},
+        {"http://h/v.mp4?lock", true},    {"http://h/v.mp4?lock=abc", false},
+        {"http://h/v.mp4?a=1", false},    {"http://h/v.mp4", false},
+        {"http://h/v.mp4?block=", false}, {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OndexUtility::IsURIParentalLocked(c.mURI), c.mLocked) << c.mURI;

@@ -257,14 +257,14 @@ TEST(UPnPDIDL, ParseElementsReadsOneObject)
         int mKind;
     };
     const Case cases[] = {
-        {Didl("<item id=\"1\"><dc:title>a</dc:title>"), -5, 0},        // not closed
-        {"<DIDL-Lite><item id=\"1\"></itme></DIDL-Lite>", -5, 0},      // crossed tags
+        {Didl("<item id=\"1\"><dc:title>a</dc:title>"), -5, 0},   // not closed
+        {"<DIDL-Lite><item id=\"1\"></itme></DIDL-Lite>", -5, 0}, // crossed tags
         {"", -5, 0},
         {"just text", -5, 0},
-        {Didl(""), -2, 0},                                             // no object
-        {Didl("<container id=\"1\"/><item id=\"2\"/>"), -2, 2},        // two: kind of the first
+        {Didl(""), -2, 0},                                      // no object
+        {Didl("<container id=\"1\"/><item id=\"2\"/>"), -2, 2}, // two: kind of the first
         {Didl("<item id=\"2\"/><item id=\"3\"/>"), -2, 1},
-        {Didl("<item id=\"1\"/>"), 0, 1},                              // self-closing
+        {Didl("<item id=\"1\"/>"), 0, 1}, // self-closing
     };
     for (const Case& c : cases) {
         Flat f = ParseElements(c.mText);
@@ -462,8 +462,7 @@ TEST(UPnPDIDL, WriterChoosesResourcesAndDLNAAttributes)
     EXPECT_EQ(without.find("xmlns:dlna"), std::string::npos);
     Flat plain = ParseElements(without);
     ASSERT_EQ(plain.mResult, 0);
-    EXPECT_EQ(AlbumArt(plain.mEntry.get()),
-              (std::vector<std::string>{"http://127.0.0.1:28215/AlbumArt/1-23.jpg", ""}));
+    EXPECT_EQ(AlbumArt(plain.mEntry.get()), (std::vector<std::string>{"http://127.0.0.1:28215/AlbumArt/1-23.jpg", ""}));
 }
 
 TEST(UPnPDIDL, MinimalItemWithoutRecords)
@@ -529,15 +528,16 @@ TEST(UPnPDIDL, FreshMiniDlnaAnswersFetchedWithCurl)
     };
     const std::string paging = "<Filter>*</Filter><StartingIndex>0</StartingIndex><RequestedCount>100</RequestedCount>"
                                "<SortCriteria></SortCriteria>";
-    std::vector<Object> root = ParseAll(
-        fetch("Browse", "<ObjectID>0</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag>" + paging));
+    std::vector<Object> root =
+        ParseAll(fetch("Browse", "<ObjectID>0</ObjectID><BrowseFlag>BrowseDirectChildren</BrowseFlag>" + paging));
     ASSERT_EQ(root.size(), 4u);
     for (const Object& o : root)
         EXPECT_EQ(zoPackedData_GetDataAsUInt16(o.mEntry.get(), 0, kUPnPDIDL_Entry_Container), 1u);
 
-    std::vector<Object> items = ParseAll(fetch(
-        "Search", "<ContainerID>0</ContainerID><SearchCriteria>upnp:class derivedfrom &quot;object.item&quot;"
-                  "</SearchCriteria>" + paging));
+    std::vector<Object> items = ParseAll(
+        fetch("Search", "<ContainerID>0</ContainerID><SearchCriteria>upnp:class derivedfrom &quot;object.item&quot;"
+                        "</SearchCriteria>" +
+                            paging));
     bool song = false, jpeg = false, wav = false;
     for (const Object& o : items) {
         std::string title = Text(o.mEntry.get(), 0, kUPnPDIDL_Entry_Title);
