@@ -22,8 +22,10 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
+  platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
   platform/zo/zoCString.h
+  platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoPackedData.h
