@@ -367,7 +367,7 @@ void UPnPStack::stop()
         zoLog(kzoLog_Error, kLogModule, "stop cannot be called while a completion is being handled\n");
         return;
     }
-    if (ILibChain_IsOnChainThread(mContext->GetBaseChain())) {
+    if (mContext->IsOnLoopThread()) {
         // The loop thread cannot wait for its own end.
         zoLog(kzoLog_Error, kLogModule, "stop cannot be called on the event-loop thread\n");
         return;
