@@ -1,0 +1,3 @@
+#include "platform/zoStreaming/zoProgressiveStreamDownloaderMgr.h"
+
+zoProgressiveStreamDownloaderMgr::~zoProgressiveStreamDownloaderMgr() {}
