@@ -443,7 +443,7 @@ void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...)
         break;
     }
     default:
-        zoLog(2, kLogModule, "UPnPHook: unknown hook ID '%d'\n", aHookID);
+        zoLog(kzoLog_Warning, kLogModule, "UPnPHook: unknown hook ID '%d'\n", aHookID);
         break;
     }
     va_end(args);

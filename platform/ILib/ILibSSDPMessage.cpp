@@ -336,7 +336,7 @@ int ILibSSDPMessage_BuildSearch(char* aBuffer, size_t aSize, const char* aTarget
             return -1;
     int length = snprintf(aBuffer, aSize,
                           "M-SEARCH * HTTP/1.1\r\n"
-                          "HOST: " ILibSSDP_MulticastAddress ":1900\r\n"
+                          "HOST: " ILibSSDP_Host "\r\n"
                           "MAN: \"ssdp:discover\"\r\n"
                           "MX: %d\r\n"
                           "ST: %s\r\n"

@@ -26,15 +26,7 @@ struct SubscribeRequest {
 
 const uint32_t kMaxRenewalSeconds = 86400;
 
-ILibLifeTime_t* LifeTime(GenericCP_CP* aCP)
-{
-    return static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
-}
 
-ILibHashTree* SIDTable(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mSIDTable);
-}
 
 void Finish(SubscribeRequest* aRequest, int aSuccess)
 {
@@ -48,7 +40,7 @@ void RemoveDeviceCallback(UPnPService* aService, void* /*aUserData*/, int aSucce
         return;
     UPnPDevice* aDevice = aService->mDevice;
     GENERICCP_CHECK_DEVICE(aDevice);
-    zoLog(3, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_RenewalFailed);
 }
 
@@ -86,7 +78,7 @@ uint32_t RenewalDelay(const char* aValue)
 
 void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStoredHere, int aSuccess, void* aData)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aCP->mEarlyEvents);
+    ILibLinkedList* list = aCP->mEarlyEvents;
     uint32_t now = GenericCP_NowSeconds(aCP);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr;) {
         CPEventData* e = static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n));
@@ -94,7 +86,7 @@ void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStored
         if (mine || now >= e->mDeadline) {
             n = ILibLinkedList_Remove(n);
             if (mine && aSuccess != 0) {
-                zoLog(2, kGenericCP_EventLogModule,
+                zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
                       "Pushing event received too early for '%s' (SID=%s) (data=%p) (Device=%p)\n",
                       GenericCP_Text(aService->mDevice->mFriendlyName), e->mSID, aData, (void*)aService->mDevice);
                 GenericCP_ProcessEvent(aCP, e->mSID, e->mBody, e->mLength);
@@ -148,7 +140,7 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
             // A fresh subscription takes the SID of its own answer; an older
             // SID of the service leaves the table with it.
             if (service->mSID != nullptr) {
-                ILibHashTree* sids = SIDTable(cp);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                     ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
             }
@@ -157,19 +149,19 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
             newSID = nullptr;
             sidStoredHere = true;
         }
-        zoLog(4, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
               GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibAddEntry(SIDTable(cp), service->mSID, (int)strlen(service->mSID), service);
+        ILibAddEntry(cp->mSIDTable, service->mSID, (int)strlen(service->mSID), service);
         GenericCP_AddRef(device);
         ++device->mReferenceTiedToEvents;
         service->mfTiedReference = 1;
         service->mSubscriptionState = kGenericCP_Subscription_Subscribed;
-        ILibLifeTime_Remove(LifeTime(cp), service);
-        ILibLifeTime_AddEx(LifeTime(cp), service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
+        ILibLifeTime_AddEx(cp->mLifeTimeMonitor, service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
         success = 1;
     } else {
         if (request->mRenewal && service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
+            ILibHashTree* sids = cp->mSIDTable;
             if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                 ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
         }
@@ -182,10 +174,10 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
     }
     zoFree(newSID);
     if (success == 0)
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
     else
-        zoLog(3, kGenericCP_EventLogModule, "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Info, kGenericCP_EventLogModule, "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
     Finish(request, success);
     ReplayEarlyEvents(cp, service, sidStoredHere, success, request);
@@ -206,7 +198,7 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
     int status = aHeader != nullptr ? aHeader->StatusCode : 0;
     int success = 0;
     if (aInterrupt != 0 || aHeader == nullptr || status < 200 || status > 299) {
-        zoLog(2, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (unsigned long)status,
               (void*)device);
         if (service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
@@ -215,7 +207,7 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
             // The overtaken renewal took the SID's reference and timer with
             // it: nothing keeps the subscription, so its SID goes too.
             if (service->mfTiedReference == 0 && service->mSID != nullptr && !GenericCP_DeviceIsBeingRemoved(device)) {
-                ILibHashTree* sids = SIDTable(cp);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                     ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
                 zoFree(service->mSID);
@@ -224,11 +216,11 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
         }
     } else {
         success = 1;
-        zoLog(4, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibLifeTime_Remove(LifeTime(cp), service);
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
         if (service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
+            ILibHashTree* sids = cp->mSIDTable;
             if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
                 ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
             zoFree(service->mSID);
@@ -279,14 +271,14 @@ void DoSubscribe(SubscribeRequest* aRequest)
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "Content-Length", "0");
         unsigned short serverPort =
-            ILibWebServer_GetPortNumber(static_cast<ILibWebServer_ServerToken>(cp->mGENAServer));
+            ILibWebServer_GetPortNumber(cp->mGENAServer);
         size_t size = strlen(GenericCP_Text(device->mLocalInterfaceAddress)) + strlen(path) + 32;
         char* callback = static_cast<char*>(zoMalloc(size));
         snprintf(callback, size, path[0] == '/' ? "<http://%s:%u%s>" : "<http://%s:%u/%s>",
                  GenericCP_Text(device->mLocalInterfaceAddress), (unsigned)serverPort, path);
         ILibAddHeader(packet, "CALLBACK", callback);
         zoFree(callback);
-        zoLog(3, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Info, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), (void*)aRequest, (void*)device);
         service->mSubscriptionState = kGenericCP_Subscription_Subscribing;
         queued = GenericCP_QueueDeviceRequest(device, host, port, packet, &OnSubscribeResponse, aRequest, cp);
@@ -296,7 +288,7 @@ void DoSubscribe(SubscribeRequest* aRequest)
     zoFree(host);
     zoFree(path);
     if (!queued) {
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), "", (void*)aRequest, (void*)device);
         Finish(aRequest, 0);
         GenericCP_Release(device);
@@ -331,7 +323,7 @@ void DoUnSubscribe(SubscribeRequest* aRequest)
         packetheader* packet = NewRequest("UNSUBSCRIBE", path, host, port);
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "SID", service->mSID);
-        zoLog(4, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
               GenericCP_Text(device->mFriendlyName), service->mSID, (void*)device);
         int previous = service->mSubscriptionState;
         service->mSubscriptionState = kGenericCP_Subscription_Unsubscribing;
@@ -439,7 +431,7 @@ void GenericCP_RenewEvents(void* aService)
         ILibAddHeader(packet, "TIMEOUT", "Second-180");
         ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
         ILibAddHeader(packet, "Content-Length", "0");
-        zoLog(4, kGenericCP_EventLogModule, "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
               GenericCP_Text(theDevice->mFriendlyName), service->mSID, (void*)request, (void*)theDevice);
         // The SID's reference passes to the request; its answer drops it.
         service->mSubscriptionState = kGenericCP_Subscription_Renewing;
