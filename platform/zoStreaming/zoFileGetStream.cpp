@@ -1,6 +1,10 @@
 #include "platform/zoStreaming/zoFileGetStream.h"
 
+#include "platform/zo/zoDLNAProtocolInfo.h"
 #include "platform/zo/zoFile.h"
+#include "platform/zo/zoMediaInfo.h"
+#include "platform/zoMediaParser/zoMediaParserManager.h"
+#include "platform/zoMediaParser/zoMediaParserStream.h"
 #include "platform/zoLog/zoLog.h"
 
 #include <cerrno>
@@ -9,34 +13,7 @@
 #include <unistd.h>
 
 namespace {
-
 const int kLogModule = 11;
-
-// The value of parameter aName ("DLNA.ORG_OP") in the fourth field of a
-// protocol-information text, or an empty text.
-zoCString FourthFieldParameter(const char* aText, const char* aName)
-{
-    const char* p = aText;
-    for (int colons = 0; p != nullptr && colons < 3; ++colons) {
-        p = strchr(p, ':');
-        if (p != nullptr)
-            ++p;
-    }
-    if (p == nullptr)
-        return zoCString();
-    size_t nameLength = strlen(aName);
-    while (*p != 0) {
-        const char* end = strchr(p, ';');
-        size_t length = end != nullptr ? (size_t)(end - p) : strlen(p);
-        if (length > nameLength && strncasecmp(p, aName, nameLength) == 0 && p[nameLength] == '=')
-            return zoCString(p + nameLength + 1, (unsigned)(length - nameLength - 1));
-        if (end == nullptr)
-            break;
-        p = end + 1;
-    }
-    return zoCString();
-}
-
 } // namespace
 
 zoFileGetStream::zoFileGetStream(zoFile* aFile, const char* aMimeType, const char* aName)
@@ -49,22 +26,17 @@ zoFileGetStream::zoFileGetStream(zoFile* aFile, const char* aMimeType, const cha
 zoFileGetStream::~zoFileGetStream()
 {
     delete mFile;
+    delete mMediaInfo;
 }
 
 void zoFileGetStream::SetDLNAProtocolInfo(const char* aProtocolInfo)
 {
     zoStream::SetDLNAProtocolInfo(aProtocolInfo);
-    const char* text = GetDLNAProtocolInfo();
-    zoCString op = FourthFieldParameter(text, "DLNA.ORG_OP");
-    mTimeSeekAllowed = op.length() == 2 && op.c_str()[0] == '1';
-    mByteSeekAllowed = op.length() == 2 && op.c_str()[1] == '1';
-    zoCString flags = FourthFieldParameter(text, "DLNA.ORG_FLAGS");
-    mStalling = false;
-    if (flags.length() >= 8) {
-        unsigned long primary = 0;
-        if (zoCString(flags.c_str(), 8).ToULong(primary, 16))
-            mStalling = (primary & (1ul << 21)) != 0;
-    }
+    zoDLNAProtocolInfo_t* info = zoDLNAProtocolInfo_New(GetDLNAProtocolInfo());
+    mByteSeekAllowed = zoDLNAProtocolInfo_GetByteBasedSeek(info) != 0;
+    mTimeSeekAllowed = zoDLNAProtocolInfo_GetTimeBasedSeek(info) != 0;
+    mStalling = zoDLNAProtocolInfo_GetHTTPStalling(info) != 0;
+    zoDLNAProtocolInfo_Delete(info);
 }
 
 bool zoFileGetStream::Open()
@@ -100,12 +72,22 @@ const char* zoFileGetStream::GetMimeType()
 
 zoMediaInfo* zoFileGetStream::GetMediaInfo()
 {
+    if (mParsed)
+        return mMediaInfo;
+    mParsed = true;
+    zoMediaParserManager parsers;
+    parsers.AddStandardParsers(0);
+    zoFileMediaParserStream file(mName.c_str());
+    mMediaInfo = parsers.Parse(&file);
+    if (mMediaInfo == nullptr) {
+        mMediaInfo = new zoMediaInfo;
+        mMediaInfo->SetFilePath(mName);
+    }
+    if (mOpened)
+        mMediaInfo->Set("fs", (uint64_t)mSize);
+    else if (file.IsOpen())
+        mMediaInfo->Set("fs", file.GetSize());
     return mMediaInfo;
-}
-
-zouint64 zoFileGetStream::GetDuration()
-{
-    return zouint64();
 }
 
 bool zoFileGetStream::HasCapability(int aCapability)

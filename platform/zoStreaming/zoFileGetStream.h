@@ -28,7 +28,6 @@ public:
     // "fs" (the size at Open, else the file's length), and what the media
     // parser reads from the file ("du", ...): parsed once, on first use.
     zoMediaInfo* GetMediaInfo() override;
-    zouint64 GetDuration() override;
     bool HasCapability(int aCapability) override;
     void Abort() override;
     int Seek(const zouint64& aPosition) override;

@@ -1,5 +1,7 @@
 #include "platform/zoStreaming/zoStream.h"
 
+#include "platform/zo/zoMediaInfo.h"
+
 zoStream::zoStream() : mCallback(nullptr), mCallbackUser(nullptr) {}
 
 zoStream::~zoStream() {}
@@ -41,7 +43,8 @@ zoMediaInfo* zoStream::GetMediaInfo()
 
 zouint64 zoStream::GetDuration()
 {
-    return zouint64();
+    zoMediaInfo* info = GetMediaInfo();
+    return zouint64((unsigned long long)(info != nullptr ? info->GetUInt64("du", 0) : 0));
 }
 
 bool zoStream::HasCapability(int)

@@ -108,7 +108,7 @@ TEST(zoFileGetStreamTest, CapabilitiesFromProtocolInfo)
         {"http-get:*:audio/mpeg:*", false, false, false},
         {"http-get:*:audio/mpeg", false, false, false},
         {"", false, false, false},
-        {"http-get:*:audio/mpeg:DLNA.ORG_OP=1;DLNA.ORG_FLAGS=zz", false, false, false},
+        {"http-get:*:audio/mpeg:DLNA.ORG_OP=;DLNA.ORG_FLAGS=zz", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.info);
