@@ -1,4 +1,5 @@
 #include "platform/zo/zoFile.h"
+#include "platform/zo/zoMediaInfo.h"
 #include "platform/zoStreaming/zoFileGetStream.h"
 #include "platform/zoStreaming/zoHTTPRedirectStream.h"
 
@@ -216,6 +217,36 @@ TEST(zoHTTPRedirectStreamTest, NamesItsTarget)
     zoHTTPRedirectStream* remote = new zoHTTPRedirectStream("http://example.invalid/y", false);
     EXPECT_FALSE(remote->IsRedirectLocal());
     remote->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(zoFileGetStreamTest, MediaInfoIsParsedOnceOnFirstUse)
+{
+    std::string wav = std::string(ONDEX_TESTS_DIR) + "/fixtures/media/wav_5s.wav";
+    zoFileGetStream* stream = new zoFileGetStream(new zoFile(), "audio/wav", wav.c_str());
+    ASSERT_TRUE(stream->Open());
+    zoMediaInfo* info = stream->GetMediaInfo();
+    ASSERT_TRUE(info != nullptr);
+    EXPECT_EQ(stream->GetSize().GetValue(), info->GetUInt64("fs", 0));
+    EXPECT_EQ(5u, info->GetUInt32("du", 0));
+    EXPECT_EQ(5u, stream->GetDuration().GetValue());
+    EXPECT_EQ(info, stream->GetMediaInfo());
+    stream->Release();
+
+    // A file no parser knows still gives its size.
+    ScratchDir dir;
+    std::string path = dir.Write("blob.bin", std::string(77, 'z'));
+    stream = new zoFileGetStream(new zoFile(), "application/octet-stream", path.c_str());
+    ASSERT_TRUE(stream->Open());
+    info = stream->GetMediaInfo();
+    ASSERT_TRUE(info != nullptr);
+    EXPECT_EQ(77u, info->GetUInt64("fs", 0));
+    EXPECT_FALSE(info->Has("du"));
+    EXPECT_EQ(0u, stream->GetDuration().GetValue());
+    stream->Release();
 }
 
 } // namespace
