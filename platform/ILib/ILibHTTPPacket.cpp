@@ -340,6 +340,14 @@ int ILibRequestHasConnectionClose(const packetheader* aPacket)
                      [](const char* token, int length) { return sEqualNoCase(token, length, "close", 5); });
 }
 
+int ILibRequestHasConnectionKeepAlive(const packetheader* aPacket)
+{
+    if (aPacket == nullptr)
+        return 0;
+    return sAnyToken(aPacket, "Connection",
+                     [](const char* token, int length) { return sEqualNoCase(token, length, "keep-alive", 10); });
+}
+
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)
 {
     if (!aNoCache)

@@ -40,6 +40,7 @@ struct ILibWebClient_Config {
     uint32_t maxBodyBytes;           // unconsumed answer body held for a request; 0: 4 MiB
     uint32_t maxActionBodyBytes;     // the same for SOAP actions (ExSafeQOS); 0: maxBodyBytes
     uint32_t maxConnections;         // connections open at once (all destinations); 0: 32
+    uint32_t maxConnectionsPerHost;  // of those, to one host address; 0: a quarter of maxConnections
     uint32_t sendBufferSize;         // socket send buffer; 0: system default
     const char* userAgent;           // not sent by the client itself (callers add it); may be null
     void* socketPolicy;              // zoSocketPolicy*, not owned; may be null
