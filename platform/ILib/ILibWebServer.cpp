@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
@@ -109,6 +110,7 @@ struct ILibWebServer_Session {
     ILibWebServer_SessionSink onDisconnect = nullptr;
     void* disconnectUser = nullptr;
     uint64_t lastActivity = 0;
+    uint32_t idleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
     uint64_t headStart = 0;
     uint64_t waitingSince = 0; // accepted, or last answer completed: waiting for a head since
 };
@@ -151,6 +153,9 @@ static void sFreeItem(OutItem& item)
 {
     zoFree(item.owned);
     item.owned = nullptr;
+    if (item.file >= 0)
+        ILibSocket_Close(item.file); // the server's own duplicate (ILibWebServer_StreamFile)
+    item.file = -1;
 }
 
 // Writes what the socket takes now. False when the socket failed.
@@ -170,8 +175,10 @@ static bool sFlush(Session* s)
                 item.fileLeft -= (uint64_t)n;
                 s->outBytes -= (size_t)n;
                 moved = true;
-                if (item.fileLeft == 0)
+                if (item.fileLeft == 0) {
+                    sFreeItem(item);
                     s->out.pop_front();
+                }
                 continue;
             }
             if (n == 0 && want > 0) {
@@ -348,8 +355,16 @@ int ILibWebServer_StreamFile(ILibWebServer_Session* s, int fd, uint64_t offset, 
             int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)length);
             sQueueCopy(s, size, (size_t)n);
         }
+        // A duplicate of its own: the caller may close fd while the piece waits,
+        // and a reused number must never send another file's bytes.
+        int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            zoLog(kzoLog_Error, kLogModule, "ILibWebServer: cannot duplicate a file descriptor (errno %d)\n", errno);
+            s->broken = true;
+            return ILibWebServer_SendFailed;
+        }
         OutItem item;
-        item.file = fd;
+        item.file = own;
         item.fileOffset = offset;
         item.fileLeft = length;
         s->out.push_back(std::move(item));
@@ -492,6 +507,16 @@ int ILibWebServerSession_GetSocket(ILibWebServer_Session* s)
 uint32_t ILibWebServer_GetLocalInterface(ILibWebServer_Session* s)
 {
     return s->localAddress;
+}
+
+void ILibWebServer_SetIdleTimeout(ILibWebServer_Session* s, uint32_t milliseconds)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(s->lock);
+        s->idleTimeoutMs = milliseconds;
+    }
+    if (!ILibChain_IsOnChainThread(s->server->chain))
+        ILibForceUnBlockChain(s->server->chain); // the loop's wait follows the new bound
 }
 
 void ILibWebServer_SetSendBufferSize(ILibWebServer_Session* s, int bytes)
@@ -857,10 +882,12 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             continue;
         // Time-outs: a head that does not come, or nothing moving while the peer should act.
         uint64_t idle;
+        uint64_t idleBound;
         bool waitingForPeer;
         {
             std::lock_guard<std::recursive_mutex> guard(s->lock);
             idle = now > s->lastActivity ? now - s->lastActivity : 0;
+            idleBound = s->idleTimeoutMs != 0 ? s->idleTimeoutMs : impl->config.idleTimeoutMs;
             waitingForPeer = !s->inRequest || !s->requestDone || !s->out.empty();
         }
         if (s->headStart != 0 && !s->inRequest && now - s->headStart >= impl->config.headTimeoutMs) {
@@ -868,7 +895,7 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             sEndSession(s);
             continue;
         }
-        if (waitingForPeer && idle >= impl->config.idleTimeoutMs) {
+        if (waitingForPeer && idle >= idleBound) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: idle session closed\n");
             sEndSession(s);
             continue;
@@ -886,7 +913,7 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         if (sFinishable(s))
             *blockTimeMs = 0; // a pipeline goes on in the next pass
         if (waitingForPeer) {
-            uint64_t left = impl->config.idleTimeoutMs - idle;
+            uint64_t left = idleBound - idle;
             if (s->headStart != 0 && !s->inRequest) {
                 uint64_t headLeft = impl->config.headTimeoutMs - (now - s->headStart);
                 left = std::min(left, headLeft);
