@@ -134,7 +134,10 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
         ILibWebServer_AddRef(s); // kept past the disconnect
         held.store(s);
     };
+    std::atomic<bool> checked{false};
     mOnDisconnect = [&](ILibWebServer_Session* s) {
+        if (checked.exchange(true))
+            return; // the first one (a session the test holds a reference on) is checked
         // The sink runs without the session lock: another thread takes it at once.
         std::atomic<bool>* flag = &lockFree;
         mThreads.emplace_back([s, flag] {
