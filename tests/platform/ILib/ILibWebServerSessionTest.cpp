@@ -56,7 +56,22 @@ protected:
     void TearDown() override
     {
         mRunner.Stop();
-        for (std::thread& t : mThreads)
+        JoinThreads();
+    }
+    // Threads the sinks start (on the loop thread).
+    void Spawn(std::function<void()> aFunction)
+    {
+        std::lock_guard<std::mutex> guard(mThreadsMutex);
+        mThreads.emplace_back(std::move(aFunction));
+    }
+    void JoinThreads()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> guard(mThreadsMutex);
+            threads.swap(mThreads);
+        }
+        for (std::thread& t : threads)
             t.join();
     }
 
@@ -120,6 +135,7 @@ protected:
     std::function<void(ILibWebServer_Session*)> mOnDisconnect;
     std::atomic<int> mDisconnects{0};
     std::atomic<int> mSendOKs{0};
+    std::mutex mThreadsMutex;
     std::vector<std::thread> mThreads;
 };
 
@@ -140,7 +156,7 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
             return; // the first one (a session the test holds a reference on) is checked
         // The sink runs without the session lock: another thread takes it at once.
         std::atomic<bool>* flag = &lockFree;
-        mThreads.emplace_back([s, flag] {
+        Spawn([s, flag] {
             ILibWebServerSession_Lock(s);
             flag->store(true);
             ILibWebServerSession_Unlock(s);
@@ -250,7 +266,7 @@ TEST_F(ILibWebServerSessionTest, QueuedFilePieceKeepsItsOwnDescriptor)
         close(fd);
         int other = open(second.c_str(), O_RDONLY | O_CLOEXEC);
         reused.store(other == fd ? 1 : 0);
-        mThreads.emplace_back([other] {
+        Spawn([other] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             close(other);
         });
@@ -273,9 +289,7 @@ TEST_F(ILibWebServerSessionTest, QueuedFilePieceKeepsItsOwnDescriptor)
     ASSERT_EQ(kSize, body.size());
     EXPECT_EQ(std::string::npos, body.find('S')); // never the other file's bytes
     // The duplicate is closed once sent (and the test's own files once its thread ends).
-    for (std::thread& t : mThreads)
-        t.join();
-    mThreads.clear();
+    JoinThreads();
     EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before + 3; })); // the client, the listener, the session
 
     // A piece dropped with its session closes its duplicate as well.
