@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_DEVICE_H
 #define UPNP_CONTROLPOINT_STACK_DEVICE_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -29,7 +31,7 @@ enum {
 // the last-seen time may be read on any thread.
 //
 // Virtual operations are inline (see UPnPCommand).
-class UPnPDeviceBase {
+class ONDEX_API UPnPDeviceBase {
 public:
     // Copies the texts; takes ownership of aIconData (may be NULL). Flags 0,
     // IPv4 address from the location URL's host, last seen now.

@@ -16,9 +16,6 @@
 
 namespace {
 
-
-
-
 int Length(const char* aText)
 {
     return (int)strlen(aText);
@@ -163,8 +160,8 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
         if (empty)
             return;
     }
-    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
-          path);
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host,
+          (int)port, path);
     packetheader* packet = GenericCP_BuildGetPacket(aCP, host, port, path, "GET");
     ILibHashTree_Lock(aCP->mProbingTable);
     aState->mCurrent = head;
@@ -173,9 +170,9 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
     aState->mRequestTag = kGenericCP_Tag_Request;
     aState->mRequest = nullptr;
     ILibAddEntry(aCP->mDeviceTable, aUDN, Length(aUDN), &aState->mRequestTag);
-    aState->mRequest = ILibWebClient_PipelineRequestSafeWithTO(
-        aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
-        aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
+    aState->mRequest =
+        ILibWebClient_PipelineRequestSafeWithTO(aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
+                                                aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
     zoFree(host);
     zoFree(path);
 }
@@ -223,7 +220,8 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
                 // Further locations are not remembered; the ones kept are
                 // still tried and the device is still refreshed.
-                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN,
+                      aLocation);
                 keep = false;
             } else {
                 GenericCP_Location* location =
@@ -263,7 +261,8 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
                 zoFree(device->mPendingLocation);
                 device->mPendingLocation = zoStrdup(aLocation);
                 ILibLifeTime_Remove(aCP->mLifeTimeMonitor, RelocationKey(device));
-                ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, RelocationKey(device), ILibSSDP_RelocationDelayMs, &RediscoverDevice, nullptr);
+                ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, RelocationKey(device), ILibSSDP_RelocationDelayMs,
+                                   &RediscoverDevice, nullptr);
             }
         }
         if (sameLocation && (aKind == ILibSSDP_KindSearchResponse || aKind == ILibSSDP_KindNotify))
@@ -373,9 +372,10 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
             state->mCurrent = head;
             char* location = zoStrdup(head->mURL);
             ILibDeleteEntry(table, location, Length(location));
-            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
-                  location);
-            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, ILibSSDP_KindSearchResponse, cp);
+            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n",
+                  udn, location);
+            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, ILibSSDP_KindSearchResponse,
+                                    cp);
             zoFree(location);
         }
         ILibHashTree_UnLock(cp->mProbingTable);
@@ -482,66 +482,6 @@ void GenericCP_DeviceExpired(UPnPDevice* aDevice)
           GenericCP_Text(aDevice->mFriendlyName), "removing it", GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_Expired);
-}
-
-packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort, const char* aPath,
-                                       const char* aMethod)
-{
-    packetheader* packet = ILibCreateEmptyPacket();
-    ILibSetVersion(packet, "1.1", 3);
-    ILibSetDirective(packet, aMethod, -1, aPath, -1);
-    char host[300];
-    snprintf(host, sizeof host, "%s:%u", aIP, (unsigned)aPort);
-    ILibAddHeader(packet, "Host", host);
-    ILibAddHeader(packet, "User-Agent", GenericCP_Text(aCP->mUserAgent));
-    return packet;
-}
-
-bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
-                                  ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2)
-{
-    struct sockaddr_in destination;
-    if (ILibSetIPAddress(&destination, aHost, aPort) != 0) {
-        ILibDestructPacket(aPacket);
-        return false;
-    }
-    if (aDevice->mRequests == nullptr)
-        aDevice->mRequests = ILibLinkedList_Create();
-    // Engine requests are queued on the loop thread, so no answer runs
-    // before the token is remembered.
-    ILibWebClient_RequestToken token = nullptr;
-    ILibWebClient_PipelineRequestSafe(&token, aDevice->mCP->mHTTPClient,
-                                      &destination, aPacket, aHandler, aUser1, aUser2);
-    if (token != nullptr)
-        ILibLinkedList_AddTail(aDevice->mRequests, token);
-    return true;
-}
-
-void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken)
-{
-    ILibLinkedList* list = aDevice->mRequests;
-    if (list != nullptr)
-        ILibLinkedList_Remove_ByData(list, aToken);
-}
-
-void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
-{
-    ILibLinkedList* list = aDevice->mRequests;
-    if (list == nullptr)
-        return;
-    // Copy first: cancelling may report at once.
-    long count = ILibLinkedList_GetCount(list);
-    if (count <= 0)
-        return;
-    ILibWebClient_RequestToken* tokens =
-        static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
-    long i = 0;
-    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
-         n = ILibLinkedList_GetNextNode(n))
-        tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
-    for (long k = 0; k < i; ++k)
-        ILibWebClient_CancelRequest(tokens[k]);
-    zoFree(tokens);
 }
 
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)

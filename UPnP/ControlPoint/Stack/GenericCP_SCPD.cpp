@@ -175,13 +175,12 @@ void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt
     }
 }
 
-void OnSCPDResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
+void OnSCPDResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* aBody,
                     int* /*aBegin*/, int aEnd, int aDone, void* aDeviceArg, void* aServiceArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
     UPnPDevice* device = static_cast<UPnPDevice*>(aDeviceArg);
-    GenericCP_ForgetDeviceRequest(device, aSender);
     HandleSCPDAnswer(device, static_cast<UPnPService*>(aServiceArg), aInterrupt, aHeader, aBody, aEnd);
     GenericCP_Release(device);
 }
@@ -205,8 +204,8 @@ void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
             queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service);
         }
         if (!queued) {
-            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n", GenericCP_Text(service->mSCPDURL),
-                  GenericCP_Text(aDevice->mFriendlyName));
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n",
+                  GenericCP_Text(service->mSCPDURL), GenericCP_Text(aDevice->mFriendlyName));
             HandleSCPDAnswer(aDevice, service, -1, nullptr, nullptr, 0);
             GenericCP_Release(aDevice);
         }

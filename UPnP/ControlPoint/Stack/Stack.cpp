@@ -15,6 +15,7 @@
 #include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
+#include "platform/zoLog/zoConfigConfig.h"
 #include "platform/UPnPUtil/UPnPIPAddressMonitor.h"
 #include "platform/zo/zoCondition.h"
 #include "platform/zoLog/zoAssert.h"
@@ -65,14 +66,8 @@ void UPnPStack::init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, voi
     mIPAddressMonitor = nullptr;
 
     zoDebug_LogLibraryInfo();
-    char* readOnly = nullptr;
-    char* readWrite = nullptr;
-    if (zoConfigFile_FindConfigPaths("ConfigPath.ini", &readOnly, &readWrite) == 0) {
-        mConfigReadOnlyPath = readOnly;
-        mConfigReadWritePath = readWrite;
-    }
-    zoFree(readOnly);
-    zoFree(readWrite);
+    // Without a "ConfigPath.ini" the stack runs on defaults, and says so.
+    zoConfigConfig::GetConfigPaths(mConfigReadOnlyPath, mConfigReadWritePath, "ConfigPath.ini");
     zoConfigFile_t* config = zoConfigFile_Open(mConfigReadOnlyPath.c_str(), mConfigReadWritePath.c_str(),
                                                mConfigFile.c_str());
 
@@ -337,8 +332,8 @@ void UPnPStack::cancelRemainingCommands()
         UPnPCommand* command = *it;
         if (command->mfCompleted)
             continue;
-        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n", command->GetName(),
-              (unsigned long)command->mUniqueID);
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n",
+              command->GetName(), (unsigned long)command->mUniqueID);
         command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
@@ -644,7 +639,8 @@ void UPnPStack::performCommand(UPnPCommand* aCommand)
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
-        commandFailed(aCommand, aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
+        commandFailed(aCommand,
+                      aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
     } else {
         doPerformCommand(aCommand, false);
     }
@@ -690,8 +686,8 @@ void UPnPStack::deviceRemoveCommands(UPnPDeviceBase*)
         UPnPCommand* command = *it;
         if (command->mDeviceHandle != nullptr || command->mfCompleted)
             continue;
-        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n", command->GetName(),
-              (unsigned long)command->mUniqueID);
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n",
+              command->GetName(), (unsigned long)command->mUniqueID);
         command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
@@ -776,13 +772,13 @@ UPnPCommand* UPnPStack::getCommandToHandle()
         CommandCompleted(command);
         mContext->Lock();
         if (command->mfNotify) {
-            zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
-                  (unsigned long)command->mUniqueID, (int)command->mError);
+            zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n",
+                  command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);
             mContext->Unlock();
             return command;
         }
-        zoLog(kzoLog_Debug, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
-              (unsigned long)command->mUniqueID, (int)command->mError);
+        zoLog(kzoLog_Debug, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n",
+              command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);
         mContext->Unlock();
         command->handled();
         mContext->Lock();

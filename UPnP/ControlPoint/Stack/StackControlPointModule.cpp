@@ -56,8 +56,9 @@ bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aComma
             PerformStackCommand(aStack, aCommand);
             context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
         } else {
-            zoLog(kzoLog_Error, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
-                  name, (unsigned long)aCommand->mUniqueID);
+            zoLog(kzoLog_Error, kLogModule,
+                  "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n", name,
+                  (unsigned long)aCommand->mUniqueID);
             context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_StackEventNotRunning, false);
         }
         return true;
@@ -83,5 +84,5 @@ const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand* aCommand)
 
 int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand*, UPnPCommandCompletedAction*)
 {
-    return 0;
+    return kUPnPCompletion_Passed;
 }

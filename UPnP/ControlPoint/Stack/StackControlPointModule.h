@@ -1,12 +1,14 @@
 #ifndef UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 #define UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 
 // The stack's own module "Stack", first in every stack's module list; serves
 // the stack command range. Built by the stack's construction.
-class UPnPStackControlPointModule : public UPnPControlPointModule, public UPnPCommandCompletedActionHandler {
+class ONDEX_API UPnPStackControlPointModule : public UPnPControlPointModule, public UPnPCommandCompletedActionHandler {
 public:
     UPnPStackControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
     ~UPnPStackControlPointModule() override;
