@@ -343,8 +343,8 @@ int ILibRequestHasConnectionKeepAlive(const packetheader* aPacket)
 {
     if (aPacket == nullptr)
         return 0;
-    return sAnyToken(aPacket, "Connection",
-                     [](const char* token, int length) { return sEqualNoCase(token, length, "keep-alive", 10); });
+    return AnyToken(aPacket, "Connection",
+                    [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "keep-alive", 10); });
 }
 
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)

@@ -57,6 +57,7 @@ public:
         bool mNoManual = true;        // no manual-discovery client
         bool mRealClock = false;      // the system clock instead of the test clock
         uint32_t mMaxDevices = 0;     // the SSDP client's device maximum
+        uint16_t mSSDPPort = 0;       // the SSDP client's port; 0: the configured one
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };

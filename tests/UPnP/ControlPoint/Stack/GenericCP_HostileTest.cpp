@@ -8,6 +8,9 @@
 #include "support/LogCapture.h"
 #include "support/TcpClient.h"
 
+#include "platform/ILib/ILibHashTree.h"
+#include "platform/zo/zoSocketPolicy.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -278,4 +281,108 @@ TEST(GenericCPHostile, EmbeddedDevicesSearchedPerDeviceAreCapped)
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->mUDN, "embedded-63");
     DestroyTestDevice(d);
+}
+
+namespace {
+
+uint16_t FreeUdpPort()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string AliveText(const std::string& aUDN, const std::string& aLocation)
+{
+    const std::string nt = "urn:schemas-upnp-org:device:MediaServer:1";
+    return "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=86400\r\nLOCATION: " +
+           aLocation + "\r\nSERVER: Linux UPnP/1.0 Hostile/1\r\nNT: " + nt + "\r\nUSN: uuid:" + aUDN + "::" + nt +
+           "\r\nNTS: ssdp:alive\r\n\r\n";
+}
+
+// Sends advertisements to the SSDP client's port on 127.0.0.1.
+class Advertiser {
+public:
+    explicit Advertiser(uint16_t aPort) : mFd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        mTo.sin_family = AF_INET;
+        mTo.sin_port = htons(aPort);
+        mTo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ~Advertiser() { close(mFd); }
+    void Send(const std::string& aText)
+    {
+        sendto(mFd, aText.data(), aText.size(), 0, reinterpret_cast<const sockaddr*>(&mTo), sizeof mTo);
+    }
+
+private:
+    int mFd;
+    sockaddr_in mTo{};
+};
+
+} // namespace
+
+TEST(GenericCPHostile, ADiscoveryFloodDoesNotHideANewDevice)
+{
+    const char* const kKnownUDN = "4d696e69-444c-164e-9d41-b827eb000001";
+    const char* const kNewUDN = "6d656469-6172-656e-6465-720000000001";
+    SilentPorts silent("127.0.0.2", 64);
+    ASSERT_EQ(silent.mPorts.size(), 64u);
+    FakeDevice known;
+    ASSERT_TRUE(known.Start(FakeDeviceSpec({{"/rootDesc.xml", "minidlna/rootDesc.xml"},
+                                            {"/ContentDir.xml", "minidlna/ContentDir.xml"},
+                                            {"/ConnectionMgr.xml", "minidlna/ConnectionMgr.xml"},
+                                            {"/X_MS_MediaReceiverRegistrar.xml",
+                                             "minidlna/X_MS_MediaReceiverRegistrar.xml"}})))
+        << known.Error();
+    FakeDevice fresh;
+    ASSERT_TRUE(fresh.Start(FakeDeviceSpec({{"/d.xml", "gmediarender/description.xml"},
+                                            {"/upnp/rendertransportSCPD.xml", "gmediarender/transport.xml"},
+                                            {"/upnp/renderconnmgrSCPD.xml", "gmediarender/connmgr.xml"},
+                                            {"/upnp/rendercontrolSCPD.xml", "gmediarender/control.xml"}})))
+        << fresh.Error();
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "127.0.0.1", 1);
+    for (size_t flood : {256u, 10000u}) {
+        RunningControlPoint::Options o;
+        o.mNoSSDP = false;
+        o.mPolicy = policy;
+        o.mSSDPPort = FreeUdpPort();
+        RunningControlPoint cp(o); // test clock: the silent fetches never time out
+        Advertiser ssdp(o.mSSDPPort);
+        ssdp.Send(AliveText(kKnownUDN, known.Url("/rootDesc.xml")));
+        ASSERT_TRUE(cp.WaitAdded(1));
+        for (size_t i = 0; i < flood; ++i) {
+            char udn[64];
+            snprintf(udn, sizeof udn, "%08x-flood-%zu", (unsigned)rand(), i);
+            ssdp.Send(AliveText(udn, "http://127.0.0.2:" + std::to_string(silent.mPorts[i % 64]) + "/d.xml"));
+            if (i % 16 == 15)
+                usleep(2000); // let the loop drain the socket, as a flood over the network would arrive
+        }
+        // The flood has filled the probing table.
+        ASSERT_TRUE(cp.Runner().WaitFor(
+            [&] { return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) >= 255; }, 10000))
+            << cp.ProbingTableCount() << " probing, " << cp.DeviceTableCount() << " device-table keys";
+        usleep(200 * 1000);
+        auto start = Clock::now();
+        ssdp.Send(AliveText(kNewUDN, fresh.Url("/d.xml")));
+        bool found = cp.WaitAdded(2, 3000);
+        long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        std::printf("flood of %zu unconfirmed UDNs: new device %s after %ld ms\n", flood,
+                    found ? "announced" : "NOT announced", ms);
+        EXPECT_TRUE(found) << flood << " flooding UDNs hid the new device";
+        EXPECT_TRUE(cp.Removed().empty());
+        UPnPDevice* stays = cp.Device(kKnownUDN);
+        EXPECT_NE(stays, nullptr) << "a known device was displaced";
+        if (stays != nullptr)
+            GenericCP_Release(stays);
+        cp.Stop();
+    }
+    zoSocketPolicy_Delete(policy);
 }
