@@ -68,19 +68,16 @@ struct ExtensionType {
 };
 
 const ExtensionType kExtensionTypes[] = {
-    {"mp3", "audio/mpeg"},        {"m4a", "audio/mp4"},         {"aac", "audio/aac"},
-    {"wav", "audio/wav"},         {"flac", "audio/flac"},       {"ogg", "audio/ogg"},
-    {"oga", "audio/ogg"},         {"opus", "audio/ogg"},        {"wma", "audio/x-ms-wma"},
-    {"lpcm", "audio/L16"},        {"pcm", "audio/L16"},         {"aif", "audio/aiff"},
-    {"aiff", "audio/aiff"},       {"ac3", "audio/ac3"},         {"mp4", "video/mp4"},
-    {"m4v", "video/mp4"},         {"mpg", "video/mpeg"},        {"mpeg", "video/mpeg"},
-    {"ts", "video/mp2t"},         {"m2ts", "video/mp2t"},       {"mts", "video/mp2t"},
-    {"mkv", "video/x-matroska"},  {"avi", "video/x-msvideo"},   {"wmv", "video/x-ms-wmv"},
-    {"asf", "video/x-ms-asf"},    {"mov", "video/quicktime"},   {"flv", "video/x-flv"},
-    {"3gp", "video/3gpp"},        {"webm", "video/webm"},       {"vob", "video/mpeg"},
-    {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},       {"jpe", "image/jpeg"},
-    {"png", "image/png"},         {"gif", "image/gif"},         {"bmp", "image/bmp"},
-    {"tif", "image/tiff"},        {"tiff", "image/tiff"},       {"webp", "image/webp"},
+    {"mp3", "audio/mpeg"},     {"m4a", "audio/mp4"},        {"aac", "audio/aac"},       {"wav", "audio/wav"},
+    {"flac", "audio/flac"},    {"ogg", "audio/ogg"},        {"oga", "audio/ogg"},       {"opus", "audio/ogg"},
+    {"wma", "audio/x-ms-wma"}, {"lpcm", "audio/L16"},       {"pcm", "audio/L16"},       {"aif", "audio/aiff"},
+    {"aiff", "audio/aiff"},    {"ac3", "audio/ac3"},        {"mp4", "video/mp4"},       {"m4v", "video/mp4"},
+    {"mpg", "video/mpeg"},     {"mpeg", "video/mpeg"},      {"ts", "video/mp2t"},       {"m2ts", "video/mp2t"},
+    {"mts", "video/mp2t"},     {"mkv", "video/x-matroska"}, {"avi", "video/x-msvideo"}, {"wmv", "video/x-ms-wmv"},
+    {"asf", "video/x-ms-asf"}, {"mov", "video/quicktime"},  {"flv", "video/x-flv"},     {"3gp", "video/3gpp"},
+    {"webm", "video/webm"},    {"vob", "video/mpeg"},       {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
+    {"jpe", "image/jpeg"},     {"png", "image/png"},        {"gif", "image/gif"},       {"bmp", "image/bmp"},
+    {"tif", "image/tiff"},     {"tiff", "image/tiff"},      {"webp", "image/webp"},
 };
 
 const char* MimeTypeOfPath(const char* aPath)
@@ -104,7 +101,7 @@ struct zoDLNAProtocolInfo {
     std::string mProtocol;
     std::string mNetwork;
     std::string mMimeType;
-    std::string mFourth;       // as written; used while there are no parameters
+    std::string mFourth; // as written; used while there are no parameters
     std::vector<Parameter> mParameters;
     uint32_t mFlags = 0;
     int mForcedMode = -1;
@@ -117,10 +114,7 @@ struct zoDLNAProtocolInfo {
                 return &p;
         return nullptr;
     }
-    const Parameter* Find(const char* aName) const
-    {
-        return const_cast<zoDLNAProtocolInfo*>(this)->Find(aName);
-    }
+    const Parameter* Find(const char* aName) const { return const_cast<zoDLNAProtocolInfo*>(this)->Find(aName); }
 
     void ReadFourth()
     {
@@ -249,8 +243,7 @@ zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_NewFromProfileInfo(const char* aProfile
 {
     if (aProfileInfo == nullptr)
         return nullptr;
-    size_t length =
-        aLength == kzoDLNAProtocolInfo_ToZero ? strlen(aProfileInfo) : strnlen(aProfileInfo, aLength);
+    size_t length = aLength == kzoDLNAProtocolInfo_ToZero ? strlen(aProfileInfo) : strnlen(aProfileInfo, aLength);
     std::string text = "http-get:*:";
     text.append(aProfileInfo, length);
     return zoDLNAProtocolInfo_New(text.c_str());
@@ -270,8 +263,7 @@ char* zoDLNAProtocolInfo_GetStr(const zoDLNAProtocolInfo_t* anInfo)
 {
     if (anInfo == nullptr)
         return nullptr;
-    return NewText(anInfo->mProtocol + ":" + anInfo->mNetwork + ":" + anInfo->mMimeType + ":" +
-                   anInfo->FourthField());
+    return NewText(anInfo->mProtocol + ":" + anInfo->mNetwork + ":" + anInfo->mMimeType + ":" + anInfo->FourthField());
 }
 
 char* zoDLNAProtocolInfo_GetDLNAInfoStr(const zoDLNAProtocolInfo_t* anInfo, int aDLNAOnly)

@@ -28,15 +28,15 @@ constexpr uint32_t kzoDLNAProtocolInfo_ToZero = 0xFFFFFFFFu;
 // DLNA.ORG_FLAGS value, which is written as 32 hexadecimal digits.
 enum {
     kzoDLNAFlag_SenderPaced = 0x80000000u,
-    kzoDLNAFlag_TimeBasedSeek = 0x40000000u,    // limited operation, time range
-    kzoDLNAFlag_ByteBasedSeek = 0x20000000u,    // limited operation, byte range
+    kzoDLNAFlag_TimeBasedSeek = 0x40000000u, // limited operation, time range
+    kzoDLNAFlag_ByteBasedSeek = 0x20000000u, // limited operation, byte range
     kzoDLNAFlag_PlayContainer = 0x10000000u,
     kzoDLNAFlag_S0Increasing = 0x08000000u,
     kzoDLNAFlag_SNIncreasing = 0x04000000u,
     kzoDLNAFlag_RTSPPause = 0x02000000u,
-    kzoDLNAFlag_Streaming = 0x01000000u,        // transfer mode "Streaming"
-    kzoDLNAFlag_Interactive = 0x00800000u,      // transfer mode "Interactive"
-    kzoDLNAFlag_Background = 0x00400000u,       // transfer mode "Background"
+    kzoDLNAFlag_Streaming = 0x01000000u,   // transfer mode "Streaming"
+    kzoDLNAFlag_Interactive = 0x00800000u, // transfer mode "Interactive"
+    kzoDLNAFlag_Background = 0x00400000u,  // transfer mode "Background"
     kzoDLNAFlag_HTTPStalling = 0x00200000u,
     kzoDLNAFlag_DLNAV15 = 0x00100000u
 };
@@ -45,14 +45,14 @@ enum {
 // kzoDLNAProtocolInfo_ToZero; blanks around it are ignored). Null when the
 // text is null or does not hold four ":"-separated fields.
 ONDEX_API zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_New(const char* aText,
-                                                        uint32_t aLength = kzoDLNAProtocolInfo_ToZero);
+                                                       uint32_t aLength = kzoDLNAProtocolInfo_ToZero);
 // "http-get:*:<MIME type>:*" with the MIME type guessed from the extension of
 // the URI's path (audio, video and image types), "*" when unknown. Null for null.
 ONDEX_API zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_NewFromURI(const char* aURI);
 // "http-get:*:" followed by the profile information "<MIME type>:<fourth
 // field>". Null when that does not make four fields.
-ONDEX_API zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_NewFromProfileInfo(
-    const char* aProfileInfo, uint32_t aLength = kzoDLNAProtocolInfo_ToZero);
+ONDEX_API zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_NewFromProfileInfo(const char* aProfileInfo,
+                                                                      uint32_t aLength = kzoDLNAProtocolInfo_ToZero);
 // A copy, user data included. Null for null.
 ONDEX_API zoDLNAProtocolInfo_t* zoDLNAProtocolInfo_Duplicate(const zoDLNAProtocolInfo_t* anInfo);
 // Null is ignored.
@@ -103,7 +103,7 @@ ONDEX_API int zoDLNAProtocolInfo_GetQOSMode(const zoDLNAProtocolInfo_t* anInfo);
 
 // Sets (1) or clears (0) the HTTP connection-stalling flag.
 ONDEX_API void zoDLNAProtocolInfo_SetWebServerSupportHTTPConnectionStalling(zoDLNAProtocolInfo_t* anInfo,
-                                                                           int aSupported);
+                                                                            int aSupported);
 // Makes the flags consistent: once any flag is set, the DLNA 1.5 flag is set
 // too and DLNA.ORG_FLAGS is written in its 32-digit form. Nothing else
 // changes. aMode is reserved (0).

@@ -248,8 +248,7 @@ int zoDLNAProtocolInfoList_GetBestIndexForScheme(const zoDLNAProtocolInfoList_t*
                 continue;
         }
         bool better = best < 0 || position < bestScheme ||
-                      (position == bestScheme && e.mPriority >= 0 &&
-                       (bestPriority < 0 || e.mPriority < bestPriority));
+                      (position == bestScheme && e.mPriority >= 0 && (bestPriority < 0 || e.mPriority < bestPriority));
         if (better) {
             best = (int)i;
             bestScheme = position;

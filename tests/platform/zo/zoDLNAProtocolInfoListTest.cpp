@@ -95,8 +95,9 @@ TEST(zoDLNAProtocolInfoList, UpdateReplacesInPlaceAndEntriesCanBeRemoved)
 
 TEST(zoDLNAProtocolInfoList, Match)
 {
-    List sink(zoDLNAProtocolInfoList_New("http-get:*:audio/mpeg:DLNA.ORG_PN=MP3,http-get:*:image/jpeg:*,"
-                                         "rtsp-rtp-udp:*:*:*,http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"));
+    List sink(
+        zoDLNAProtocolInfoList_New("http-get:*:audio/mpeg:DLNA.ORG_PN=MP3,http-get:*:image/jpeg:*,"
+                                   "rtsp-rtp-udp:*:*:*,http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520"));
     struct Case {
         const char* mText;
         int mExpected;
@@ -109,7 +110,7 @@ TEST(zoDLNAProtocolInfoList, Match)
         {"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3X", 0},          // other profile
         {"http-get:*:image/jpeg:DLNA.ORG_PN=JPEG_TN", 1},       // the entry has none
         {"http-get:*:image/png:*", 0},
-        {"rtsp-rtp-udp:*:video/anything:*", 1},                 // "*" MIME type
+        {"rtsp-rtp-udp:*:video/anything:*", 1}, // "*" MIME type
         {"http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520", 1},
         {"http-get:*:video/mp4:DLNA.ORG_PN=AVC_TS_HD_50_AC3_ISO", 0},
         {"internal:*:audio/mpeg:*", 0},

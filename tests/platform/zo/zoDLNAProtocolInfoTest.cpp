@@ -183,7 +183,7 @@ TEST(zoDLNAProtocolInfo, TransferAndQOSModes)
 {
     struct Case {
         const char* mText;
-        int mForced;   // -1: none
+        int mForced; // -1: none
         const char* mMode;
         int mQOS;
     };
