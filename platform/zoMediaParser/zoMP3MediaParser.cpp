@@ -11,11 +11,11 @@ const uint32_t kSearchWindow = 64 * 1024; // bytes searched for the first frame 
 const uint32_t kChunk = 4096;
 
 struct Frame {
-    int version; // 1, 2 or 25 (MPEG 2.5)
-    uint32_t bitrate;    // bits per second
+    int version;      // 1, 2 or 25 (MPEG 2.5)
+    uint32_t bitrate; // bits per second
     uint32_t sampleRate;
-    uint32_t samples;    // per frame
-    uint32_t length;     // bytes
+    uint32_t samples; // per frame
+    uint32_t length;  // bytes
     int channels;
 };
 
@@ -99,8 +99,7 @@ bool zoMP3MediaParser::Parse(zoMediaParserStream& aStream, zoMediaInfo& aInfo)
     if (size >= frameAt + 128 && aStream.ReadFully(size - 128, trailer, 3) && memcmp(trailer, "TAG", 3) == 0)
         audioBytes -= 128;
 
-    SetCommon(aStream, aInfo, "audio/mpeg", "item.audioItem.musicTrack",
-              frame.version == 1 ? "MP3" : "MP3X");
+    SetCommon(aStream, aInfo, "audio/mpeg", "item.audioItem.musicTrack", frame.version == 1 ? "MP3" : "MP3X");
     aInfo.Set("ac", (uint64_t)frame.channels);
     uint64_t milliseconds = frames != 0 ? frames * frame.samples * 1000 / frame.sampleRate
                                         : audioBytes * 8000 / frame.bitrate;

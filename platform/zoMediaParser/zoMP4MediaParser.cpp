@@ -94,11 +94,11 @@ bool zoMP4MediaParser::Parse(zoMediaParserStream& aStream, zoMediaInfo& aInfo)
     bool audio = memcmp(head + 8, "M4A ", 4) == 0 || memcmp(head + 8, "M4B ", 4) == 0;
     Found found;
     Walk(aStream, 0, aStream.GetSize(), 0, found);
-    SetCommon(aStream, aInfo, audio ? "audio/mp4" : "video/mp4",
-              audio ? "item.audioItem.musicTrack" : "item.videoItem", nullptr);
+    SetCommon(aStream, aInfo, audio ? "audio/mp4" : "video/mp4", audio ? "item.audioItem.musicTrack" : "item.videoItem",
+              nullptr);
     if (found.timescale != 0 && found.duration != 0) {
-        uint64_t milliseconds = found.duration / found.timescale * 1000 +
-                                found.duration % found.timescale * 1000 / found.timescale;
+        uint64_t milliseconds =
+            found.duration / found.timescale * 1000 + found.duration % found.timescale * 1000 / found.timescale;
         aInfo.Set("du", RoundedQuotient(milliseconds, 1000));
         if (milliseconds != 0)
             aInfo.Set("br", aStream.GetSize() * 1000 / milliseconds);

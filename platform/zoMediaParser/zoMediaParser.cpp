@@ -5,7 +5,9 @@
 
 #include <cctype>
 
-zoMediaParser::~zoMediaParser() {}
+zoMediaParser::~zoMediaParser()
+{
+}
 
 void zoMediaParser::SetCommon(zoMediaParserStream& aStream, zoMediaInfo& aInfo, const char* aMimeType,
                               const char* aClass, const char* aProfile)

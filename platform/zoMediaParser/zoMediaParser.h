@@ -37,8 +37,8 @@ protected:
     // "mt", "cn" (class below "object."), "dl" ("DLNA.ORG_PN=<profile>", empty
     // without a profile), "fs", "fe" (the lower-case extension of the path)
     // and the file path.
-    static void SetCommon(zoMediaParserStream& aStream, zoMediaInfo& aInfo, const char* aMimeType,
-                          const char* aClass, const char* aProfile);
+    static void SetCommon(zoMediaParserStream& aStream, zoMediaInfo& aInfo, const char* aMimeType, const char* aClass,
+                          const char* aProfile);
 };
 
 #endif

@@ -9,7 +9,9 @@
 #include "platform/zoMediaParser/zoWAVMediaParser.h"
 #include "platform/zoMediaParser/zoXHTMLMediaParser.h"
 
-zoMediaParserManager::zoMediaParserManager(void*) {}
+zoMediaParserManager::zoMediaParserManager(void*)
+{
+}
 
 zoMediaParserManager::~zoMediaParserManager()
 {

@@ -8,9 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-zoMediaParserStream::zoMediaParserStream() : mBudget(kDefaultReadBudget), mBytesRead(0) {}
+zoMediaParserStream::zoMediaParserStream()
+    : mBudget(kDefaultReadBudget),
+      mBytesRead(0)
+{
+}
 
-zoMediaParserStream::~zoMediaParserStream() {}
+zoMediaParserStream::~zoMediaParserStream()
+{
+}
 
 int32_t zoMediaParserStream::ReadAt(uint64_t aOffset, void* aBuffer, uint32_t aSize)
 {
@@ -35,13 +41,17 @@ bool zoMediaParserStream::ReadFully(uint64_t aOffset, void* aBuffer, uint32_t aS
 }
 
 zoFileMediaParserStream::zoFileMediaParserStream(const zoPathName& aPath)
-    : mPath(aPath.GetFullPath()), mHandle(-1), mSize(0)
+    : mPath(aPath.GetFullPath()),
+      mHandle(-1),
+      mSize(0)
 {
     OpenFile();
 }
 
 zoFileMediaParserStream::zoFileMediaParserStream(const char* aPath)
-    : mPath(aPath != nullptr ? aPath : ""), mHandle(-1), mSize(0)
+    : mPath(aPath != nullptr ? aPath : ""),
+      mHandle(-1),
+      mSize(0)
 {
     OpenFile();
 }
@@ -90,7 +100,9 @@ zoMemoryMediaParserStream::zoMemoryMediaParserStream(const void* aData, size_t a
 {
 }
 
-zoMemoryMediaParserStream::~zoMemoryMediaParserStream() {}
+zoMemoryMediaParserStream::~zoMemoryMediaParserStream()
+{
+}
 
 int32_t zoMemoryMediaParserStream::DoRead(uint64_t aOffset, void* aBuffer, uint32_t aSize)
 {

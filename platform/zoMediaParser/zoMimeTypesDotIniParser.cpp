@@ -55,9 +55,13 @@ const MimeEntry kTable[] = {
 
 } // namespace
 
-zoMimeTypesDotIniParser::zoMimeTypesDotIniParser() {}
+zoMimeTypesDotIniParser::zoMimeTypesDotIniParser()
+{
+}
 
-zoMimeTypesDotIniParser::~zoMimeTypesDotIniParser() {}
+zoMimeTypesDotIniParser::~zoMimeTypesDotIniParser()
+{
+}
 
 zoCString zoMimeTypesDotIniParser::MimeTypeToFileExtension(const char* aMimeType) const
 {

@@ -7,7 +7,7 @@
 
 namespace {
 const int kMaxChunks = 64;
-}
+} // namespace
 
 bool zoWAVMediaParser::Parse(zoMediaParserStream& aStream, zoMediaInfo& aInfo)
 {

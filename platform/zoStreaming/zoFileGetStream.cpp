@@ -17,9 +17,18 @@ const int kLogModule = 11;
 } // namespace
 
 zoFileGetStream::zoFileGetStream(zoFile* aFile, const char* aMimeType, const char* aName)
-    : mFile(aFile), mMimeType(aMimeType != nullptr ? aMimeType : ""), mName(aName != nullptr ? aName : ""),
-      mOpened(false), mAborted(false), mSize(0), mPosition(0), mByteSeekAllowed(false), mTimeSeekAllowed(false),
-      mStalling(false), mParsed(false), mMediaInfo(nullptr)
+    : mFile(aFile),
+      mMimeType(aMimeType != nullptr ? aMimeType : ""),
+      mName(aName != nullptr ? aName : ""),
+      mOpened(false),
+      mAborted(false),
+      mSize(0),
+      mPosition(0),
+      mByteSeekAllowed(false),
+      mTimeSeekAllowed(false),
+      mStalling(false),
+      mParsed(false),
+      mMediaInfo(nullptr)
 {
 }
 
@@ -93,18 +102,12 @@ zoMediaInfo* zoFileGetStream::GetMediaInfo()
 bool zoFileGetStream::HasCapability(int aCapability)
 {
     switch (aCapability) {
-    case kzoStreamCapability_ByteSeek:
-        return true;
-    case kzoStreamCapability_FileDescriptor:
-        return mOpened;
-    case kzoStreamCapability_ByteSeekAllowed:
-        return mByteSeekAllowed;
-    case kzoStreamCapability_TimeSeekAllowed:
-        return mTimeSeekAllowed;
-    case kzoStreamCapability_Stalling:
-        return mStalling;
-    default:
-        return false;
+    case kzoStreamCapability_ByteSeek: return true;
+    case kzoStreamCapability_FileDescriptor: return mOpened;
+    case kzoStreamCapability_ByteSeekAllowed: return mByteSeekAllowed;
+    case kzoStreamCapability_TimeSeekAllowed: return mTimeSeekAllowed;
+    case kzoStreamCapability_Stalling: return mStalling;
+    default: return false;
     }
 }
 
@@ -144,8 +147,7 @@ int zoFileGetStream::Read(unsigned char* aBuffer, unsigned* aSize, bool)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            zoLog(kzoLog_Error, kLogModule, "zoFileGetStream: read error on '%s' (errno %d)\n", mName.c_str(),
-                  errno);
+            zoLog(kzoLog_Error, kLogModule, "zoFileGetStream: read error on '%s' (errno %d)\n", mName.c_str(), errno);
             break;
         }
         if (n == 0) {

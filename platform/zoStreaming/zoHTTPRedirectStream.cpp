@@ -1,11 +1,14 @@
 #include "platform/zoStreaming/zoHTTPRedirectStream.h"
 
 zoHTTPRedirectStream::zoHTTPRedirectStream(const char* aURI, bool aLocal)
-    : mURI(aURI != nullptr ? aURI : ""), mLocal(aLocal)
+    : mURI(aURI != nullptr ? aURI : ""),
+      mLocal(aLocal)
 {
 }
 
-zoHTTPRedirectStream::~zoHTTPRedirectStream() {}
+zoHTTPRedirectStream::~zoHTTPRedirectStream()
+{
+}
 
 int zoHTTPRedirectStream::Read(unsigned char*, unsigned* aSize, bool)
 {

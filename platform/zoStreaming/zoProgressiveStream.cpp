@@ -8,18 +8,25 @@
 
 namespace {
 const int kLogModule = 11;
-}
+} // namespace
 
 zoProgressiveStream::zoProgressiveStream(zoStream* aStream, zoProgressiveStreamDownloaderMgr* aManager,
                                          const zoCString& aPath)
-    : mStream(aStream), mManager(aManager), mPath(aPath), mOpened(false), mAborted(false), mPosition(0),
+    : mStream(aStream),
+      mManager(aManager),
+      mPath(aPath),
+      mOpened(false),
+      mAborted(false),
+      mPosition(0),
       mDataAvailable(false)
 {
     if (mManager != nullptr)
         mManager->AddStream(mPath, this);
 }
 
-zoProgressiveStream::~zoProgressiveStream() {}
+zoProgressiveStream::~zoProgressiveStream()
+{
+}
 
 void zoProgressiveStream::Release()
 {
@@ -74,14 +81,11 @@ zouint64 zoProgressiveStream::GetDuration()
 bool zoProgressiveStream::HasCapability(int aCapability)
 {
     switch (aCapability) {
-    case kzoStreamCapability_ByteSeek:
-        return true;
+    case kzoStreamCapability_ByteSeek: return true;
     case kzoStreamCapability_ByteSeekAllowed:
     case kzoStreamCapability_TimeSeekAllowed:
-    case kzoStreamCapability_Stalling:
-        return mStream != nullptr && mStream->HasCapability(aCapability);
-    default:
-        return false; // no own data pointers, no native time seek, no descriptor
+    case kzoStreamCapability_Stalling: return mStream != nullptr && mStream->HasCapability(aCapability);
+    default: return false; // no own data pointers, no native time seek, no descriptor
     }
 }
 

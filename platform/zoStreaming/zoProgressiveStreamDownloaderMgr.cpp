@@ -1,3 +1,5 @@
 #include "platform/zoStreaming/zoProgressiveStreamDownloaderMgr.h"
 
-zoProgressiveStreamDownloaderMgr::~zoProgressiveStreamDownloaderMgr() {}
+zoProgressiveStreamDownloaderMgr::~zoProgressiveStreamDownloaderMgr()
+{
+}

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
-zoSeeker::~zoSeeker() {}
+zoSeeker::~zoSeeker()
+{
+}
 
-zoSeekerManager::zoSeekerManager() {}
+zoSeekerManager::zoSeekerManager()
+{
+}
 
-zoSeekerManager::~zoSeekerManager() {}
+zoSeekerManager::~zoSeekerManager()
+{
+}
 
 void zoSeekerManager::RegisterSeeker(zoSeeker* aSeeker)
 {

@@ -2,9 +2,15 @@
 
 #include "platform/zo/zoMediaInfo.h"
 
-zoStream::zoStream() : mCallback(nullptr), mCallbackUser(nullptr) {}
+zoStream::zoStream()
+    : mCallback(nullptr),
+      mCallbackUser(nullptr)
+{
+}
 
-zoStream::~zoStream() {}
+zoStream::~zoStream()
+{
+}
 
 void zoStream::Release()
 {
@@ -57,7 +63,9 @@ bool zoStream::IsLive()
     return false;
 }
 
-void zoStream::Abort() {}
+void zoStream::Abort()
+{
+}
 
 void zoStream::SetThresholdCallback(zoStreamThresholdCallback aCallback, void* aUser)
 {
@@ -100,7 +108,9 @@ int zoStream::GetDataPointer(unsigned char**, unsigned* aSize, bool)
     return kzoStream_NotSupported;
 }
 
-void zoStream::ReleaseDataPointer(unsigned char*, unsigned) {}
+void zoStream::ReleaseDataPointer(unsigned char*, unsigned)
+{
+}
 
 int zoStream::Read(unsigned char*, unsigned* aSize, bool)
 {
@@ -114,4 +124,6 @@ bool zoStream::GetFileDescriptor(int*, zouint64*)
     return false;
 }
 
-void zoStream::DataAvailable() {}
+void zoStream::DataAvailable()
+{
+}

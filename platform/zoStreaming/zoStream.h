@@ -16,23 +16,23 @@ enum {
     kzoStream_End = 1,    // end of the stream
     kzoStream_NotYet = 2, // nothing yet; the threshold callback comes when there is
     // Error statuses (also transfer end statuses of an agent, zoStreamingAgent.h).
-    kzoStream_ReadError = 11,            // the file could not be read or is shorter than at Open
-    kzoStream_DownloadInterrupted = 12,  // a file still downloading will not grow any more
-    kzoStream_SeekError = 13,            // outside the stream, or the stream cannot seek
-    kzoStream_NotOpen = 14,              // Open was not called or failed
-    kzoStream_Aborted = 15,              // Abort was called
-    kzoStream_NotSupported = 16          // the operation is not offered (see HasCapability)
+    kzoStream_ReadError = 11,           // the file could not be read or is shorter than at Open
+    kzoStream_DownloadInterrupted = 12, // a file still downloading will not grow any more
+    kzoStream_SeekError = 13,           // outside the stream, or the stream cannot seek
+    kzoStream_NotOpen = 14,             // Open was not called or failed
+    kzoStream_Aborted = 15,             // Abort was called
+    kzoStream_NotSupported = 16         // the operation is not offered (see HasCapability)
 };
 
 // Capabilities (HasCapability).
 enum {
-    kzoStreamCapability_ByteSeek = 1,         // Seek works
-    kzoStreamCapability_DataPointer = 3,      // GetDataPointer/ReleaseDataPointer instead of Read
-    kzoStreamCapability_NativeTimeSeek = 4,   // SeekTime works
-    kzoStreamCapability_ByteSeekAllowed = 5,  // the DLNA information allows byte seek
-    kzoStreamCapability_TimeSeekAllowed = 6,  // the DLNA information allows time seek
-    kzoStreamCapability_Stalling = 7,         // the DLNA information allows HTTP stalling
-    kzoStreamCapability_FileDescriptor = 8    // GetFileDescriptor names a file and position
+    kzoStreamCapability_ByteSeek = 1,        // Seek works
+    kzoStreamCapability_DataPointer = 3,     // GetDataPointer/ReleaseDataPointer instead of Read
+    kzoStreamCapability_NativeTimeSeek = 4,  // SeekTime works
+    kzoStreamCapability_ByteSeekAllowed = 5, // the DLNA information allows byte seek
+    kzoStreamCapability_TimeSeekAllowed = 6, // the DLNA information allows time seek
+    kzoStreamCapability_Stalling = 7,        // the DLNA information allows HTTP stalling
+    kzoStreamCapability_FileDescriptor = 8   // GetFileDescriptor names a file and position
 };
 
 // Called when a stream that answered kzoStream_NotYet has data (any thread).

@@ -5,13 +5,22 @@
 
 namespace {
 const int kLogModule = 11;
+} // namespace
+
+zoStreamingAgent::zoStreamingAgent()
+    : mEngine(nullptr),
+      mTerminated(false),
+      mStatus(kzoStreamingStatus_OK)
+{
 }
 
-zoStreamingAgent::zoStreamingAgent() : mEngine(nullptr), mTerminated(false), mStatus(kzoStreamingStatus_OK) {}
+zoStreamingAgent::~zoStreamingAgent()
+{
+}
 
-zoStreamingAgent::~zoStreamingAgent() {}
-
-void zoStreamingAgent::AddedToStreamingEngine() {}
+void zoStreamingAgent::AddedToStreamingEngine()
+{
+}
 
 void zoStreamingAgent::RemovedFromStreamingEngine()
 {

@@ -34,7 +34,12 @@ struct zoStreamingEngine::Record {
 };
 
 zoStreamingEngine::zoStreamingEngine()
-    : mSetUp(false), mStopping(false), mTerminated(false), mListening(false), mWanted(1), mActive(0)
+    : mSetUp(false),
+      mStopping(false),
+      mTerminated(false),
+      mListening(false),
+      mWanted(1),
+      mActive(0)
 {
 }
 
@@ -172,8 +177,7 @@ void zoStreamingEngine::RemoveTransferAgent(zoStreamingAgent* aAgent)
     std::lock_guard<std::mutex> guard(mMutex);
     auto it = mAgents.find(aAgent);
     if (it == mAgents.end()) {
-        zoLog(kzoLog_Warning, kLogModule, "zoStreamingEngine: remove of an unknown agent (TA = %p)\n",
-              (void*)aAgent);
+        zoLog(kzoLog_Warning, kLogModule, "zoStreamingEngine: remove of an unknown agent (TA = %p)\n", (void*)aAgent);
         return;
     }
     Record* record = it->second;

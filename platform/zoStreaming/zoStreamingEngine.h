@@ -21,16 +21,14 @@ struct zoThread;
 // Timed waits follow the library clock (zoTime), the test clock included.
 class ONDEX_API zoStreamingEngine {
 public:
-    enum {
-        kMaxWorkers = 64
-    };
+    enum { kMaxWorkers = 64 };
     // Results of Setup, SetWorkerCount and AddTransferAgent.
     enum {
         kOK = 0,
         kErrorTerminated = -1, // Terminate was called
         kErrorNotSetUp = -2,
-        kErrorNoThread = -3,   // the system refused a thread
-        kErrorBadAgent = -4    // none, or held already
+        kErrorNoThread = -3, // the system refused a thread
+        kErrorBadAgent = -4  // none, or held already
     };
 
     zoStreamingEngine();

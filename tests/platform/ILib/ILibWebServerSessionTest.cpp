@@ -40,7 +40,10 @@ class ILibWebServerSessionTest : public ::testing::Test {
 protected:
     using Handler = std::function<void(ILibWebServer_Session*, packetheader*)>;
 
-    explicit ILibWebServerSessionTest(bool aTestClock = false) : mRunner(aTestClock) {}
+    explicit ILibWebServerSessionTest(bool aTestClock = false)
+        : mRunner(aTestClock)
+    {
+    }
 
     void StartServer(ILibWebServer_Config config = {})
     {
@@ -85,8 +88,8 @@ protected:
         if (self->mOnSession)
             self->mOnSession(session);
     }
-    static void sOnReceive(ILibWebServer_Session* session, int interrupted, packetheader* request, char*,
-                           int* begin, int end, int done)
+    static void sOnReceive(ILibWebServer_Session* session, int interrupted, packetheader* request, char*, int* begin,
+                           int end, int done)
     {
         auto* self = static_cast<ILibWebServerSessionTest*>(ILibWebServerSession_GetUser(session));
         *begin = end;
@@ -311,7 +314,10 @@ TEST_F(ILibWebServerSessionTest, QueuedFilePieceKeepsItsOwnDescriptor)
 
 class ILibWebServerIdleTest : public ILibWebServerSessionTest {
 protected:
-    ILibWebServerIdleTest() : ILibWebServerSessionTest(true) {}
+    ILibWebServerIdleTest()
+        : ILibWebServerSessionTest(true)
+    {
+    }
 };
 
 TEST_F(ILibWebServerIdleTest, SessionBoundOutlivesTheServerBound)

@@ -70,8 +70,10 @@ TEST(zoDLNAProtocolInfoSettersTest, FlagBitsAndConsistency)
         void (*set)(zoDLNAProtocolInfo_t*, int);
         uint32_t bit;
     } cases[] = {
-        {zoDLNAProtocolInfo_SetSenderPaced, 1u << 31},  {zoDLNAProtocolInfo_SetS0Increasing, 1u << 27},
-        {zoDLNAProtocolInfo_SetSNIncreasing, 1u << 26}, {zoDLNAProtocolInfo_SetHTTPStalling, 1u << 21},
+        {zoDLNAProtocolInfo_SetSenderPaced, 1u << 31},
+        {zoDLNAProtocolInfo_SetS0Increasing, 1u << 27},
+        {zoDLNAProtocolInfo_SetSNIncreasing, 1u << 26},
+        {zoDLNAProtocolInfo_SetHTTPStalling, 1u << 21},
     };
     for (const Case& c : cases) {
         Info info(zoDLNAProtocolInfo_New("http-get:*:video/mpeg:*"));

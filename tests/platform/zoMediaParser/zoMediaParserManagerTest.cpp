@@ -99,8 +99,8 @@ TEST(zoMediaParserManagerTest, AudioRatesAndChannels)
 
 TEST(zoMediaParserManagerTest, DamagedFilesGiveFewerKeysNeverACrash)
 {
-    for (const char* name : {"jpeg_1024x768_exif.jpg", "png_161x161.png", "wav_5s.wav", "mp3_5s.mp3",
-                             "mp4_3s.mp4", "jpeg_640x480.jpg"}) {
+    for (const char* name :
+         {"jpeg_1024x768_exif.jpg", "png_161x161.png", "wav_5s.wav", "mp3_5s.mp3", "mp4_3s.mp4", "jpeg_640x480.jpg"}) {
         std::string bytes = ScratchDir::Read(Fixture(name));
         ASSERT_FALSE(bytes.empty()) << name;
         // Every cut of the first bytes, and a few further in.
@@ -198,10 +198,17 @@ TEST(zoMimeTypesDotIniParserTest, ExtensionsByMimeType)
         const char* mime;
         const char* extension;
     } cases[] = {
-        {"audio/mpeg", "mp3"},     {"AUDIO/MPEG", "mp3"},  {"image/jpeg", "jpg"},
-        {"image/png", "png"},      {"video/mp4", "mp4"},   {"audio/L16;rate=44100;channels=2", "pcm"},
-        {" video/mpeg ; x=1", "mpg"}, {"audio/x-wav", "wav"}, {"video/x-matroska", "mkv"},
-        {"application/x-unknown", ""}, {"", ""},
+        {"audio/mpeg", "mp3"},
+        {"AUDIO/MPEG", "mp3"},
+        {"image/jpeg", "jpg"},
+        {"image/png", "png"},
+        {"video/mp4", "mp4"},
+        {"audio/L16;rate=44100;channels=2", "pcm"},
+        {" video/mpeg ; x=1", "mpg"},
+        {"audio/x-wav", "wav"},
+        {"video/x-matroska", "mkv"},
+        {"application/x-unknown", ""},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.extension, table->MimeTypeToFileExtension(c.mime).c_str()) << c.mime;

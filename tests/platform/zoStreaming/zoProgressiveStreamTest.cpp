@@ -61,8 +61,8 @@ TEST(zoProgressiveStreamTest, WaitsForDataThenReadsTheNewBytes)
     ScratchDir dir;
     std::string path = dir.Write("part.mp3", "");
     FakeDownloads downloads;
-    zoProgressiveStream* stream = new zoProgressiveStream(
-        new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()), &downloads, zoCString("/_pc0/1.mp3"));
+    zoProgressiveStream* stream = new zoProgressiveStream(new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()),
+                                                          &downloads, zoCString("/_pc0/1.mp3"));
     ASSERT_EQ(1u, downloads.streams.size());
     int thresholds = 0;
     stream->SetThresholdCallback(sCountThreshold, &thresholds);
@@ -125,8 +125,8 @@ TEST(zoProgressiveStreamTest, InterruptedDownloadEndsWithItsStatus)
     std::string path = dir.Write("part.mp3", std::string(100, 'x'));
     FakeDownloads downloads;
     downloads.downloaded = 100;
-    zoProgressiveStream* stream = new zoProgressiveStream(
-        new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()), &downloads, zoCString("/_pc0/1.mp3"));
+    zoProgressiveStream* stream = new zoProgressiveStream(new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()),
+                                                          &downloads, zoCString("/_pc0/1.mp3"));
     ASSERT_TRUE(stream->Open());
     downloads.interrupted = true;
     unsigned char buffer[200];
@@ -140,8 +140,8 @@ TEST(zoProgressiveStreamTest, InterruptedDownloadEndsWithItsStatus)
     stream->Release();
 
     // A path the manager does not know (an evicted entry) cannot grow either.
-    zoProgressiveStream* lost = new zoProgressiveStream(
-        new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()), &downloads, zoCString("/_pc0/2.mp3"));
+    zoProgressiveStream* lost = new zoProgressiveStream(new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()),
+                                                        &downloads, zoCString("/_pc0/2.mp3"));
     ASSERT_TRUE(lost->Open());
     EXPECT_EQ(0u, lost->GetSize().GetValue());
     size = 10;
@@ -155,8 +155,8 @@ TEST(zoProgressiveStreamTest, CountedBytesThatAreMissingAreAReadError)
     std::string path = dir.Write("part.mp3", std::string(10, 'x'));
     FakeDownloads downloads;
     downloads.downloaded = 500; // the host reports more than is written
-    zoProgressiveStream* stream = new zoProgressiveStream(
-        new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()), &downloads, zoCString("/_pc0/1.mp3"));
+    zoProgressiveStream* stream = new zoProgressiveStream(new zoFileGetStream(new zoFile(), "audio/mpeg", path.c_str()),
+                                                          &downloads, zoCString("/_pc0/1.mp3"));
     ASSERT_TRUE(stream->Open());
     unsigned char buffer[100];
     unsigned size = 100;
