@@ -99,7 +99,9 @@ bool zoMP3MediaParser::Parse(zoMediaParserStream& aStream, zoMediaInfo& aInfo)
     if (size >= frameAt + 128 && aStream.ReadFully(size - 128, trailer, 3) && memcmp(trailer, "TAG", 3) == 0)
         audioBytes -= 128;
 
-    SetCommon(aStream, aInfo, "audio/mpeg", "item.audioItem.musicTrack", frame.version == 1 ? "MP3" : "MP3X");
+    // MPEG-1 is MP3, MPEG-2 MP3X; MPEG-2.5 rates have no profile.
+    SetCommon(aStream, aInfo, "audio/mpeg", "item.audioItem.musicTrack",
+              frame.version == 1 ? "MP3" : frame.version == 2 ? "MP3X" : nullptr);
     aInfo.Set("ac", (uint64_t)frame.channels);
     uint64_t milliseconds = frames != 0 ? frames * frame.samples * 1000 / frame.sampleRate
                                         : audioBytes * 8000 / frame.bitrate;

@@ -55,7 +55,7 @@ TEST(zoMediaParserManagerTest, FixtureTable)
         {"jpeg_1025x1.jpg", "image/jpeg", "DLNA.ORG_PN=JPEG_LRG", 1025, 1, 0, "item.imageItem.photo"},
         {"png_161x161.png", "image/png", "DLNA.ORG_PN=PNG_LRG", 161, 161, 0, "item.imageItem.photo"},
         {"wav_5s.wav", "audio/wav", "", 0, 0, 5, "item.audioItem.musicTrack"},
-        {"mp3_5s.mp3", "audio/mpeg", "DLNA.ORG_PN=MP3X", 0, 0, 5, "item.audioItem.musicTrack"},
+        {"mp3_5s.mp3", "audio/mpeg", "DLNA.ORG_PN=MP3", 0, 0, 5, "item.audioItem.musicTrack"},
         {"mp4_3s.mp4", "video/mp4", "", 0, 0, 3, "item.videoItem"},
         {"print_page.xhtml", "application/vnd.pwg-xhtml-print+xml", "", 0, 0, 0, "item.textItem"},
     };
@@ -90,7 +90,7 @@ TEST(zoMediaParserManagerTest, AudioRatesAndChannels)
     std::unique_ptr<zoMediaInfo> mp3 = ParseFile(Fixture("mp3_5s.mp3"));
     ASSERT_TRUE(mp3 != nullptr);
     EXPECT_EQ(1u, mp3->GetUInt32("ac", 0));
-    EXPECT_NEAR(1000.0, (double)mp3->GetUInt32("br", 0), 150.0); // about 8 kbit/s
+    EXPECT_NEAR(4000.0, (double)mp3->GetUInt32("br", 0), 300.0); // about 32 kbit/s
     std::unique_ptr<zoMediaInfo> mp4 = ParseFile(Fixture("mp4_3s.mp4"));
     ASSERT_TRUE(mp4 != nullptr);
     EXPECT_EQ(2u, mp4->GetUInt32("ac", 0));
@@ -186,7 +186,7 @@ TEST(zoMediaParserManagerTest, ManagerOperationsAndStreams)
     EXPECT_EQ(2u, caller.GetCount());
     caller.Complete(zoMediaInfo::kCompleteExtension | zoMediaInfo::kCompleteSize);
     EXPECT_STREQ("mp3", caller.GetCString("fe", "").c_str());
-    EXPECT_EQ(5445u, caller.GetUInt64("fs", 0));
+    EXPECT_EQ(ScratchDir::Read(Fixture("mp3_5s.mp3")).size(), caller.GetUInt64("fs", 0));
 }
 
 TEST(zoMimeTypesDotIniParserTest, ExtensionsByMimeType)
