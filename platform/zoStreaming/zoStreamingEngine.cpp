@@ -39,7 +39,8 @@ zoStreamingEngine::zoStreamingEngine()
       mTerminated(false),
       mListening(false),
       mWanted(1),
-      mActive(0)
+      mActive(0),
+      mRunning(0)
 {
 }
 
@@ -53,7 +54,7 @@ int zoStreamingEngine::Setup()
     bool listen = false;
     int result;
     {
-        std::lock_guard<std::mutex> guard(mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         if (mTerminated || mStopping)
             return kErrorTerminated;
         if (mSetUp)
@@ -63,6 +64,8 @@ int zoStreamingEngine::Setup()
             mSetUp = true;
             listen = !mListening;
             mListening = true;
+            // Ready once a worker runs its loop.
+            mCondition.wait(lock, [this] { return mRunning > 0 || mStopping; });
         }
     }
     if (listen)
@@ -237,6 +240,8 @@ void zoStreamingEngine::RunWorker()
 {
     tWorkerOf = this;
     std::unique_lock<std::mutex> lock(mMutex);
+    ++mRunning;
+    mCondition.notify_all();
     for (;;) {
         if (mStopping)
             break;
@@ -305,6 +310,7 @@ void zoStreamingEngine::RunWorker()
         record->state = Record::kQueued;
         mReady.push_back(record);
     }
+    --mRunning;
     lock.unlock();
     tWorkerOf = nullptr;
 }

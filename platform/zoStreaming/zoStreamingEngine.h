@@ -33,7 +33,7 @@ public:
 
     zoStreamingEngine();
 
-    // Starts the first worker; 0 once it runs (and when called again).
+    // Starts the first worker; 0 once it runs its loop (and when called again).
     virtual int Setup();
     // Stops and joins every worker, then destroys every agent still held (on
     // the calling thread, which must not be a worker). Later calls do nothing.
@@ -77,7 +77,8 @@ private:
     bool mTerminated;
     bool mListening;
     unsigned mWanted;
-    unsigned mActive;
+    unsigned mActive;  // workers started and not told to end
+    unsigned mRunning; // workers inside their loop
     std::vector<zoThread*> mThreads;
     std::unordered_map<zoStreamingAgent*, Record*> mAgents;
     std::deque<Record*> mReady;
