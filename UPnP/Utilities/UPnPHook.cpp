@@ -224,7 +224,7 @@ void UPnPHook_FillServiceDescription(UPnPHook* aUPnPHook, const char* aUserAgent
         transportStatus += aUPnPHook->mProperties[kUPnPHookProperty_TransportStatus];
     }
     int search = 0;
-    UPnPHook_Hook(aUPnPHook, 8, aUserAgent, &search);
+    UPnPHook_Hook(aUPnPHook, kUPnPHook_SearchOffered, aUserAgent, &search);
 
     const struct {
         const char* mTag;
@@ -299,152 +299,194 @@ char* UPnPHook_FillDeviceDescription(UPnPHook* aUPnPHook, const char** aParts, c
     return NewText(result);
 }
 
+namespace {
+
+typedef void (*HookHandler)(UPnPHook* aUPnPHook, va_list* aArgs);
+
+void HookMapObjectID(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    char** objectID = va_arg(*aArgs, char**);
+    char** filter = va_arg(*aArgs, char**);
+    bool filterDone = false;
+    const char* mapped = UPnPHook_IsWindowsMediaClient(userAgent) ? MappedObjectID(*objectID) : nullptr;
+    if (mapped != nullptr) {
+        if (strcmp(*objectID, "1") == 0 && filter != nullptr && *filter != nullptr) {
+            std::string rewritten = std::string(*filter) + ",res";
+            *filter = NewText(rewritten);
+            filterDone = true;
+        }
+        *objectID = zoStrdup(mapped);
+    } else {
+        *objectID = zoStrdup(*objectID);
+    }
+    if (filter != nullptr && !filterDone)
+        *filter = zoStrdup(*filter);
+}
+
+void HookIsNotWindowsMedia(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = UPnPHook_IsWindowsMediaClient(userAgent) ? 0 : 1;
+}
+
+void HookIsXbox(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = UPnPHook_IsXbox(userAgent) ? 1 : 0;
+}
+
+void HookRewriteClass(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    const char* upnpClass = va_arg(*aArgs, const char*);
+    const char** answer = va_arg(*aArgs, const char**);
+    *answer = nullptr;
+    if (upnpClass != nullptr) {
+        if (UPnPHook_IsWindowsMediaClient(userAgent)) {
+            if (strcmp(upnpClass, "item.imageItem") == 0)
+                *answer = "item.imageItem.photo";
+        } else if (strcmp(upnpClass, "container") == 0) {
+            *answer = "container.storageFolder";
+        }
+    }
+}
+
+void HookDIDLFlagOfManufacturer(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* manufacturer = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = manufacturer != nullptr && strcasecmp(manufacturer, "Roku") == 0 ? 0 : 1;
+}
+
+void HookSearchOffered(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = UPnPHook_SupportFeature(aUPnPHook, 2) != 0 || UPnPHook_IsWindowsMediaClient(userAgent) ? 1 : 0;
+}
+
+void HookFeature3(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    int* answer = va_arg(*aArgs, int*);
+    *answer = UPnPHook_SupportFeature(aUPnPHook, 3);
+}
+
+void HookLimitCount(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    uint32_t* count = va_arg(*aArgs, uint32_t*);
+    const char* objectID = va_arg(*aArgs, const char*);
+    bool keep = UPnPHook_IsXbox(userAgent) && objectID != nullptr &&
+                (strcmp(objectID, "-videofolder") == 0 || strcmp(objectID, "-picturefolder") == 0);
+    if (!keep && (*count == 0 || *count > 100))
+        *count = 100;
+}
+
+void HookFillDeviceDescription(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    (void)va_arg(*aArgs, void*);
+    const char** parts = va_arg(*aArgs, const char**);
+    const char** partNames = va_arg(*aArgs, const char**);
+    const int* partLengths = va_arg(*aArgs, const int*);
+    const char* templateText = va_arg(*aArgs, const char*);
+    char** answer = va_arg(*aArgs, char**);
+    *answer = UPnPHook_FillDeviceDescription(aUPnPHook, parts, partNames, partLengths, templateText);
+}
+
+void HookIsNotXBMC(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = UserAgentHas(userAgent, "XBMC/") ? 0 : 1;
+}
+
+void HookKeepPart(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    const char* partName = va_arg(*aArgs, const char*);
+    int* answer = va_arg(*aArgs, int*);
+    *answer = partName != nullptr && strcmp(partName, ":containerupdateids") == 0 &&
+                      UPnPHook_SupportFeature(aUPnPHook, 17) == 0
+                  ? 0
+                  : 1;
+}
+
+void HookHasPlayMode(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    const char* value = va_arg(*aArgs, const char*);
+    unsigned char* answer = va_arg(*aArgs, unsigned char*);
+    const char* modes = aUPnPHook->mProperties[kUPnPHookProperty_PlayModeList];
+    *answer = modes != nullptr && value != nullptr && strstr(modes, value) != nullptr ? 1 : 0;
+}
+
+void HookFillServiceDescription(UPnPHook* aUPnPHook, va_list* aArgs)
+{
+    ILibWebServer_Session* session = va_arg(*aArgs, ILibWebServer_Session*);
+    (void)va_arg(*aArgs, void*);
+    const char* templateText = va_arg(*aArgs, const char*);
+    int templateLength = va_arg(*aArgs, int);
+    const char** parts = va_arg(*aArgs, const char**);
+    const char** partNames = va_arg(*aArgs, const char**);
+    const int* partLengths = va_arg(*aArgs, const int*);
+    char** answer = va_arg(*aArgs, char**);
+    int* answerLength = va_arg(*aArgs, int*);
+    // The client's user agent is that of the request being answered.
+    packetheader* request = session != nullptr ? ILibWebServerSession_GetHeader(session) : nullptr;
+    char* userAgent = request != nullptr ? ILibGetHeaderLine(request, "User-Agent", 10) : nullptr;
+    UPnPHook_FillServiceDescription(aUPnPHook, userAgent, templateText, templateLength, parts, partNames,
+                                    partLengths, answer, answerLength);
+    zoFree(userAgent);
+}
+
+void HookWebLinkState(UPnPHook* /*aUPnPHook*/, va_list* aArgs)
+{
+    const char* userAgent = va_arg(*aArgs, const char*);
+    char** answer = va_arg(*aArgs, char**);
+    char* id = ILibWebLinkData_GetID();
+    if (UPnPHook_IsXbox(userAgent) || id == nullptr) {
+        *answer = zoStrdup("<state value=\"nok\"/>");
+    } else {
+        std::string text = std::string("<state value=\"ok\">") + id + "</state>";
+        *answer = NewText(text);
+    }
+    zoFree(id);
+}
+
+// Handlers by hook ID; null: an unknown ID.
+const HookHandler kHookHandlers[kUPnPHook_Count] = {
+    nullptr,
+    &HookMapObjectID,
+    &HookIsNotWindowsMedia,
+    &HookIsXbox,
+    &HookRewriteClass,
+    &HookFillServiceDescription,
+    &HookDIDLFlagOfManufacturer,
+    nullptr,
+    &HookSearchOffered,
+    &HookWebLinkState,
+    &HookFeature3,
+    &HookLimitCount,
+    &HookFillDeviceDescription,
+    &HookIsNotXBMC,
+    &HookKeepPart,
+    &HookHasPlayMode,
+};
+
+} // namespace
+
+
 void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...)
 {
     zoAssertText(aUPnPHook != nullptr, "aUPnPHook != NULL", kSourcePath, __LINE__);
+    HookHandler handler = aHookID >= 0 && aHookID < kUPnPHook_Count ? kHookHandlers[aHookID] : nullptr;
+    if (handler == nullptr) {
+        zoLog(kzoLog_Warning, kLogModule, "UPnPHook: unknown hook ID '%d'\n", aHookID);
+        return;
+    }
     va_list args;
     va_start(args, aHookID);
-    switch (aHookID) {
-    case 1: {
-        const char* userAgent = va_arg(args, const char*);
-        char** objectID = va_arg(args, char**);
-        char** filter = va_arg(args, char**);
-        bool filterDone = false;
-        const char* mapped = UPnPHook_IsWindowsMediaClient(userAgent) ? MappedObjectID(*objectID) : nullptr;
-        if (mapped != nullptr) {
-            if (strcmp(*objectID, "1") == 0 && filter != nullptr && *filter != nullptr) {
-                std::string rewritten = std::string(*filter) + ",res";
-                *filter = NewText(rewritten);
-                filterDone = true;
-            }
-            *objectID = zoStrdup(mapped);
-        } else {
-            *objectID = zoStrdup(*objectID);
-        }
-        if (filter != nullptr && !filterDone)
-            *filter = zoStrdup(*filter);
-        break;
-    }
-    case 2: {
-        const char* userAgent = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = UPnPHook_IsWindowsMediaClient(userAgent) ? 0 : 1;
-        break;
-    }
-    case 3: {
-        const char* userAgent = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = UPnPHook_IsXbox(userAgent) ? 1 : 0;
-        break;
-    }
-    case 4: {
-        const char* userAgent = va_arg(args, const char*);
-        const char* upnpClass = va_arg(args, const char*);
-        const char** answer = va_arg(args, const char**);
-        *answer = nullptr;
-        if (upnpClass != nullptr) {
-            if (UPnPHook_IsWindowsMediaClient(userAgent)) {
-                if (strcmp(upnpClass, "item.imageItem") == 0)
-                    *answer = "item.imageItem.photo";
-            } else if (strcmp(upnpClass, "container") == 0) {
-                *answer = "container.storageFolder";
-            }
-        }
-        break;
-    }
-    case 6: {
-        const char* manufacturer = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = manufacturer != nullptr && strcasecmp(manufacturer, "Roku") == 0 ? 0 : 1;
-        break;
-    }
-    case 8: {
-        const char* userAgent = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = UPnPHook_SupportFeature(aUPnPHook, 2) != 0 || UPnPHook_IsWindowsMediaClient(userAgent) ? 1 : 0;
-        break;
-    }
-    case 10: {
-        int* answer = va_arg(args, int*);
-        *answer = UPnPHook_SupportFeature(aUPnPHook, 3);
-        break;
-    }
-    case 11: {
-        const char* userAgent = va_arg(args, const char*);
-        uint32_t* count = va_arg(args, uint32_t*);
-        const char* objectID = va_arg(args, const char*);
-        bool keep = UPnPHook_IsXbox(userAgent) && objectID != nullptr &&
-                    (strcmp(objectID, "-videofolder") == 0 || strcmp(objectID, "-picturefolder") == 0);
-        if (!keep && (*count == 0 || *count > 100))
-            *count = 100;
-        break;
-    }
-    case 12: {
-        (void)va_arg(args, void*);
-        const char** parts = va_arg(args, const char**);
-        const char** partNames = va_arg(args, const char**);
-        const int* partLengths = va_arg(args, const int*);
-        const char* templateText = va_arg(args, const char*);
-        char** answer = va_arg(args, char**);
-        *answer = UPnPHook_FillDeviceDescription(aUPnPHook, parts, partNames, partLengths, templateText);
-        break;
-    }
-    case 13: {
-        const char* userAgent = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = UserAgentHas(userAgent, "XBMC/") ? 0 : 1;
-        break;
-    }
-    case 14: {
-        const char* partName = va_arg(args, const char*);
-        int* answer = va_arg(args, int*);
-        *answer = partName != nullptr && strcmp(partName, ":containerupdateids") == 0 &&
-                          UPnPHook_SupportFeature(aUPnPHook, 17) == 0
-                      ? 0
-                      : 1;
-        break;
-    }
-    case 15: {
-        const char* value = va_arg(args, const char*);
-        unsigned char* answer = va_arg(args, unsigned char*);
-        const char* modes = aUPnPHook->mProperties[kUPnPHookProperty_PlayModeList];
-        *answer = modes != nullptr && value != nullptr && strstr(modes, value) != nullptr ? 1 : 0;
-        break;
-    }
-    case 5: {
-        ILibWebServer_Session* session = va_arg(args, ILibWebServer_Session*);
-        (void)va_arg(args, void*);
-        const char* templateText = va_arg(args, const char*);
-        int templateLength = va_arg(args, int);
-        const char** parts = va_arg(args, const char**);
-        const char** partNames = va_arg(args, const char**);
-        const int* partLengths = va_arg(args, const int*);
-        char** answer = va_arg(args, char**);
-        int* answerLength = va_arg(args, int*);
-        // The client's user agent is that of the request being answered.
-        packetheader* request = session != nullptr ? ILibWebServerSession_GetHeader(session) : nullptr;
-        char* userAgent = request != nullptr ? ILibGetHeaderLine(request, "User-Agent", 10) : nullptr;
-        UPnPHook_FillServiceDescription(aUPnPHook, userAgent, templateText, templateLength, parts, partNames,
-                                        partLengths, answer, answerLength);
-        zoFree(userAgent);
-        break;
-    }
-    case 9: {
-        const char* userAgent = va_arg(args, const char*);
-        char** answer = va_arg(args, char**);
-        char* id = ILibWebLinkData_GetID();
-        if (UPnPHook_IsXbox(userAgent) || id == nullptr) {
-            *answer = zoStrdup("<state value=\"nok\"/>");
-        } else {
-            std::string text = std::string("<state value=\"ok\">") + id + "</state>";
-            *answer = NewText(text);
-        }
-        zoFree(id);
-        break;
-    }
-    default:
-        zoLog(2, kLogModule, "UPnPHook: unknown hook ID '%d'\n", aHookID);
-        break;
-    }
+    handler(aUPnPHook, &args);
     va_end(args);
 }

@@ -42,12 +42,46 @@ void UPnPHook_SetSupportFeature(UPnPHook* aUPnPHook, int aFeatureID, int aValue)
 // 1 when the parent supports the feature, else the table's own word.
 int UPnPHook_SupportFeature(UPnPHook* aUPnPHook, int aFeatureID);
 
-// Answers question aHookID; the further arguments and the answer depend on
-// the ID (1 object-ID mapping, 2 not-a-Windows-Media client, 3 Xbox, 4 class
-// rewrite, 5 service-description filling, 6 DIDL flag by manufacturer,
-// 8 search offered, 9 web-link state, 10 feature 3, 11 count limit,
-// 12 device-description filling, 13 not XBMC, 14 containerupdateids part,
-// 15 play mode in property 3). Unknown IDs only log.
+// Hook IDs: the questions UPnPHook_Hook answers. The further arguments of
+// each, in order, follow its name; texts returned through a pointer are new
+// (the caller's), except the constant answer of kUPnPHook_RewriteClass.
+enum UPnPHookID {
+    // userAgent, char** objectID, char** filter (may be null): object-ID
+    // mapping of Windows-Media clients; both become new texts.
+    kUPnPHook_MapObjectID = 1,
+    // userAgent, int* answer: 1 when not a Windows-Media client.
+    kUPnPHook_IsNotWindowsMedia = 2,
+    // userAgent, int* answer: 1 for an Xbox.
+    kUPnPHook_IsXbox = 3,
+    // userAgent, const char* upnpClass, const char** answer: a class rewrite or null.
+    kUPnPHook_RewriteClass = 4,
+    // session, ignored, template, int length, parts, part names, part lengths,
+    // char** answer, int* answerLength: the filled service description.
+    kUPnPHook_FillServiceDescription = 5,
+    // const char* manufacturer, int* answer: the DIDL-Lite flag (0 for Roku).
+    kUPnPHook_DIDLFlagOfManufacturer = 6,
+    // userAgent, int* answer: 1 when search is offered.
+    kUPnPHook_SearchOffered = 8,
+    // userAgent, char** answer: the web-link state element.
+    kUPnPHook_WebLinkState = 9,
+    // int* answer: feature 3.
+    kUPnPHook_Feature3 = 10,
+    // userAgent, uint32_t* count, const char* objectID: the requested-count limit.
+    kUPnPHook_LimitCount = 11,
+    // ignored, parts, part names, part lengths, template, char** answer: the
+    // filled device description.
+    kUPnPHook_FillDeviceDescription = 12,
+    // userAgent (may be null), int* answer: 1 when not XBMC.
+    kUPnPHook_IsNotXBMC = 13,
+    // const char* partName, int* answer: 0 when ":containerupdateids" is to go.
+    kUPnPHook_KeepPart = 14,
+    // const char* value, unsigned char* answer: 1 when property 3 holds it.
+    kUPnPHook_HasPlayMode = 15,
+    // IDs 0, 7 and from here on are unknown: they only log.
+    kUPnPHook_Count = 16
+};
+
+// Answers the question aHookID (a UPnPHookID) through a table of handlers.
 void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...);
 
 // Helpers behind the hooks, exposed for their callers and tests.

@@ -23,11 +23,11 @@ namespace {
 enum Phase { kPhase_Idle, kPhase_Running, kPhase_Stopping, kPhase_Destroying };
 
 struct Task {
-    ILibChain_Task fn;
-    void* user;
+    ILibChain_Task mFn;
+    void* mUser;
 };
 
-uint64_t sMonotonicMs(void*)
+uint64_t MonotonicMs(void*)
 {
     return zoTime_GetLocalTimeMS();
 }
@@ -35,70 +35,70 @@ uint64_t sMonotonicMs(void*)
 } // namespace
 
 struct ILibChain_PollSet {
-    std::vector<pollfd> fds;
-    std::vector<int> slotOfFd; // fd -> index + 1 in fds, 0 when absent
+    std::vector<pollfd> mFds;
+    std::vector<int> mSlotOfFd; // fd -> index + 1 in fds, 0 when absent
 
     void Clear()
     {
-        for (const pollfd& p : fds)
-            slotOfFd[(size_t)p.fd] = 0;
-        fds.clear();
+        for (const pollfd& p : mFds)
+            mSlotOfFd[(size_t)p.fd] = 0;
+        mFds.clear();
     }
 };
 
 struct ILibChain_Watch {
-    ILibBaseChain_t* chain;
-    int fd;
-    int events;
-    ILibChain_WatchSink sink;
-    void* user;
-    bool dead;
+    ILibBaseChain_t* mChain;
+    int mFd;
+    int mEvents;
+    ILibChain_WatchSink mSink;
+    void* mUser;
+    bool mDead;
 };
 
 struct ILibBaseChain {
-    std::mutex mutex;
-    std::vector<ILibChain_Link*> objects;   // loop thread (or under mutex before start)
-    std::vector<ILibChain_Link*> pendingAdds; // under mutex
-    std::deque<Task> tasks;                  // under mutex
-    bool tasksClosed = false;                // under mutex
-    Phase phase = kPhase_Idle;               // under mutex
-    std::atomic<int> stopRequested{0};
-    std::atomic<bool> started{false};
-    std::thread::id loopThread;
-    int wakeFd = -1;
-    std::atomic<bool> wakePending{false};
-    std::vector<ILibChain_Watch*> watches;
-    bool watchesDirty = false;
-    ILibChain_PollSet set;
-    ILibChain_ClockFn clock = sMonotonicMs;
-    void* clockUser = nullptr;
+    std::mutex mMutex;
+    std::vector<ILibChain_Link*> mObjects;   // loop thread (or under mutex before start)
+    std::vector<ILibChain_Link*> mPendingAdds; // under mutex
+    std::deque<Task> mTasks;                  // under mutex
+    bool mTasksClosed = false;                // under mutex
+    Phase mPhase = kPhase_Idle;               // under mutex
+    std::atomic<int> mStopRequested{0};
+    std::atomic<bool> mStarted{false};
+    std::thread::id mLoopThread;
+    int mWakeFd = -1;
+    std::atomic<bool> mWakePending{false};
+    std::vector<ILibChain_Watch*> mWatches;
+    bool mWatchesDirty = false;
+    ILibChain_PollSet mSet;
+    ILibChain_ClockFn mClock = MonotonicMs;
+    void* mClockUser = nullptr;
 };
 
-static short sToPoll(int events)
+static short ToPoll(int aEvents)
 {
     short e = 0;
-    if (events & ILibChain_Readable)
+    if (aEvents & ILibChain_Readable)
         e |= POLLIN;
-    if (events & ILibChain_Writable)
+    if (aEvents & ILibChain_Writable)
         e |= POLLOUT;
     return e;
 }
 
-static int sFromPoll(short revents)
+static int FromPoll(short aRevents)
 {
     int r = 0;
-    if (revents & (POLLIN | POLLPRI))
+    if (aRevents & (POLLIN | POLLPRI))
         r |= ILibChain_Readable;
-    if (revents & POLLOUT)
+    if (aRevents & POLLOUT)
         r |= ILibChain_Writable;
-    if (revents & (POLLERR | POLLHUP | POLLNVAL))
+    if (aRevents & (POLLERR | POLLHUP | POLLNVAL))
         r |= ILibChain_Error;
     return r;
 }
 
-static void sClockMoved(void* user)
+static void ClockMoved(void* aUser)
 {
-    ILibForceUnBlockChain(static_cast<ILibBaseChain_t*>(user));
+    ILibForceUnBlockChain(static_cast<ILibBaseChain_t*>(aUser));
 }
 
 ILibBaseChain_t* ILibCreateChain(void)
@@ -110,35 +110,35 @@ ILibBaseChain_t* ILibCreateChain(void)
 
     void* block = zoMalloc(sizeof(ILibBaseChain));
     ILibBaseChain* chain = new (block) ILibBaseChain();
-    chain->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (chain->wakeFd < 0)
+    chain->mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (chain->mWakeFd < 0)
         zoFatalError("ILibCreateChain: eventfd failed");
     // A test clock that moves wakes the loop so that its timers look again.
-    zoTime_AddClockListener(sClockMoved, chain);
+    zoTime_AddClockListener(ClockMoved, chain);
     return chain;
 }
 
-static void sFreeObject(ILibChain_Link* object)
+static void FreeObject(ILibChain_Link* aObject)
 {
-    zoFree(object);
+    zoFree(aObject);
 }
 
-int ILibAddToChain(ILibBaseChain_t* chain, void* object)
+int ILibAddToChain(ILibBaseChain_t* aChain, void* aObject)
 {
-    zoAssert(chain != nullptr && object != nullptr);
-    ILibChain_Link* link = static_cast<ILibChain_Link*>(object);
-    link->Chain = chain;
+    zoAssert(aChain != nullptr && aObject != nullptr);
+    ILibChain_Link* link = static_cast<ILibChain_Link*>(aObject);
+    link->Chain = aChain;
     bool direct = false;
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        if (chain->phase == kPhase_Destroying) {
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        if (aChain->mPhase == kPhase_Destroying) {
             direct = false;
-        } else if (!chain->started.load() || std::this_thread::get_id() == chain->loopThread) {
-            chain->objects.push_back(link);
+        } else if (!aChain->mStarted.load() || std::this_thread::get_id() == aChain->mLoopThread) {
+            aChain->mObjects.push_back(link);
             return 0;
         } else {
-            chain->pendingAdds.push_back(link);
-            ILibForceUnBlockChain(chain);
+            aChain->mPendingAdds.push_back(link);
+            ILibForceUnBlockChain(aChain);
             direct = true;
         }
     }
@@ -148,265 +148,265 @@ int ILibAddToChain(ILibBaseChain_t* chain, void* object)
         link->Stop(link);
     if (link->Destroy)
         link->Destroy(link);
-    sFreeObject(link);
+    FreeObject(link);
     return -1;
 }
 
-void ILibStopChain(ILibBaseChain_t* chain)
+void ILibStopChain(ILibBaseChain_t* aChain)
 {
     // Under the mutex: the loop cannot get past its exit (and free the chain)
     // before the wake-up is written.
-    std::lock_guard<std::mutex> lock(chain->mutex);
-    chain->stopRequested.store(1);
-    ILibForceUnBlockChain(chain);
+    std::lock_guard<std::mutex> lock(aChain->mMutex);
+    aChain->mStopRequested.store(1);
+    ILibForceUnBlockChain(aChain);
 }
 
-void ILibForceUnBlockChain(ILibBaseChain_t* chain)
+void ILibForceUnBlockChain(ILibBaseChain_t* aChain)
 {
-    if (!chain->wakePending.exchange(true)) {
+    if (!aChain->mWakePending.exchange(true)) {
         uint64_t one = 1;
-        ssize_t n = write(chain->wakeFd, &one, sizeof one);
+        ssize_t n = write(aChain->mWakeFd, &one, sizeof one);
         (void)n;
     }
 }
 
-int ILibIsChainBeingDestroyed(ILibBaseChain_t* chain)
+int ILibIsChainBeingDestroyed(ILibBaseChain_t* aChain)
 {
-    return chain == nullptr || chain->stopRequested.load() != 0;
+    return aChain == nullptr || aChain->mStopRequested.load() != 0;
 }
 
-int ILibChain_IsOnChainThread(ILibBaseChain_t* chain)
+int ILibChain_IsOnChainThread(ILibBaseChain_t* aChain)
 {
-    if (!chain->started.load())
+    if (!aChain->mStarted.load())
         return 1;
-    return std::this_thread::get_id() == chain->loopThread;
+    return std::this_thread::get_id() == aChain->mLoopThread;
 }
 
-void ILibChain_RunOnChain(ILibBaseChain_t* chain, ILibChain_Task fn, void* user)
+void ILibChain_RunOnChain(ILibBaseChain_t* aChain, ILibChain_Task aFn, void* aUser)
 {
     bool queued = false;
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        if (!chain->tasksClosed) {
-            chain->tasks.push_back(Task{fn, user});
-            ILibForceUnBlockChain(chain);
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        if (!aChain->mTasksClosed) {
+            aChain->mTasks.push_back(Task{aFn, aUser});
+            ILibForceUnBlockChain(aChain);
             queued = true;
         }
     }
     if (!queued)
-        fn(user, 1);
+        aFn(aUser, 1);
 }
 
-void ILibChain_PollSet_Add(ILibChain_PollSet* set, int fd, int events)
+void ILibChain_PollSet_Add(ILibChain_PollSet* aSet, int aFd, int aEvents)
 {
-    if (fd < 0)
+    if (aFd < 0)
         return;
-    if ((size_t)fd >= set->slotOfFd.size())
-        set->slotOfFd.resize((size_t)fd + 64, 0);
-    int slot = set->slotOfFd[(size_t)fd];
+    if ((size_t)aFd >= aSet->mSlotOfFd.size())
+        aSet->mSlotOfFd.resize((size_t)aFd + 64, 0);
+    int slot = aSet->mSlotOfFd[(size_t)aFd];
     if (slot == 0) {
         pollfd p;
-        p.fd = fd;
-        p.events = sToPoll(events);
+        p.fd = aFd;
+        p.events = ToPoll(aEvents);
         p.revents = 0;
-        set->fds.push_back(p);
-        set->slotOfFd[(size_t)fd] = (int)set->fds.size();
+        aSet->mFds.push_back(p);
+        aSet->mSlotOfFd[(size_t)aFd] = (int)aSet->mFds.size();
     } else {
-        set->fds[(size_t)slot - 1].events |= sToPoll(events);
+        aSet->mFds[(size_t)slot - 1].events |= ToPoll(aEvents);
     }
 }
 
-int ILibChain_PollSet_Ready(const ILibChain_PollSet* set, int fd)
+int ILibChain_PollSet_Ready(const ILibChain_PollSet* aSet, int aFd)
 {
-    if (fd < 0 || (size_t)fd >= set->slotOfFd.size())
+    if (aFd < 0 || (size_t)aFd >= aSet->mSlotOfFd.size())
         return 0;
-    int slot = set->slotOfFd[(size_t)fd];
+    int slot = aSet->mSlotOfFd[(size_t)aFd];
     if (slot == 0)
         return 0;
-    return sFromPoll(set->fds[(size_t)slot - 1].revents);
+    return FromPoll(aSet->mFds[(size_t)slot - 1].revents);
 }
 
-ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* chain, int fd, int events, ILibChain_WatchSink sink,
-                                    void* user)
+ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* aChain, int aFd, int aEvents, ILibChain_WatchSink aSink,
+                                    void* aUser)
 {
     ILibChain_Watch* watch = static_cast<ILibChain_Watch*>(zoMallocZeroed(sizeof(ILibChain_Watch)));
-    watch->chain = chain;
-    watch->fd = fd;
-    watch->events = events;
-    watch->sink = sink;
-    watch->user = user;
-    watch->dead = false;
-    chain->watches.push_back(watch);
+    watch->mChain = aChain;
+    watch->mFd = aFd;
+    watch->mEvents = aEvents;
+    watch->mSink = aSink;
+    watch->mUser = aUser;
+    watch->mDead = false;
+    aChain->mWatches.push_back(watch);
     return watch;
 }
 
-void ILibChain_SetWatchEvents(ILibChain_Watch* watch, int events)
+void ILibChain_SetWatchEvents(ILibChain_Watch* aWatch, int aEvents)
 {
-    watch->events = events;
+    aWatch->mEvents = aEvents;
 }
 
-void ILibChain_RemoveWatch(ILibChain_Watch* watch)
+void ILibChain_RemoveWatch(ILibChain_Watch* aWatch)
 {
-    if (watch == nullptr)
+    if (aWatch == nullptr)
         return;
-    watch->dead = true;
-    watch->sink = nullptr;
-    watch->chain->watchesDirty = true;
+    aWatch->mDead = true;
+    aWatch->mSink = nullptr;
+    aWatch->mChain->mWatchesDirty = true;
 }
 
-uint64_t ILibChain_NowMs(ILibBaseChain_t* chain)
+uint64_t ILibChain_NowMs(ILibBaseChain_t* aChain)
 {
-    return chain->clock(chain->clockUser);
+    return aChain->mClock(aChain->mClockUser);
 }
 
-void ILibChain_SetClock(ILibBaseChain_t* chain, ILibChain_ClockFn clock, void* user)
+void ILibChain_SetClock(ILibBaseChain_t* aChain, ILibChain_ClockFn aClock, void* aUser)
 {
-    chain->clock = clock != nullptr ? clock : sMonotonicMs;
-    chain->clockUser = clock != nullptr ? user : nullptr;
+    aChain->mClock = aClock != nullptr ? aClock : MonotonicMs;
+    aChain->mClockUser = aClock != nullptr ? aUser : nullptr;
 }
 
-static void sCompactWatches(ILibBaseChain* chain)
+static void CompactWatches(ILibBaseChain* aChain)
 {
-    if (!chain->watchesDirty)
+    if (!aChain->mWatchesDirty)
         return;
     size_t out = 0;
-    for (size_t i = 0; i < chain->watches.size(); ++i) {
-        ILibChain_Watch* w = chain->watches[i];
-        if (w->dead)
+    for (size_t i = 0; i < aChain->mWatches.size(); ++i) {
+        ILibChain_Watch* w = aChain->mWatches[i];
+        if (w->mDead)
             zoFree(w);
         else
-            chain->watches[out++] = w;
+            aChain->mWatches[out++] = w;
     }
-    chain->watches.resize(out);
-    chain->watchesDirty = false;
+    aChain->mWatches.resize(out);
+    aChain->mWatchesDirty = false;
 }
 
-static void sRunTasks(ILibBaseChain* chain, int aborted)
+static void RunTasks(ILibBaseChain* aChain, int aAborted)
 {
     std::deque<Task> batch;
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        batch.swap(chain->tasks);
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        batch.swap(aChain->mTasks);
     }
     for (const Task& t : batch)
-        t.fn(t.user, aborted);
+        t.mFn(t.mUser, aAborted);
 }
 
-static void sOnePass(ILibBaseChain* chain)
+static void OnePass(ILibBaseChain* aChain)
 {
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        if (!chain->pendingAdds.empty()) {
-            chain->objects.insert(chain->objects.end(), chain->pendingAdds.begin(), chain->pendingAdds.end());
-            chain->pendingAdds.clear();
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        if (!aChain->mPendingAdds.empty()) {
+            aChain->mObjects.insert(aChain->mObjects.end(), aChain->mPendingAdds.begin(), aChain->mPendingAdds.end());
+            aChain->mPendingAdds.clear();
         }
     }
-    sRunTasks(chain, 0);
+    RunTasks(aChain, 0);
 
-    ILibChain_PollSet* set = &chain->set;
+    ILibChain_PollSet* set = &aChain->mSet;
     set->Clear();
-    ILibChain_PollSet_Add(set, chain->wakeFd, ILibChain_Readable);
+    ILibChain_PollSet_Add(set, aChain->mWakeFd, ILibChain_Readable);
     int block = -1;
-    for (size_t i = 0; i < chain->objects.size(); ++i) {
-        ILibChain_Link* o = chain->objects[i];
+    for (size_t i = 0; i < aChain->mObjects.size(); ++i) {
+        ILibChain_Link* o = aChain->mObjects[i];
         if (o->PreSelect)
             o->PreSelect(o, set, &block);
     }
-    size_t watchCount = chain->watches.size();
+    size_t watchCount = aChain->mWatches.size();
     for (size_t i = 0; i < watchCount; ++i) {
-        ILibChain_Watch* w = chain->watches[i];
-        if (!w->dead && w->events != 0)
-            ILibChain_PollSet_Add(set, w->fd, w->events);
+        ILibChain_Watch* w = aChain->mWatches[i];
+        if (!w->mDead && w->mEvents != 0)
+            ILibChain_PollSet_Add(set, w->mFd, w->mEvents);
     }
-    if (chain->stopRequested.load())
+    if (aChain->mStopRequested.load())
         block = 0;
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        if (!chain->tasks.empty() || !chain->pendingAdds.empty())
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        if (!aChain->mTasks.empty() || !aChain->mPendingAdds.empty())
             block = 0;
     }
 
-    int n = poll(set->fds.data(), (nfds_t)set->fds.size(), block);
+    int n = poll(set->mFds.data(), (nfds_t)set->mFds.size(), block);
     if (n < 0 && errno != EINTR)
         zoLog(kzoLog_Error, 0, "ILibChain: poll failed (errno %d)\n", errno);
     if (n < 0)
-        for (pollfd& p : set->fds)
+        for (pollfd& p : set->mFds)
             p.revents = 0;
 
-    if (ILibChain_PollSet_Ready(set, chain->wakeFd) & ILibChain_Readable) {
+    if (ILibChain_PollSet_Ready(set, aChain->mWakeFd) & ILibChain_Readable) {
         // Drain first, then allow the next wake-up: the other order can lose one.
         uint64_t value;
-        ssize_t r = read(chain->wakeFd, &value, sizeof value);
+        ssize_t r = read(aChain->mWakeFd, &value, sizeof value);
         (void)r;
-        chain->wakePending.store(false);
+        aChain->mWakePending.store(false);
     }
 
-    for (size_t i = 0; i < chain->objects.size(); ++i) {
-        ILibChain_Link* o = chain->objects[i];
+    for (size_t i = 0; i < aChain->mObjects.size(); ++i) {
+        ILibChain_Link* o = aChain->mObjects[i];
         if (o->PostSelect)
             o->PostSelect(o, n, set);
     }
     for (size_t i = 0; i < watchCount; ++i) {
-        ILibChain_Watch* w = chain->watches[i];
-        if (w->dead || w->events == 0)
+        ILibChain_Watch* w = aChain->mWatches[i];
+        if (w->mDead || w->mEvents == 0)
             continue;
-        int ready = ILibChain_PollSet_Ready(set, w->fd) & (w->events | ILibChain_Error);
-        if (ready != 0 && w->sink != nullptr)
-            w->sink(w->user, w->fd, ready);
+        int ready = ILibChain_PollSet_Ready(set, w->mFd) & (w->mEvents | ILibChain_Error);
+        if (ready != 0 && w->mSink != nullptr)
+            w->mSink(w->mUser, w->mFd, ready);
     }
-    sCompactWatches(chain);
+    CompactWatches(aChain);
 }
 
-void ILibStartChain(ILibBaseChain_t* chain)
+void ILibStartChain(ILibBaseChain_t* aChain)
 {
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        zoAssertText(chain->phase == kPhase_Idle, "ILibStartChain: a chain runs once", __FILE__, __LINE__);
-        chain->phase = kPhase_Running;
-        chain->loopThread = std::this_thread::get_id();
-        chain->started.store(true);
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        zoAssertText(aChain->mPhase == kPhase_Idle, "ILibStartChain: a chain runs once", __FILE__, __LINE__);
+        aChain->mPhase = kPhase_Running;
+        aChain->mLoopThread = std::this_thread::get_id();
+        aChain->mStarted.store(true);
     }
 
-    while (!chain->stopRequested.load())
-        sOnePass(chain);
+    while (!aChain->mStopRequested.load())
+        OnePass(aChain);
 
     {
-        std::lock_guard<std::mutex> lock(chain->mutex);
-        chain->phase = kPhase_Stopping;
-        chain->tasksClosed = true;
-        chain->objects.insert(chain->objects.end(), chain->pendingAdds.begin(), chain->pendingAdds.end());
-        chain->pendingAdds.clear();
+        std::lock_guard<std::mutex> lock(aChain->mMutex);
+        aChain->mPhase = kPhase_Stopping;
+        aChain->mTasksClosed = true;
+        aChain->mObjects.insert(aChain->mObjects.end(), aChain->mPendingAdds.begin(), aChain->mPendingAdds.end());
+        aChain->mPendingAdds.clear();
     }
-    sRunTasks(chain, 1);
+    RunTasks(aChain, 1);
 
     // Stop hooks in order; objects that join meanwhile (from any thread) get theirs too.
     for (size_t stopped = 0;;) {
         {
-            std::lock_guard<std::mutex> lock(chain->mutex);
-            chain->objects.insert(chain->objects.end(), chain->pendingAdds.begin(), chain->pendingAdds.end());
-            chain->pendingAdds.clear();
-            if (stopped == chain->objects.size()) {
-                chain->phase = kPhase_Destroying;
+            std::lock_guard<std::mutex> lock(aChain->mMutex);
+            aChain->mObjects.insert(aChain->mObjects.end(), aChain->mPendingAdds.begin(), aChain->mPendingAdds.end());
+            aChain->mPendingAdds.clear();
+            if (stopped == aChain->mObjects.size()) {
+                aChain->mPhase = kPhase_Destroying;
                 break;
             }
         }
-        ILibChain_Link* o = chain->objects[stopped++];
+        ILibChain_Link* o = aChain->mObjects[stopped++];
         if (o->Stop)
             o->Stop(o);
     }
     std::vector<ILibChain_Link*> objects;
-    objects.swap(chain->objects);
+    objects.swap(aChain->mObjects);
     for (ILibChain_Link* o : objects)
         if (o->Destroy)
             o->Destroy(o);
     for (ILibChain_Link* o : objects)
-        sFreeObject(o);
+        FreeObject(o);
 
-    for (ILibChain_Watch* w : chain->watches)
+    for (ILibChain_Watch* w : aChain->mWatches)
         zoFree(w);
-    chain->watches.clear();
-    zoTime_RemoveClockListener(sClockMoved, chain);
-    close(chain->wakeFd);
-    chain->~ILibBaseChain();
-    zoFree(chain);
+    aChain->mWatches.clear();
+    zoTime_RemoveClockListener(ClockMoved, aChain);
+    close(aChain->mWakeFd);
+    aChain->~ILibBaseChain();
+    zoFree(aChain);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-char* sCopy(const char* aText, int aLength)
+char* Copy(const char* aText, int aLength)
 {
     char* copy = static_cast<char*>(zoMalloc((size_t)aLength + 1));
     if (aLength > 0)
@@ -18,18 +18,18 @@ char* sCopy(const char* aText, int aLength)
     return copy;
 }
 
-int sLength(const char* aText, int aLength)
+int Length(const char* aText, int aLength)
 {
     return aLength < 0 ? (aText != nullptr ? (int)strlen(aText) : 0) : aLength;
 }
 
-bool sIsBlank(char c)
+bool IsBlank(char aChar)
 {
-    return c == ' ' || c == '\t';
+    return aChar == ' ' || aChar == '\t';
 }
 
 // No CR, LF, NUL or other control character (TAB allowed when aAllowTab).
-bool sClean(const char* aText, int aLength, bool aAllowTab, bool aAllowBlank)
+bool Clean(const char* aText, int aLength, bool aAllowTab, bool aAllowBlank)
 {
     for (int i = 0; i < aLength; ++i) {
         unsigned char c = (unsigned char)aText[i];
@@ -45,7 +45,7 @@ bool sClean(const char* aText, int aLength, bool aAllowTab, bool aAllowBlank)
     return true;
 }
 
-bool sIsToken(const char* aText, int aLength)
+bool IsToken(const char* aText, int aLength)
 {
     for (int i = 0; i < aLength; ++i)
         if (!ILibHTTP_IsTokenChar((unsigned char)aText[i]))
@@ -53,33 +53,33 @@ bool sIsToken(const char* aText, int aLength)
     return true;
 }
 
-bool sEqualNoCase(const char* a, int aLength, const char* b, int bLength)
+bool EqualNoCase(const char* aFirst, int aFirstLength, const char* aSecond, int aSecondLength)
 {
-    if (aLength != bLength)
+    if (aFirstLength != aSecondLength)
         return false;
-    for (int i = 0; i < aLength; ++i)
-        if (ILibHTTP_Lower(a[i]) != ILibHTTP_Lower(b[i]))
+    for (int i = 0; i < aFirstLength; ++i)
+        if (ILibHTTP_Lower(aFirst[i]) != ILibHTTP_Lower(aSecond[i]))
             return false;
     return true;
 }
 
-void sTrim(const char*& aText, int& aLength)
+void Trim(const char*& aText, int& aLength)
 {
-    while (aLength > 0 && sIsBlank(*aText)) {
+    while (aLength > 0 && IsBlank(*aText)) {
         ++aText;
         --aLength;
     }
-    while (aLength > 0 && sIsBlank(aText[aLength - 1]))
+    while (aLength > 0 && IsBlank(aText[aLength - 1]))
         --aLength;
 }
 
 // Calls fn(token, length) for every comma-separated token of every field named aName.
 template <typename Fn>
-bool sAnyToken(const packetheader* aPacket, const char* aName, Fn fn)
+bool AnyToken(const packetheader* aPacket, const char* aName, Fn aFn)
 {
     int nameLength = (int)strlen(aName);
     for (packetheader_field_node* f = aPacket->FirstField; f != nullptr; f = f->NextField) {
-        if (!sEqualNoCase(f->Field, f->FieldLength, aName, nameLength))
+        if (!EqualNoCase(f->Field, f->FieldLength, aName, nameLength))
             continue;
         const char* p = f->FieldData;
         const char* end = p + f->FieldDataLength;
@@ -88,8 +88,8 @@ bool sAnyToken(const packetheader* aPacket, const char* aName, Fn fn)
             const char* stop = comma != nullptr ? comma : end;
             const char* token = p;
             int length = (int)(stop - p);
-            sTrim(token, length);
-            if (length > 0 && fn(token, length))
+            Trim(token, length);
+            if (length > 0 && aFn(token, length))
                 return true;
             p = stop + 1;
         }
@@ -103,12 +103,12 @@ packetheader* ILibCreateEmptyPacket(void)
 {
     packetheader* p = static_cast<packetheader*>(zoMallocZeroed(sizeof(packetheader)));
     p->StatusCode = -1;
-    p->Version = sCopy("1.1", 3);
+    p->Version = Copy("1.1", 3);
     p->VersionLength = 3;
     return p;
 }
 
-static void sFreeFields(packetheader* aPacket)
+static void FreeFields(packetheader* aPacket)
 {
     packetheader_field_node* f = aPacket->FirstField;
     while (f != nullptr) {
@@ -125,7 +125,7 @@ void ILibDestructPacket(packetheader* aPacket)
 {
     if (aPacket == nullptr)
         return;
-    sFreeFields(aPacket);
+    FreeFields(aPacket);
     zoFree(aPacket->Directive);
     zoFree(aPacket->DirectiveObj);
     zoFree(aPacket->StatusData);
@@ -133,14 +133,14 @@ void ILibDestructPacket(packetheader* aPacket)
     zoFree(aPacket);
 }
 
-static void sAppendField(packetheader* aPacket, const char* aName, int aNameLength, const char* aValue,
+static void AppendField(packetheader* aPacket, const char* aName, int aNameLength, const char* aValue,
                          int aValueLength)
 {
     packetheader_field_node* f =
         static_cast<packetheader_field_node*>(zoMallocZeroed(sizeof(packetheader_field_node)));
-    f->Field = sCopy(aName, aNameLength);
+    f->Field = Copy(aName, aNameLength);
     f->FieldLength = aNameLength;
-    f->FieldData = sCopy(aValue, aValueLength);
+    f->FieldData = Copy(aValue, aValueLength);
     f->FieldDataLength = aValueLength;
     if (aPacket->LastField != nullptr)
         aPacket->LastField->NextField = f;
@@ -156,22 +156,22 @@ packetheader* ILibClonePacket(const packetheader* aPacket)
     packetheader* p = static_cast<packetheader*>(zoMallocZeroed(sizeof(packetheader)));
     *p = *aPacket;
     p->FirstField = p->LastField = nullptr;
-    p->Directive = aPacket->Directive ? sCopy(aPacket->Directive, aPacket->DirectiveLength) : nullptr;
-    p->DirectiveObj = aPacket->DirectiveObj ? sCopy(aPacket->DirectiveObj, aPacket->DirectiveObjLength) : nullptr;
-    p->StatusData = aPacket->StatusData ? sCopy(aPacket->StatusData, aPacket->StatusDataLength) : nullptr;
-    p->Version = aPacket->Version ? sCopy(aPacket->Version, aPacket->VersionLength) : nullptr;
+    p->Directive = aPacket->Directive ? Copy(aPacket->Directive, aPacket->DirectiveLength) : nullptr;
+    p->DirectiveObj = aPacket->DirectiveObj ? Copy(aPacket->DirectiveObj, aPacket->DirectiveObjLength) : nullptr;
+    p->StatusData = aPacket->StatusData ? Copy(aPacket->StatusData, aPacket->StatusDataLength) : nullptr;
+    p->Version = aPacket->Version ? Copy(aPacket->Version, aPacket->VersionLength) : nullptr;
     for (packetheader_field_node* f = aPacket->FirstField; f != nullptr; f = f->NextField)
-        sAppendField(p, f->Field, f->FieldLength, f->FieldData, f->FieldDataLength);
+        AppendField(p, f->Field, f->FieldLength, f->FieldData, f->FieldDataLength);
     return p;
 }
 
 int ILibSetVersion(packetheader* aPacket, const char* aVersion, int aLength)
 {
-    aLength = sLength(aVersion, aLength);
-    if (aVersion == nullptr || aLength == 0 || !sClean(aVersion, aLength, false, false))
+    aLength = Length(aVersion, aLength);
+    if (aVersion == nullptr || aLength == 0 || !Clean(aVersion, aLength, false, false))
         return -1;
     zoFree(aPacket->Version);
-    aPacket->Version = sCopy(aVersion, aLength);
+    aPacket->Version = Copy(aVersion, aLength);
     aPacket->VersionLength = aLength;
     return 0;
 }
@@ -179,31 +179,31 @@ int ILibSetVersion(packetheader* aPacket, const char* aVersion, int aLength)
 int ILibSetDirective(packetheader* aPacket, const char* aMethod, int aMethodLength, const char* aTarget,
                      int aTargetLength)
 {
-    aMethodLength = sLength(aMethod, aMethodLength);
-    aTargetLength = sLength(aTarget, aTargetLength);
+    aMethodLength = Length(aMethod, aMethodLength);
+    aTargetLength = Length(aTarget, aTargetLength);
     if (aMethod == nullptr || aTarget == nullptr || aMethodLength == 0 || aTargetLength == 0)
         return -1;
-    if (!sIsToken(aMethod, aMethodLength))
+    if (!IsToken(aMethod, aMethodLength))
         return -1;
-    if (!sClean(aTarget, aTargetLength, false, false))
+    if (!Clean(aTarget, aTargetLength, false, false))
         return -1;
     zoFree(aPacket->Directive);
     zoFree(aPacket->DirectiveObj);
-    aPacket->Directive = sCopy(aMethod, aMethodLength);
+    aPacket->Directive = Copy(aMethod, aMethodLength);
     aPacket->DirectiveLength = aMethodLength;
-    aPacket->DirectiveObj = sCopy(aTarget, aTargetLength);
+    aPacket->DirectiveObj = Copy(aTarget, aTargetLength);
     aPacket->DirectiveObjLength = aTargetLength;
     return 0;
 }
 
 int ILibSetStatusCode(packetheader* aPacket, int aCode, const char* aReason, int aReasonLength)
 {
-    aReasonLength = sLength(aReason, aReasonLength);
-    if (aCode < 100 || aCode > 999 || (aReason != nullptr && !sClean(aReason, aReasonLength, true, true)))
+    aReasonLength = Length(aReason, aReasonLength);
+    if (aCode < 100 || aCode > 999 || (aReason != nullptr && !Clean(aReason, aReasonLength, true, true)))
         return -1;
     aPacket->StatusCode = aCode;
     zoFree(aPacket->StatusData);
-    aPacket->StatusData = sCopy(aReason != nullptr ? aReason : "", aReasonLength);
+    aPacket->StatusData = Copy(aReason != nullptr ? aReason : "", aReasonLength);
     aPacket->StatusDataLength = aReasonLength;
     return 0;
 }
@@ -211,18 +211,18 @@ int ILibSetStatusCode(packetheader* aPacket, int aCode, const char* aReason, int
 int ILibAddHeaderEx(packetheader* aPacket, const char* aName, int aNameLength, const char* aValue,
                     int aValueLength)
 {
-    aNameLength = sLength(aName, aNameLength);
-    aValueLength = sLength(aValue, aValueLength);
+    aNameLength = Length(aName, aNameLength);
+    aValueLength = Length(aValue, aValueLength);
     if (aName == nullptr || aNameLength == 0)
         return -1;
-    if (!sIsToken(aName, aNameLength))
+    if (!IsToken(aName, aNameLength))
         return -1;
     if (aValue == nullptr)
         aValue = "";
-    if (!sClean(aValue, aValueLength, true, true))
+    if (!Clean(aValue, aValueLength, true, true))
         return -1;
-    sTrim(aValue, aValueLength);
-    sAppendField(aPacket, aName, aNameLength, aValue, aValueLength);
+    Trim(aValue, aValueLength);
+    AppendField(aPacket, aName, aNameLength, aValue, aValueLength);
     return 0;
 }
 
@@ -239,7 +239,7 @@ int ILibRemoveHeader(packetheader* aPacket, const char* aName)
     packetheader_field_node* f = aPacket->FirstField;
     while (f != nullptr) {
         packetheader_field_node* next = f->NextField;
-        if (sEqualNoCase(f->Field, f->FieldLength, aName, nameLength)) {
+        if (EqualNoCase(f->Field, f->FieldLength, aName, nameLength)) {
             if (prev != nullptr)
                 prev->NextField = next;
             else
@@ -260,7 +260,7 @@ int ILibRemoveHeader(packetheader* aPacket, const char* aName)
 
 int ILibPacket_NameIs(const packetheader_field_node* aField, const char* aName, int aNameLength)
 {
-    return sEqualNoCase(aField->Field, aField->FieldLength, aName, sLength(aName, aNameLength));
+    return EqualNoCase(aField->Field, aField->FieldLength, aName, Length(aName, aNameLength));
 }
 
 packetheader_field_node* ILibRequestGetHeader(const packetheader* aPacket, const char* aName)
@@ -269,7 +269,7 @@ packetheader_field_node* ILibRequestGetHeader(const packetheader* aPacket, const
         return nullptr;
     int nameLength = (int)strlen(aName);
     for (packetheader_field_node* f = aPacket->FirstField; f != nullptr; f = f->NextField)
-        if (sEqualNoCase(f->Field, f->FieldLength, aName, nameLength))
+        if (EqualNoCase(f->Field, f->FieldLength, aName, nameLength))
             return f;
     return nullptr;
 }
@@ -283,10 +283,10 @@ char* ILibGetHeaderLine(const packetheader* aPacket, const char* aName, int aNam
 {
     if (aPacket == nullptr || aName == nullptr)
         return nullptr;
-    aNameLength = sLength(aName, aNameLength);
+    aNameLength = Length(aName, aNameLength);
     for (packetheader_field_node* f = aPacket->FirstField; f != nullptr; f = f->NextField)
-        if (sEqualNoCase(f->Field, f->FieldLength, aName, aNameLength))
-            return sCopy(f->FieldData, f->FieldDataLength);
+        if (EqualNoCase(f->Field, f->FieldLength, aName, aNameLength))
+            return Copy(f->FieldData, f->FieldDataLength);
     return nullptr;
 }
 
@@ -295,15 +295,15 @@ int ILibRequestGetMethod(const packetheader* aPacket)
     if (aPacket == nullptr || aPacket->Directive == nullptr)
         return ILibMethod_Other;
     static const struct {
-        const char* name;
-        int method;
+        const char* mName;
+        int mMethod;
     } kMethods[] = {{"GET", ILibMethod_GET},         {"HEAD", ILibMethod_HEAD},
                     {"POST", ILibMethod_POST},       {"SUBSCRIBE", ILibMethod_SUBSCRIBE},
                     {"UNSUBSCRIBE", ILibMethod_UNSUBSCRIBE}, {"NOTIFY", ILibMethod_NOTIFY}};
     for (const auto& m : kMethods)
-        if (aPacket->DirectiveLength == (int)strlen(m.name) &&
-            memcmp(aPacket->Directive, m.name, (size_t)aPacket->DirectiveLength) == 0)
-            return m.method;
+        if (aPacket->DirectiveLength == (int)strlen(m.mName) &&
+            memcmp(aPacket->Directive, m.mName, (size_t)aPacket->DirectiveLength) == 0)
+            return m.mMethod;
     return ILibMethod_Other;
 }
 
@@ -312,12 +312,12 @@ int ILibRequestHasPragma(const packetheader* aPacket, const char* aPragma)
     if (aPacket == nullptr || aPragma == nullptr)
         return 0;
     int wanted = (int)strlen(aPragma);
-    return sAnyToken(aPacket, "Pragma", [&](const char* token, int length) {
-        const char* eq = static_cast<const char*>(memchr(token, '=', (size_t)length));
-        int nameLength = eq != nullptr ? (int)(eq - token) : length;
-        const char* name = token;
-        sTrim(name, nameLength);
-        return sEqualNoCase(name, nameLength, aPragma, wanted);
+    return AnyToken(aPacket, "Pragma", [&](const char* aToken, int aLength) {
+        const char* eq = static_cast<const char*>(memchr(aToken, '=', (size_t)aLength));
+        int nameLength = eq != nullptr ? (int)(eq - aToken) : aLength;
+        const char* name = aToken;
+        Trim(name, nameLength);
+        return EqualNoCase(name, nameLength, aPragma, wanted);
     });
 }
 
@@ -336,8 +336,8 @@ int ILibRequestHasConnectionClose(const packetheader* aPacket)
 {
     if (aPacket == nullptr)
         return 0;
-    return sAnyToken(aPacket, "Connection",
-                     [](const char* token, int length) { return sEqualNoCase(token, length, "close", 5); });
+    return AnyToken(aPacket, "Connection",
+                     [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "close", 5); });
 }
 
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)
@@ -377,7 +377,7 @@ char* ILibPacket_GetRaw(const packetheader* aPacket, int* aLength)
         out += "\r\n";
     }
     out += "\r\n";
-    char* raw = sCopy(out.data(), (int)out.size());
+    char* raw = Copy(out.data(), (int)out.size());
     if (aLength != nullptr)
         *aLength = (int)out.size();
     return raw;

@@ -22,67 +22,67 @@ enum State {
     kFailed
 };
 
-bool sBlank(char c)
+bool Blank(char aChar)
 {
-    return c == ' ' || c == '\t';
+    return aChar == ' ' || aChar == '\t';
 }
 
-bool sIs(const char* a, size_t aLength, const char* b)
+bool Is(const char* aText, size_t aLength, const char* aName)
 {
-    size_t n = strlen(b);
+    size_t n = strlen(aName);
     if (aLength != n)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (ILibHTTP_Lower(a[i]) != ILibHTTP_Lower(b[i]))
+        if (ILibHTTP_Lower(aText[i]) != ILibHTTP_Lower(aName[i]))
             return false;
     return true;
 }
 
 // Strict decimal, no sign, no overflow.
-bool sParseLength(const char* p, size_t n, uint64_t* out)
+bool ParseLength(const char* aText, size_t aLength, uint64_t* aOut)
 {
-    if (n == 0 || n > 19)
+    if (aLength == 0 || aLength > 19)
         return false;
     uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
+    for (size_t i = 0; i < aLength; ++i) {
+        if (aText[i] < '0' || aText[i] > '9')
             return false;
-        v = v * 10 + (uint64_t)(p[i] - '0');
+        v = v * 10 + (uint64_t)(aText[i] - '0');
     }
-    *out = v;
+    *aOut = v;
     return true;
 }
 
 } // namespace
 
 struct ILibHTTPParser {
-    ILibHTTPParser_Kind kind;
-    ILibHTTPParser_Limits limits;
-    State state = kHead;
-    std::string line;       // head bytes, or the current chunk-size / trailer line
-    size_t trailerBytes = 0;
-    uint32_t fieldCount = 0;
-    packetheader* head = nullptr;
-    bool started = false;
-    bool headAnswer = false;
-    ILibHTTPParser_Framing framing = ILibHTTPParser_NoBody;
-    int64_t contentLength = -1;
-    uint64_t remaining = 0;  // of the length body or the current chunk
-    uint64_t received = 0;
-    std::string body;        // unconsumed body bytes from bodyStart
-    size_t bodyStart = 0;
-    int error = ILibHTTPParser_Ok;
+    ILibHTTPParser_Kind mKind;
+    ILibHTTPParser_Limits mLimits;
+    State mState = kHead;
+    std::string mLine;       // head bytes, or the current chunk-size / trailer line
+    size_t mTrailerBytes = 0;
+    uint32_t mFieldCount = 0;
+    packetheader* mHead = nullptr;
+    bool mStarted = false;
+    bool mHeadAnswer = false;
+    ILibHTTPParser_Framing mFraming = ILibHTTPParser_NoBody;
+    int64_t mContentLength = -1;
+    uint64_t mRemaining = 0;  // of the length body or the current chunk
+    uint64_t mReceived = 0;
+    std::string mBody;        // unconsumed body bytes from bodyStart
+    size_t mBodyStart = 0;
+    int mError = ILibHTTPParser_Ok;
 };
 
 ILibHTTPParser* ILibHTTPParser_Create(ILibHTTPParser_Kind aKind, const ILibHTTPParser_Limits* aLimits)
 {
     ILibHTTPParser* p = new (zoMalloc(sizeof(ILibHTTPParser))) ILibHTTPParser();
-    p->kind = aKind;
-    p->limits = aLimits != nullptr ? *aLimits : ILibHTTPParser_Limits{0, 0, 0};
-    if (p->limits.maxHeaderBytes == 0)
-        p->limits.maxHeaderBytes = 16384;
-    if (p->limits.maxHeaderCount == 0)
-        p->limits.maxHeaderCount = 100;
+    p->mKind = aKind;
+    p->mLimits = aLimits != nullptr ? *aLimits : ILibHTTPParser_Limits{0, 0, 0};
+    if (p->mLimits.maxHeaderBytes == 0)
+        p->mLimits.maxHeaderBytes = 16384;
+    if (p->mLimits.maxHeaderCount == 0)
+        p->mLimits.maxHeaderCount = 100;
     return p;
 }
 
@@ -90,80 +90,80 @@ void ILibHTTPParser_Destroy(ILibHTTPParser* aParser)
 {
     if (aParser == nullptr)
         return;
-    ILibDestructPacket(aParser->head);
+    ILibDestructPacket(aParser->mHead);
     aParser->~ILibHTTPParser();
     zoFree(aParser);
 }
 
 void ILibHTTPParser_ExpectHeadAnswer(ILibHTTPParser* aParser, int aHead)
 {
-    aParser->headAnswer = aHead != 0;
+    aParser->mHeadAnswer = aHead != 0;
 }
 
-static int sFail(ILibHTTPParser* p, int code)
+static int Fail(ILibHTTPParser* aParser, int aCode)
 {
-    p->state = kFailed;
-    p->error = code;
-    return code;
+    aParser->mState = kFailed;
+    aParser->mError = aCode;
+    return aCode;
 }
 
 // Parses "HTTP/x.y" into the packet's version.
-static bool sVersion(packetheader* head, const char* p, size_t n)
+static bool Version(packetheader* aHead, const char* aText, size_t aLength)
 {
-    if (n < 8 || memcmp(p, "HTTP/", 5) != 0)
+    if (aLength < 8 || memcmp(aText, "HTTP/", 5) != 0)
         return false;
-    const char* v = p + 5;
-    size_t vn = n - 5;
+    const char* v = aText + 5;
+    size_t vn = aLength - 5;
     if (vn != 3 || v[0] < '0' || v[0] > '9' || v[1] != '.' || v[2] < '0' || v[2] > '9')
         return false;
-    return ILibSetVersion(head, v, (int)vn) == 0;
+    return ILibSetVersion(aHead, v, (int)vn) == 0;
 }
 
-static int sParseStartLine(ILibHTTPParser* p, const char* s, size_t n)
+static int ParseStartLine(ILibHTTPParser* aParser, const char* aLine, size_t aLength)
 {
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
+    for (size_t i = 0; i < aLength; ++i) {
+        unsigned char c = (unsigned char)aLine[i];
         if ((c < 0x20 && c != '\t') || c == 0x7f)
             return ILibHTTPParser_Malformed;
     }
-    if (p->kind == ILibHTTPParser_Request) {
-        const char* sp1 = static_cast<const char*>(memchr(s, ' ', n));
+    if (aParser->mKind == ILibHTTPParser_Request) {
+        const char* sp1 = static_cast<const char*>(memchr(aLine, ' ', aLength));
         if (sp1 == nullptr)
             return ILibHTTPParser_Malformed;
         const char* rest = sp1 + 1;
-        size_t restLength = n - (size_t)(rest - s);
+        size_t restLength = aLength - (size_t)(rest - aLine);
         const char* sp2 = static_cast<const char*>(memchr(rest, ' ', restLength));
         if (sp2 == nullptr)
             return ILibHTTPParser_Malformed;
-        size_t methodLength = (size_t)(sp1 - s);
+        size_t methodLength = (size_t)(sp1 - aLine);
         size_t targetLength = (size_t)(sp2 - rest);
-        if (!sVersion(p->head, sp2 + 1, n - (size_t)(sp2 + 1 - s)))
+        if (!Version(aParser->mHead, sp2 + 1, aLength - (size_t)(sp2 + 1 - aLine)))
             return ILibHTTPParser_Malformed;
-        if (ILibSetDirective(p->head, s, (int)methodLength, rest, (int)targetLength) != 0)
+        if (ILibSetDirective(aParser->mHead, aLine, (int)methodLength, rest, (int)targetLength) != 0)
             return ILibHTTPParser_Malformed;
         return ILibHTTPParser_Ok;
     }
-    const char* sp1 = static_cast<const char*>(memchr(s, ' ', n));
-    if (sp1 == nullptr || !sVersion(p->head, s, (size_t)(sp1 - s)))
+    const char* sp1 = static_cast<const char*>(memchr(aLine, ' ', aLength));
+    if (sp1 == nullptr || !Version(aParser->mHead, aLine, (size_t)(sp1 - aLine)))
         return ILibHTTPParser_Malformed;
     const char* code = sp1 + 1;
-    size_t left = n - (size_t)(code - s);
+    size_t left = aLength - (size_t)(code - aLine);
     if (left < 3 || code[0] < '1' || code[0] > '9' || code[1] < '0' || code[1] > '9' || code[2] < '0' ||
         code[2] > '9' || (left > 3 && code[3] != ' '))
         return ILibHTTPParser_Malformed;
     int status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
     const char* reason = left > 4 ? code + 4 : "";
     size_t reasonLength = left > 4 ? left - 4 : 0;
-    if (ILibSetStatusCode(p->head, status, reason, (int)reasonLength) != 0)
+    if (ILibSetStatusCode(aParser->mHead, status, reason, (int)reasonLength) != 0)
         return ILibHTTPParser_Malformed;
     return ILibHTTPParser_Ok;
 }
 
 // Splits the head text (without the final empty line) into lines, tolerating bare LF.
-static int sParseHead(ILibHTTPParser* p)
+static int ParseHead(ILibHTTPParser* aParser)
 {
-    const std::string& text = p->line;
-    p->head = ILibCreateEmptyPacket();
+    const std::string& text = aParser->mLine;
+    aParser->mHead = ILibCreateEmptyPacket();
     size_t pos = 0;
     bool first = true;
     std::string name, value;
@@ -172,9 +172,9 @@ static int sParseHead(ILibHTTPParser* p)
         if (!pending)
             return ILibHTTPParser_Ok;
         pending = false;
-        if (++p->fieldCount > p->limits.maxHeaderCount)
+        if (++aParser->mFieldCount > aParser->mLimits.maxHeaderCount)
             return ILibHTTPParser_TooManyHeaders;
-        if (ILibAddHeaderEx(p->head, name.data(), (int)name.size(), value.data(), (int)value.size()) != 0)
+        if (ILibAddHeaderEx(aParser->mHead, name.data(), (int)name.size(), value.data(), (int)value.size()) != 0)
             return ILibHTTPParser_Malformed;
         return ILibHTTPParser_Ok;
     };
@@ -187,14 +187,14 @@ static int sParseHead(ILibHTTPParser* p)
         pos = nl == std::string::npos ? text.size() : nl + 1;
         if (first) {
             first = false;
-            int r = sParseStartLine(p, s, n);
+            int r = ParseStartLine(aParser, s, n);
             if (r != ILibHTTPParser_Ok)
                 return r;
             continue;
         }
         if (n == 0)
             continue;
-        if (sBlank(s[0])) { // folded continuation of the previous field
+        if (Blank(s[0])) { // folded continuation of the previous field
             if (!pending)
                 return ILibHTTPParser_Malformed;
             value += ' ';
@@ -218,15 +218,15 @@ static int sParseHead(ILibHTTPParser* p)
 }
 
 // Chooses the body framing from the head.
-static int sFraming(ILibHTTPParser* p)
+static int Framing(ILibHTTPParser* aParser)
 {
-    packetheader* h = p->head;
+    packetheader* h = aParser->mHead;
     bool chunked = false;
     bool hasTransferEncoding = false;
     bool hasLength = false;
     uint64_t length = 0;
     for (packetheader_field_node* f = h->FirstField; f != nullptr; f = f->NextField) {
-        if (sIs(f->Field, (size_t)f->FieldLength, "Transfer-Encoding")) {
+        if (Is(f->Field, (size_t)f->FieldLength, "Transfer-Encoding")) {
             hasTransferEncoding = true;
             // The last coding decides; "chunked" must be last to frame the body.
             const char* v = f->FieldData;
@@ -237,16 +237,16 @@ static int sFraming(ILibHTTPParser* p)
                     comma = v + i;
             const char* last = comma != nullptr ? comma + 1 : v;
             size_t lastLength = n - (size_t)(last - v);
-            while (lastLength > 0 && sBlank(*last)) {
+            while (lastLength > 0 && Blank(*last)) {
                 ++last;
                 --lastLength;
             }
-            while (lastLength > 0 && sBlank(last[lastLength - 1]))
+            while (lastLength > 0 && Blank(last[lastLength - 1]))
                 --lastLength;
-            chunked = sIs(last, lastLength, "chunked");
-        } else if (sIs(f->Field, (size_t)f->FieldLength, "Content-Length")) {
+            chunked = Is(last, lastLength, "chunked");
+        } else if (Is(f->Field, (size_t)f->FieldLength, "Content-Length")) {
             uint64_t v = 0;
-            if (!sParseLength(f->FieldData, (size_t)f->FieldDataLength, &v))
+            if (!ParseLength(f->FieldData, (size_t)f->FieldDataLength, &v))
                 return ILibHTTPParser_Malformed;
             if (hasLength && v != length)
                 return ILibHTTPParser_Malformed;
@@ -254,143 +254,143 @@ static int sFraming(ILibHTTPParser* p)
             length = v;
         }
     }
-    if (p->kind == ILibHTTPParser_Response) {
+    if (aParser->mKind == ILibHTTPParser_Response) {
         int s = h->StatusCode;
-        if (p->headAnswer || (s >= 100 && s < 200) || s == 204 || s == 304) {
-            p->framing = ILibHTTPParser_NoBody;
+        if (aParser->mHeadAnswer || (s >= 100 && s < 200) || s == 204 || s == 304) {
+            aParser->mFraming = ILibHTTPParser_NoBody;
             if (hasLength)
-                p->contentLength = (int64_t)length;
+                aParser->mContentLength = (int64_t)length;
             return ILibHTTPParser_Ok;
         }
     }
     if (hasTransferEncoding) {
         // A request that both sets a length and a coding is how smuggling starts.
-        if (!chunked && p->kind == ILibHTTPParser_Request)
+        if (!chunked && aParser->mKind == ILibHTTPParser_Request)
             return ILibHTTPParser_Malformed;
-        if (hasLength && p->kind == ILibHTTPParser_Request)
+        if (hasLength && aParser->mKind == ILibHTTPParser_Request)
             return ILibHTTPParser_Malformed;
-        p->framing = chunked ? ILibHTTPParser_Chunked : ILibHTTPParser_UntilClose;
+        aParser->mFraming = chunked ? ILibHTTPParser_Chunked : ILibHTTPParser_UntilClose;
         return ILibHTTPParser_Ok;
     }
     if (hasLength) {
-        if (p->limits.maxBodyBytes != 0 && length > p->limits.maxBodyBytes)
+        if (aParser->mLimits.maxBodyBytes != 0 && length > aParser->mLimits.maxBodyBytes)
             return ILibHTTPParser_BodyTooLarge;
-        p->framing = length > 0 ? ILibHTTPParser_Length : ILibHTTPParser_NoBody;
-        p->contentLength = (int64_t)length;
-        p->remaining = length;
+        aParser->mFraming = length > 0 ? ILibHTTPParser_Length : ILibHTTPParser_NoBody;
+        aParser->mContentLength = (int64_t)length;
+        aParser->mRemaining = length;
         return ILibHTTPParser_Ok;
     }
-    p->framing = p->kind == ILibHTTPParser_Response ? ILibHTTPParser_UntilClose : ILibHTTPParser_NoBody;
+    aParser->mFraming = aParser->mKind == ILibHTTPParser_Response ? ILibHTTPParser_UntilClose : ILibHTTPParser_NoBody;
     return ILibHTTPParser_Ok;
 }
 
-static int sAddBody(ILibHTTPParser* p, const char* data, size_t n)
+static int AddBody(ILibHTTPParser* aParser, const char* aData, size_t aLength)
 {
-    p->received += n;
-    if (p->limits.maxBodyBytes != 0 && p->received > p->limits.maxBodyBytes)
+    aParser->mReceived += aLength;
+    if (aParser->mLimits.maxBodyBytes != 0 && aParser->mReceived > aParser->mLimits.maxBodyBytes)
         return ILibHTTPParser_BodyTooLarge;
-    if (p->bodyStart > 0 && p->bodyStart == p->body.size()) {
-        p->body.clear();
-        p->bodyStart = 0;
+    if (aParser->mBodyStart > 0 && aParser->mBodyStart == aParser->mBody.size()) {
+        aParser->mBody.clear();
+        aParser->mBodyStart = 0;
     }
-    p->body.append(data, n);
+    aParser->mBody.append(aData, aLength);
     return ILibHTTPParser_Ok;
 }
 
-static size_t sBuffered(const ILibHTTPParser* p)
+static size_t Buffered(const ILibHTTPParser* aParser)
 {
-    return p->body.size() - p->bodyStart;
+    return aParser->mBody.size() - aParser->mBodyStart;
 }
 
-int ILibHTTPParser_Feed(ILibHTTPParser* p, const char* aData, size_t aLength, size_t* aUsed, size_t aMaxBuffered)
+int ILibHTTPParser_Feed(ILibHTTPParser* aParser, const char* aData, size_t aLength, size_t* aUsed, size_t aMaxBuffered)
 {
     size_t used = 0;
     int result = ILibHTTPParser_Ok;
-    if (p->state == kFailed) {
-        result = p->error;
+    if (aParser->mState == kFailed) {
+        result = aParser->mError;
         aLength = 0;
     }
-    while (used < aLength && p->state != kDone && p->state != kFailed) {
+    while (used < aLength && aParser->mState != kDone && aParser->mState != kFailed) {
         const char* s = aData + used;
         size_t n = aLength - used;
-        if (p->state == kHead) {
-            if (!p->started) {
+        if (aParser->mState == kHead) {
+            if (!aParser->mStarted) {
                 // Blank lines before a message are tolerated (RFC 9112, 2.2).
                 if (*s == '\r' || *s == '\n') {
                     ++used;
                     continue;
                 }
-                p->started = true;
+                aParser->mStarted = true;
             }
             // Find the end of the head: an empty line.
             size_t take = 0;
             bool complete = false;
             for (; take < n; ++take) {
                 char c = s[take];
-                p->line += c;
+                aParser->mLine += c;
                 if (c == '\n') {
-                    size_t L = p->line.size();
-                    if ((L >= 2 && p->line[L - 2] == '\n') ||
-                        (L >= 3 && p->line[L - 2] == '\r' && p->line[L - 3] == '\n')) {
+                    size_t L = aParser->mLine.size();
+                    if ((L >= 2 && aParser->mLine[L - 2] == '\n') ||
+                        (L >= 3 && aParser->mLine[L - 2] == '\r' && aParser->mLine[L - 3] == '\n')) {
                         complete = true;
                         ++take;
                         break;
                     }
                 }
-                if (p->line.size() > p->limits.maxHeaderBytes) {
+                if (aParser->mLine.size() > aParser->mLimits.maxHeaderBytes) {
                     used += take + 1;
-                    result = sFail(p, ILibHTTPParser_HeaderTooLarge);
+                    result = Fail(aParser, ILibHTTPParser_HeaderTooLarge);
                     break;
                 }
             }
-            if (p->state == kFailed)
+            if (aParser->mState == kFailed)
                 break;
             used += take;
             if (!complete)
                 continue;
-            int r = sParseHead(p);
-            p->line.clear();
+            int r = ParseHead(aParser);
+            aParser->mLine.clear();
             if (r == ILibHTTPParser_Ok)
-                r = sFraming(p);
+                r = Framing(aParser);
             if (r != ILibHTTPParser_Ok) {
-                result = sFail(p, r);
+                result = Fail(aParser, r);
                 break;
             }
-            switch (p->framing) {
-            case ILibHTTPParser_NoBody: p->state = kDone; break;
-            case ILibHTTPParser_Length: p->state = kBodyLength; break;
-            case ILibHTTPParser_Chunked: p->state = kChunkSize; break;
-            case ILibHTTPParser_UntilClose: p->state = kUntilClose; break;
+            switch (aParser->mFraming) {
+            case ILibHTTPParser_NoBody: aParser->mState = kDone; break;
+            case ILibHTTPParser_Length: aParser->mState = kBodyLength; break;
+            case ILibHTTPParser_Chunked: aParser->mState = kChunkSize; break;
+            case ILibHTTPParser_UntilClose: aParser->mState = kUntilClose; break;
             }
             continue;
         }
-        if (aMaxBuffered != 0 && sBuffered(p) >= aMaxBuffered &&
-            (p->state == kBodyLength || p->state == kChunkData || p->state == kUntilClose))
+        if (aMaxBuffered != 0 && Buffered(aParser) >= aMaxBuffered &&
+            (aParser->mState == kBodyLength || aParser->mState == kChunkData || aParser->mState == kUntilClose))
             break; // the caller consumes first
-        size_t room = aMaxBuffered != 0 ? aMaxBuffered - sBuffered(p) : n;
-        if (p->state == kBodyLength || p->state == kChunkData) {
+        size_t room = aMaxBuffered != 0 ? aMaxBuffered - Buffered(aParser) : n;
+        if (aParser->mState == kBodyLength || aParser->mState == kChunkData) {
             size_t take = n;
-            if ((uint64_t)take > p->remaining)
-                take = (size_t)p->remaining;
+            if ((uint64_t)take > aParser->mRemaining)
+                take = (size_t)aParser->mRemaining;
             if (take > room)
                 take = room;
-            int r = sAddBody(p, s, take);
+            int r = AddBody(aParser, s, take);
             used += take;
             if (r != ILibHTTPParser_Ok) {
-                result = sFail(p, r);
+                result = Fail(aParser, r);
                 break;
             }
-            p->remaining -= take;
-            if (p->remaining == 0)
-                p->state = p->state == kBodyLength ? kDone : kChunkDataEnd;
+            aParser->mRemaining -= take;
+            if (aParser->mRemaining == 0)
+                aParser->mState = aParser->mState == kBodyLength ? kDone : kChunkDataEnd;
             continue;
         }
-        if (p->state == kUntilClose) {
+        if (aParser->mState == kUntilClose) {
             size_t take = n < room ? n : room;
-            int r = sAddBody(p, s, take);
+            int r = AddBody(aParser, s, take);
             used += take;
             if (r != ILibHTTPParser_Ok) {
-                result = sFail(p, r);
+                result = Fail(aParser, r);
                 break;
             }
             continue;
@@ -399,61 +399,61 @@ int ILibHTTPParser_Feed(ILibHTTPParser* p, const char* aData, size_t aLength, si
         char c = *s;
         ++used;
         if (c != '\n') {
-            p->line += c;
-            if (p->line.size() > 1024 && p->state != kTrailer) {
-                result = sFail(p, ILibHTTPParser_Malformed);
+            aParser->mLine += c;
+            if (aParser->mLine.size() > 1024 && aParser->mState != kTrailer) {
+                result = Fail(aParser, ILibHTTPParser_Malformed);
                 break;
             }
-            if (p->state == kTrailer && ++p->trailerBytes > p->limits.maxHeaderBytes) {
-                result = sFail(p, ILibHTTPParser_HeaderTooLarge);
+            if (aParser->mState == kTrailer && ++aParser->mTrailerBytes > aParser->mLimits.maxHeaderBytes) {
+                result = Fail(aParser, ILibHTTPParser_HeaderTooLarge);
                 break;
             }
             continue;
         }
         std::string line;
-        line.swap(p->line);
+        line.swap(aParser->mLine);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (p->state == kChunkDataEnd) {
+        if (aParser->mState == kChunkDataEnd) {
             if (!line.empty()) {
-                result = sFail(p, ILibHTTPParser_Malformed);
+                result = Fail(aParser, ILibHTTPParser_Malformed);
                 break;
             }
-            p->state = kChunkSize;
-        } else if (p->state == kChunkSize) {
+            aParser->mState = kChunkSize;
+        } else if (aParser->mState == kChunkSize) {
             size_t i = 0;
             uint64_t size = 0;
             while (i < line.size() && isxdigit((unsigned char)line[i])) {
                 if (size > (UINT64_MAX >> 4)) {
-                    result = sFail(p, ILibHTTPParser_Malformed);
+                    result = Fail(aParser, ILibHTTPParser_Malformed);
                     break;
                 }
                 char h = line[i];
                 size = size * 16 + (uint64_t)(h <= '9' ? h - '0' : (ILibHTTP_Lower(h) - 'a' + 10));
                 ++i;
             }
-            if (p->state == kFailed)
+            if (aParser->mState == kFailed)
                 break;
-            while (i < line.size() && sBlank(line[i]))
+            while (i < line.size() && Blank(line[i]))
                 ++i;
             if (i == 0 || (i < line.size() && line[i] != ';')) {
-                result = sFail(p, ILibHTTPParser_Malformed);
+                result = Fail(aParser, ILibHTTPParser_Malformed);
                 break;
             }
-            if (p->limits.maxBodyBytes != 0 && size > p->limits.maxBodyBytes - p->received) {
-                result = sFail(p, ILibHTTPParser_BodyTooLarge);
+            if (aParser->mLimits.maxBodyBytes != 0 && size > aParser->mLimits.maxBodyBytes - aParser->mReceived) {
+                result = Fail(aParser, ILibHTTPParser_BodyTooLarge);
                 break;
             }
             if (size == 0) {
-                p->state = kTrailer;
-                p->trailerBytes = 0;
+                aParser->mState = kTrailer;
+                aParser->mTrailerBytes = 0;
             } else {
-                p->remaining = size;
-                p->state = kChunkData;
+                aParser->mRemaining = size;
+                aParser->mState = kChunkData;
             }
-        } else if (p->state == kTrailer) {
+        } else if (aParser->mState == kTrailer) {
             if (line.empty())
-                p->state = kDone; // trailer fields are read and dropped
+                aParser->mState = kDone; // trailer fields are read and dropped
         }
     }
     if (aUsed != nullptr)
@@ -461,93 +461,93 @@ int ILibHTTPParser_Feed(ILibHTTPParser* p, const char* aData, size_t aLength, si
     return result;
 }
 
-int ILibHTTPParser_Eof(ILibHTTPParser* p)
+int ILibHTTPParser_Eof(ILibHTTPParser* aParser)
 {
-    if (p->state == kUntilClose) {
-        p->state = kDone;
+    if (aParser->mState == kUntilClose) {
+        aParser->mState = kDone;
         return 1;
     }
-    return p->state == kDone ? 1 : 0;
+    return aParser->mState == kDone ? 1 : 0;
 }
 
-int ILibHTTPParser_HeadReady(const ILibHTTPParser* p)
+int ILibHTTPParser_HeadReady(const ILibHTTPParser* aParser)
 {
-    return p->head != nullptr && p->state != kHead && p->state != kFailed;
+    return aParser->mHead != nullptr && aParser->mState != kHead && aParser->mState != kFailed;
 }
 
-packetheader* ILibHTTPParser_Head(const ILibHTTPParser* p)
+packetheader* ILibHTTPParser_Head(const ILibHTTPParser* aParser)
 {
-    return ILibHTTPParser_HeadReady(p) ? p->head : nullptr;
+    return ILibHTTPParser_HeadReady(aParser) ? aParser->mHead : nullptr;
 }
 
-packetheader* ILibHTTPParser_TakeHead(ILibHTTPParser* p)
+packetheader* ILibHTTPParser_TakeHead(ILibHTTPParser* aParser)
 {
-    packetheader* h = ILibHTTPParser_Head(p);
+    packetheader* h = ILibHTTPParser_Head(aParser);
     if (h != nullptr)
-        p->head = nullptr;
+        aParser->mHead = nullptr;
     return h;
 }
 
-int ILibHTTPParser_Complete(const ILibHTTPParser* p)
+int ILibHTTPParser_Complete(const ILibHTTPParser* aParser)
 {
-    return p->state == kDone;
+    return aParser->mState == kDone;
 }
 
-int ILibHTTPParser_Started(const ILibHTTPParser* p)
+int ILibHTTPParser_Started(const ILibHTTPParser* aParser)
 {
-    return p->started;
+    return aParser->mStarted;
 }
 
-ILibHTTPParser_Framing ILibHTTPParser_GetFraming(const ILibHTTPParser* p)
+ILibHTTPParser_Framing ILibHTTPParser_GetFraming(const ILibHTTPParser* aParser)
 {
-    return p->framing;
+    return aParser->mFraming;
 }
 
-int64_t ILibHTTPParser_ContentLength(const ILibHTTPParser* p)
+int64_t ILibHTTPParser_ContentLength(const ILibHTTPParser* aParser)
 {
-    return p->contentLength;
+    return aParser->mContentLength;
 }
 
-char* ILibHTTPParser_Body(ILibHTTPParser* p, size_t* aLength)
+char* ILibHTTPParser_Body(ILibHTTPParser* aParser, size_t* aLength)
 {
     if (aLength != nullptr)
-        *aLength = sBuffered(p);
-    return &p->body[0] + p->bodyStart;
+        *aLength = Buffered(aParser);
+    return &aParser->mBody[0] + aParser->mBodyStart;
 }
 
-void ILibHTTPParser_Consume(ILibHTTPParser* p, size_t aCount)
+void ILibHTTPParser_Consume(ILibHTTPParser* aParser, size_t aCount)
 {
-    size_t n = sBuffered(p);
-    p->bodyStart += aCount < n ? aCount : n;
-    if (p->bodyStart == p->body.size()) {
-        p->body.clear();
-        p->bodyStart = 0;
-    } else if (p->bodyStart > 65536 && p->bodyStart * 2 > p->body.size()) {
-        p->body.erase(0, p->bodyStart);
-        p->bodyStart = 0;
+    size_t n = Buffered(aParser);
+    aParser->mBodyStart += aCount < n ? aCount : n;
+    if (aParser->mBodyStart == aParser->mBody.size()) {
+        aParser->mBody.clear();
+        aParser->mBodyStart = 0;
+    } else if (aParser->mBodyStart > 65536 && aParser->mBodyStart * 2 > aParser->mBody.size()) {
+        aParser->mBody.erase(0, aParser->mBodyStart);
+        aParser->mBodyStart = 0;
     }
 }
 
-uint64_t ILibHTTPParser_BodyReceived(const ILibHTTPParser* p)
+uint64_t ILibHTTPParser_BodyReceived(const ILibHTTPParser* aParser)
 {
-    return p->received;
+    return aParser->mReceived;
 }
 
-void ILibHTTPParser_Next(ILibHTTPParser* p)
+void ILibHTTPParser_Next(ILibHTTPParser* aParser)
 {
-    ILibDestructPacket(p->head);
-    p->head = nullptr;
-    p->state = kHead;
-    p->line.clear();
-    p->trailerBytes = 0;
-    p->fieldCount = 0;
-    p->started = false;
-    p->headAnswer = false;
-    p->framing = ILibHTTPParser_NoBody;
-    p->contentLength = -1;
-    p->remaining = 0;
-    p->received = 0;
-    p->body.clear();
-    p->bodyStart = 0;
-    p->error = ILibHTTPParser_Ok;
+    ILibDestructPacket(aParser->mHead);
+    aParser->mHead = nullptr;
+    aParser->mState = kHead;
+    aParser->mLine.clear();
+    aParser->mTrailerBytes = 0;
+    aParser->mFieldCount = 0;
+    aParser->mStarted = false;
+    aParser->mHeadAnswer = false;
+    aParser->mFraming = ILibHTTPParser_NoBody;
+    aParser->mContentLength = -1;
+    aParser->mRemaining = 0;
+    aParser->mReceived = 0;
+    aParser->mBody.clear();
+    aParser->mBodyStart = 0;
+    aParser->mError = ILibHTTPParser_Ok;
 }

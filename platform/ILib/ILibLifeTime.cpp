@@ -12,180 +12,180 @@
 namespace {
 
 struct Timer {
-    uint64_t due;
-    uint64_t seq;
-    void* key;
-    ILibLifeTime_Callback callback;
-    ILibLifeTime_Callback destroy;
+    uint64_t mDue;
+    uint64_t mSeq;
+    void* mKey;
+    ILibLifeTime_Callback mCallback;
+    ILibLifeTime_Callback mDestroy;
 
-    bool operator<(const Timer& other) const
+    bool operator<(const Timer& aOther) const
     {
-        return due != other.due ? due < other.due : seq < other.seq;
+        return mDue != aOther.mDue ? mDue < aOther.mDue : mSeq < aOther.mSeq;
     }
 };
 
 struct Impl {
-    std::mutex mutex;
-    std::set<Timer> timers;
-    uint64_t nextSeq = 0;
+    std::mutex mMutex;
+    std::set<Timer> mTimers;
+    uint64_t mNextSeq = 0;
 };
 
 } // namespace
 
 struct ILibLifeTime {
-    ILibChain_Link link;
-    Impl* impl;
+    ILibChain_Link mLink;
+    Impl* mImpl;
 };
 
-static uint64_t sAddClamped(uint64_t now, int64_t ms)
+static uint64_t AddClamped(uint64_t aNow, int64_t aMs)
 {
-    if (ms <= 0)
-        return now;
-    uint64_t delta = (uint64_t)ms;
+    if (aMs <= 0)
+        return aNow;
+    uint64_t delta = (uint64_t)aMs;
     uint64_t max = std::numeric_limits<uint64_t>::max();
-    return delta > max - now ? max : now + delta;
+    return delta > max - aNow ? max : aNow + delta;
 }
 
-static void sFlush(ILibLifeTime* lt)
+static void Flush(ILibLifeTime* aLt)
 {
     std::set<Timer> removed;
     {
-        std::lock_guard<std::mutex> lock(lt->impl->mutex);
-        removed.swap(lt->impl->timers);
+        std::lock_guard<std::mutex> lock(aLt->mImpl->mMutex);
+        removed.swap(aLt->mImpl->mTimers);
     }
     for (const Timer& t : removed)
-        if (t.destroy)
-            t.destroy(t.key);
+        if (t.mDestroy)
+            t.mDestroy(t.mKey);
 }
 
-static void sPreSelect(void* object, ILibChain_PollSet*, int* blockTimeMs)
+static void PreSelect(void* aObject, ILibChain_PollSet*, int* aBlockTimeMs)
 {
-    ILibLifeTime* lt = static_cast<ILibLifeTime*>(object);
-    Impl* impl = lt->impl;
-    uint64_t now = ILibChain_NowMs(lt->link.Chain);
+    ILibLifeTime* lt = static_cast<ILibLifeTime*>(aObject);
+    Impl* impl = lt->mImpl;
+    uint64_t now = ILibChain_NowMs(lt->mLink.Chain);
     uint64_t seqLimit;
     {
-        std::lock_guard<std::mutex> lock(impl->mutex);
-        seqLimit = impl->nextSeq; // timers armed by callbacks of this pass wait for the next one
+        std::lock_guard<std::mutex> lock(impl->mMutex);
+        seqLimit = impl->mNextSeq; // timers armed by callbacks of this pass wait for the next one
     }
     bool fired = false;
     for (;;) {
         Timer t;
         {
-            std::lock_guard<std::mutex> lock(impl->mutex);
-            auto it = impl->timers.begin();
-            while (it != impl->timers.end() && it->due <= now && it->seq >= seqLimit)
+            std::lock_guard<std::mutex> lock(impl->mMutex);
+            auto it = impl->mTimers.begin();
+            while (it != impl->mTimers.end() && it->mDue <= now && it->mSeq >= seqLimit)
                 ++it;
-            if (it == impl->timers.end() || it->due > now)
+            if (it == impl->mTimers.end() || it->mDue > now)
                 break;
             t = *it;
-            impl->timers.erase(it);
+            impl->mTimers.erase(it);
         }
         fired = true;
-        if (t.callback)
-            t.callback(t.key);
+        if (t.mCallback)
+            t.mCallback(t.mKey);
     }
-    std::lock_guard<std::mutex> lock(impl->mutex);
+    std::lock_guard<std::mutex> lock(impl->mMutex);
     if (fired) {
-        *blockTimeMs = 0;
+        *aBlockTimeMs = 0;
         return;
     }
-    if (impl->timers.empty())
+    if (impl->mTimers.empty())
         return;
-    uint64_t due = impl->timers.begin()->due;
+    uint64_t due = impl->mTimers.begin()->mDue;
     uint64_t wait = due > now ? due - now : 0;
     if (wait > (uint64_t)std::numeric_limits<int>::max())
         wait = (uint64_t)std::numeric_limits<int>::max();
-    if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > wait)
-        *blockTimeMs = (int)wait;
+    if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > wait)
+        *aBlockTimeMs = (int)wait;
 }
 
-static void sStop(void* object)
+static void Stop(void* aObject)
 {
-    sFlush(static_cast<ILibLifeTime*>(object));
+    Flush(static_cast<ILibLifeTime*>(aObject));
 }
 
-static void sDestroy(void* object)
+static void Destroy(void* aObject)
 {
-    ILibLifeTime* lt = static_cast<ILibLifeTime*>(object);
-    sFlush(lt);
-    lt->impl->~Impl();
-    zoFree(lt->impl);
-    lt->impl = nullptr;
+    ILibLifeTime* lt = static_cast<ILibLifeTime*>(aObject);
+    Flush(lt);
+    lt->mImpl->~Impl();
+    zoFree(lt->mImpl);
+    lt->mImpl = nullptr;
 }
 
-ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* chain)
+ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* aChain)
 {
     ILibLifeTime* lt = static_cast<ILibLifeTime*>(zoMallocZeroed(sizeof(ILibLifeTime)));
-    lt->impl = new (zoMalloc(sizeof(Impl))) Impl();
-    lt->link.PreSelect = sPreSelect;
-    lt->link.Stop = sStop;
-    lt->link.Destroy = sDestroy;
-    ILibAddToChain(chain, lt);
+    lt->mImpl = new (zoMalloc(sizeof(Impl))) Impl();
+    lt->mLink.PreSelect = PreSelect;
+    lt->mLink.Stop = Stop;
+    lt->mLink.Destroy = Destroy;
+    ILibAddToChain(aChain, lt);
     return lt;
 }
 
-void ILibLifeTime_AddEx(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLifeTime_Callback callback,
-                        ILibLifeTime_Callback destroy)
+void ILibLifeTime_AddEx(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
+                        ILibLifeTime_Callback aDestroy)
 {
-    zoAssert(lifetime != nullptr && lifetime->impl != nullptr);
-    uint64_t due = sAddClamped(ILibChain_NowMs(lifetime->link.Chain), ms);
-    std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
-    lifetime->impl->timers.insert(Timer{due, lifetime->impl->nextSeq++, key, callback, destroy});
-    if (!ILibChain_IsOnChainThread(lifetime->link.Chain))
-        ILibForceUnBlockChain(lifetime->link.Chain); // under the lock: the chain outlives it
+    zoAssert(aLifetime != nullptr && aLifetime->mImpl != nullptr);
+    uint64_t due = AddClamped(ILibChain_NowMs(aLifetime->mLink.Chain), aMs);
+    std::lock_guard<std::mutex> lock(aLifetime->mImpl->mMutex);
+    aLifetime->mImpl->mTimers.insert(Timer{due, aLifetime->mImpl->mNextSeq++, aKey, aCallback, aDestroy});
+    if (!ILibChain_IsOnChainThread(aLifetime->mLink.Chain))
+        ILibForceUnBlockChain(aLifetime->mLink.Chain); // under the lock: the chain outlives it
 }
 
-void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* lifetime, void* key, int64_t ms, ILibLifeTime_Callback callback,
-                                ILibLifeTime_Callback destroy)
+void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
+                                ILibLifeTime_Callback aDestroy)
 {
-    ILibLifeTime_AddEx(lifetime, key, ms, callback, destroy);
+    ILibLifeTime_AddEx(aLifetime, aKey, aMs, aCallback, aDestroy);
 }
 
-void ILibLifeTime_Add(ILibLifeTime_t* lifetime, void* key, int64_t seconds, ILibLifeTime_Callback callback,
-                      ILibLifeTime_Callback destroy)
+void ILibLifeTime_Add(ILibLifeTime_t* aLifetime, void* aKey, int64_t aSeconds, ILibLifeTime_Callback aCallback,
+                      ILibLifeTime_Callback aDestroy)
 {
     const int64_t maxSeconds = std::numeric_limits<int64_t>::max() / 1000;
-    int64_t ms = seconds > maxSeconds ? std::numeric_limits<int64_t>::max() : seconds * 1000;
-    ILibLifeTime_AddEx(lifetime, key, ms, callback, destroy);
+    int64_t ms = aSeconds > maxSeconds ? std::numeric_limits<int64_t>::max() : aSeconds * 1000;
+    ILibLifeTime_AddEx(aLifetime, aKey, ms, aCallback, aDestroy);
 }
 
-int ILibLifeTime_Remove(ILibLifeTime_t* lifetime, void* key)
+int ILibLifeTime_Remove(ILibLifeTime_t* aLifetime, void* aKey)
 {
     std::vector<Timer> removed;
     {
-        std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
-        for (auto it = lifetime->impl->timers.begin(); it != lifetime->impl->timers.end();) {
-            if (it->key == key) {
+        std::lock_guard<std::mutex> lock(aLifetime->mImpl->mMutex);
+        for (auto it = aLifetime->mImpl->mTimers.begin(); it != aLifetime->mImpl->mTimers.end();) {
+            if (it->mKey == aKey) {
                 removed.push_back(*it);
-                it = lifetime->impl->timers.erase(it);
+                it = aLifetime->mImpl->mTimers.erase(it);
             } else {
                 ++it;
             }
         }
     }
     for (const Timer& t : removed)
-        if (t.destroy)
-            t.destroy(t.key);
+        if (t.mDestroy)
+            t.mDestroy(t.mKey);
     return (int)removed.size();
 }
 
-int ILibLifeTime_Has(ILibLifeTime_t* lifetime, void* key)
+int ILibLifeTime_Has(ILibLifeTime_t* aLifetime, void* aKey)
 {
-    std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
-    for (const Timer& t : lifetime->impl->timers)
-        if (t.key == key)
+    std::lock_guard<std::mutex> lock(aLifetime->mImpl->mMutex);
+    for (const Timer& t : aLifetime->mImpl->mTimers)
+        if (t.mKey == aKey)
             return 1;
     return 0;
 }
 
-int ILibLifeTime_Count(ILibLifeTime_t* lifetime)
+int ILibLifeTime_Count(ILibLifeTime_t* aLifetime)
 {
-    std::lock_guard<std::mutex> lock(lifetime->impl->mutex);
-    return (int)lifetime->impl->timers.size();
+    std::lock_guard<std::mutex> lock(aLifetime->mImpl->mMutex);
+    return (int)aLifetime->mImpl->mTimers.size();
 }
 
-void ILibLifeTime_Flush(ILibLifeTime_t* lifetime)
+void ILibLifeTime_Flush(ILibLifeTime_t* aLifetime)
 {
-    sFlush(lifetime);
+    Flush(aLifetime);
 }

@@ -68,7 +68,7 @@ void Announce(ManualDevice* aDevice)
         if (aDevice->mfRemoved)
             return;
     }
-    zoLog(4, kLogModule, "No-SSDP client %s: reporting %s at %s\n", client->mID.c_str(), aDevice->mUDN.c_str(),
+    zoLog(kzoLog_Debug, kLogModule, "No-SSDP client %s: reporting %s at %s\n", client->mID.c_str(), aDevice->mUDN.c_str(),
           aDevice->mLocation.c_str());
     client->mSink(client, aDevice->mUDN.c_str(), 1, aDevice->mLocation.c_str(), (int)client->mMaxAge,
                   ILibSSDP_KindNotify, client->mUser);
@@ -95,7 +95,7 @@ void RemoveTask(void* aUser, int aAborted)
     NoSSDPClient* client = device->mClient;
     if (!aAborted) {
         ILibLifeTime_Remove(client->mLifeTime, device);
-        zoLog(4, kLogModule, "No-SSDP client %s: removing %s\n", client->mID.c_str(), device->mUDN.c_str());
+        zoLog(kzoLog_Debug, kLogModule, "No-SSDP client %s: removing %s\n", client->mID.c_str(), device->mUDN.c_str());
         client->mSink(client, device->mUDN.c_str(), 0, nullptr, 0, ILibSSDP_KindNotify, client->mUser);
     }
     delete device;
@@ -128,7 +128,7 @@ void* ILibCreateNoSSDPClientModule(ILibBaseChain_t* aChain, const UPnPNoSSDPConf
     client->mLink.Destroy = Destroy;
     client->mChain = aChain;
     client->mLifeTime = ILibCreateLifeTime(aChain);
-    client->mMaxAge = aConfig != nullptr && aConfig->mMaxAge >= 2 ? aConfig->mMaxAge : 1800;
+    client->mMaxAge = aConfig != nullptr && aConfig->mMaxAge >= 2 ? aConfig->mMaxAge : ILibSSDP_DefaultMaxAge;
     client->mTarget = aSearchTarget;
     client->mID = aSearchTarget;
     client->mSink = aSink;
@@ -152,7 +152,7 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
         return -1;
     const char* udn = StripUUID(aUDN);
     if (!IsCleanToken(udn) || !ILibSSDPMessage_IsUsableLocation(aLocation) || !IsCleanToken(aDeviceType)) {
-        zoLog(2, kLogModule, "No-SSDP client %s: refusing manual device '%s' at '%s'\n", client->mID.c_str(),
+        zoLog(kzoLog_Warning, kLogModule, "No-SSDP client %s: refusing manual device '%s' at '%s'\n", client->mID.c_str(),
               aUDN != nullptr ? aUDN : "", aLocation != nullptr ? aLocation : "");
         return -1;
     }
@@ -167,7 +167,7 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
                 return -1;
             }
         if (client->mDevices.size() >= kMaxDevices) {
-            zoLog(2, kLogModule, "No-SSDP client %s: %u manual devices already\n", client->mID.c_str(),
+            zoLog(kzoLog_Warning, kLogModule, "No-SSDP client %s: %u manual devices already\n", client->mID.c_str(),
                   (unsigned)kMaxDevices);
             delete device;
             return -1;

@@ -112,7 +112,7 @@ int OpenMulticastSocket(SSDPClient* aClient)
     local.sin_port = htons(aClient->mPort);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(fd, reinterpret_cast<struct sockaddr*>(&local), sizeof(local)) != 0) {
-        zoLog(1, kLogModule, "SSDP client: cannot bind the multicast port %u (errno %d)\n", (unsigned)aClient->mPort,
+        zoLog(kzoLog_Error, kLogModule, "SSDP client: cannot bind the multicast port %u (errno %d)\n", (unsigned)aClient->mPort,
               errno);
         close(fd);
         return -1;
@@ -149,7 +149,7 @@ int OpenUnicastSocket(SSDPClient* aClient, uint32_t aAddress)
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &interfaceAddress, sizeof(interfaceAddress)) != 0 ||
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0 ||
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) != 0) {
-        zoLog(2, kLogModule, "SSDP client: cannot use address %s (errno %d)\n", Dotted(aAddress).c_str(), errno);
+        zoLog(kzoLog_Warning, kLogModule, "SSDP client: cannot use address %s (errno %d)\n", Dotted(aAddress).c_str(), errno);
         close(fd);
         return -1;
     }
@@ -192,7 +192,7 @@ void UpdateAddresses(SSDPClient* aClient)
                 }
             kept.push_back(local);
         } else {
-            zoLog(3, kLogModule, "SSDP client %s: leaving address %s\n", aClient->mID.c_str(),
+            zoLog(kzoLog_Info, kLogModule, "SSDP client %s: leaving address %s\n", aClient->mID.c_str(),
                   Dotted(local.mAddress).c_str());
             CloseAddress(aClient, local);
         }
@@ -212,7 +212,7 @@ void UpdateAddresses(SSDPClient* aClient)
         local.mFd = OpenUnicastSocket(aClient, list[i]);
         if (local.mFd < 0)
             continue;
-        zoLog(3, kLogModule, "SSDP client %s: using address %s\n", aClient->mID.c_str(), Dotted(list[i]).c_str());
+        zoLog(kzoLog_Info, kLogModule, "SSDP client %s: using address %s\n", aClient->mID.c_str(), Dotted(list[i]).c_str());
         kept.push_back(local);
     }
     // One membership per interface: an address joins for its interface
@@ -228,7 +228,7 @@ void UpdateAddresses(SSDPClient* aClient)
             continue;
         local.mfJoined = Join(aClient, local, true);
         if (!local.mfJoined)
-            zoLog(2, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
+            zoLog(kzoLog_Warning, kLogModule, "SSDP client: cannot join the multicast group on %s (errno %d)\n",
                   Dotted(local.mAddress).c_str(), errno);
     }
     aClient->mAddresses.swap(kept);
@@ -250,10 +250,10 @@ void SendSearch(SSDPClient* aClient)
     for (const LocalAddress& local : aClient->mAddresses) {
         if (sendto(local.mFd, packet, (size_t)length, 0, reinterpret_cast<struct sockaddr*>(&group),
                    sizeof(group)) < 0)
-            zoLog(2, kLogModule, "SSDP client: M-SEARCH on %s failed (errno %d)\n", Dotted(local.mAddress).c_str(),
+            zoLog(kzoLog_Warning, kLogModule, "SSDP client: M-SEARCH on %s failed (errno %d)\n", Dotted(local.mAddress).c_str(),
                   errno);
     }
-    zoLog(4, kLogModule, "SSDP client %s: M-SEARCH for %s on %u addresses\n", aClient->mID.c_str(),
+    zoLog(kzoLog_Debug, kLogModule, "SSDP client %s: M-SEARCH for %s on %u addresses\n", aClient->mID.c_str(),
           aClient->mTarget.c_str(), (unsigned)aClient->mAddresses.size());
 }
 
@@ -288,7 +288,7 @@ bool TrackUDN(SSDPClient* aClient, const char* aUDN, int32_t aMaxAge, uint32_t a
             it = it->second.mExpiryMs <= aNow ? aClient->mKnown.erase(it) : std::next(it);
         if (aClient->mKnown.size() >= aClient->mMaxUDNs) {
             if (!aClient->mfTableFullLogged)
-                zoLog(2, kLogModule, "SSDP client %s: %u devices tracked, ignoring new ones\n", aClient->mID.c_str(),
+                zoLog(kzoLog_Warning, kLogModule, "SSDP client %s: %u devices tracked, ignoring new ones\n", aClient->mID.c_str(),
                       (unsigned)aClient->mMaxUDNs);
             aClient->mfTableFullLogged = true;
             return false;
@@ -308,7 +308,7 @@ void HandleMessage(SSDPClient* aClient, const char* aData, size_t aLength, uint3
         return;
     ILibSSDPMessage message;
     if (ILibSSDPMessage_Parse(aData, aLength, &message) != 0) {
-        zoLog(4, kLogModule, "SSDP client: malformed message from %s ignored\n",
+        zoLog(kzoLog_Debug, kLogModule, "SSDP client: malformed message from %s ignored\n",
               Dotted(aFrom.sin_addr.s_addr).c_str());
         return;
     }
@@ -344,7 +344,7 @@ void HandleMessage(SSDPClient* aClient, const char* aData, size_t aLength, uint3
     int kind = message.mType == ILibSSDP_Notify ? ILibSSDP_KindNotify : ILibSSDP_KindSearchResponse;
     if (message.mNTS == ILibSSDP_NTS_ByeBye) {
         aClient->mKnown.erase(message.mUDN);
-        zoLog(4, kLogModule, "SSDP client %s: byebye of %s\n", aClient->mID.c_str(), message.mUDN);
+        zoLog(kzoLog_Debug, kLogModule, "SSDP client %s: byebye of %s\n", aClient->mID.c_str(), message.mUDN);
         aClient->mSink(aClient, message.mUDN, 0, nullptr, 0, kind, aClient->mUser);
         return;
     }
@@ -365,7 +365,7 @@ void HandleMessage(SSDPClient* aClient, const char* aData, size_t aLength, uint3
         maxAge = (int32_t)aClient->mMaxAgeLimit;
     if (!TrackUDN(aClient, message.mUDN, maxAge, aArrival, ILibChain_NowMs(aClient->mChain)))
         return;
-    zoLog(4, kLogModule, "SSDP client %s: %s of %s at %s (max-age %d) on %s\n", aClient->mID.c_str(),
+    zoLog(kzoLog_Debug, kLogModule, "SSDP client %s: %s of %s at %s (max-age %d) on %s\n", aClient->mID.c_str(),
           kind == ILibSSDP_KindNotify ? "alive" : "answer", message.mUDN, message.mLocation, (int)maxAge,
           Dotted(aArrival).c_str());
     aClient->mSink(aClient, message.mUDN, 1, message.mLocation, maxAge, kind, aClient->mUser);
@@ -487,7 +487,7 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
     uint32_t group = zoSocketGetAddressFromDotForm(
         aConfig->mMulticastAddress != nullptr ? aConfig->mMulticastAddress : ILibSSDP_MulticastAddress);
     if ((ntohl(group) >> 28) != 0xE) {
-        zoLog(1, kLogModule, "SSDP client: '%s' is not a multicast address\n",
+        zoLog(kzoLog_Error, kLogModule, "SSDP client: '%s' is not a multicast address\n",
               aConfig->mMulticastAddress != nullptr ? aConfig->mMulticastAddress : "");
         return nullptr;
     }

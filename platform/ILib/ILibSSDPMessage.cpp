@@ -8,14 +8,14 @@ namespace {
 
 const size_t kMaxLine = 1024;
 
-bool IsBlank(char c)
+bool IsBlank(char aChar)
 {
-    return c == ' ' || c == '\t';
+    return aChar == ' ' || aChar == '\t';
 }
 
-bool IsDigit(char c)
+bool IsDigit(char aChar)
 {
-    return c >= '0' && c <= '9';
+    return aChar >= '0' && aChar <= '9';
 }
 
 // Copies [aBegin, aEnd) trimmed into aOut; false when it does not fit.
@@ -111,10 +111,10 @@ bool ExtractUDN(const char* aUSN, char* aOut)
     return CopyTrimmed(begin, end, aOut);
 }
 
-bool IsHostChar(char c)
+bool IsHostChar(char aChar)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '.' || c == '-' ||
-           c == '_';
+    return (aChar >= 'a' && aChar <= 'z') || (aChar >= 'A' && aChar <= 'Z') || IsDigit(aChar) || aChar == '.' || aChar == '-' ||
+           aChar == '_';
 }
 
 // "http://host[:port][/path]" with a host of name characters, or a bracketed
@@ -336,7 +336,7 @@ int ILibSSDPMessage_BuildSearch(char* aBuffer, size_t aSize, const char* aTarget
             return -1;
     int length = snprintf(aBuffer, aSize,
                           "M-SEARCH * HTTP/1.1\r\n"
-                          "HOST: " ILibSSDP_MulticastAddress ":1900\r\n"
+                          "HOST: " ILibSSDP_Host "\r\n"
                           "MAN: \"ssdp:discover\"\r\n"
                           "MX: %d\r\n"
                           "ST: %s\r\n"

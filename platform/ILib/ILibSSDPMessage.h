@@ -7,8 +7,7 @@
 // SSDP messages (UPnP Device Architecture over UDP): parsing of NOTIFY,
 // M-SEARCH and search responses, and building of M-SEARCH requests.
 
-#define ILibSSDP_MulticastAddress "239.255.255.250"
-#define ILibSSDP_Port 1900
+#include "platform/ILib/ILibSSDPProtocol.h"
 
 // Bounds of one message; longer fields make the message malformed.
 enum {

@@ -20,16 +20,16 @@ const uint32_t kDocumentMagic = 0x584D4C44;  // "XMLD"
 
 // One block per document: this header, then the nodes.
 struct alignas(alignof(ILibXMLNode)) Document {
-    uint32_t magic;
-    int status;                    // 0 when the nesting is sound
-    void* chunks;                  // further node blocks, each led by a link
+    uint32_t mMagic;
+    int mStatus;                    // 0 when the nesting is sound
+    void* mChunks;                  // further node blocks, each led by a link
 };
 
 // Link at the head of a further node block; as large as the header, so that
 // the magic test of a node that is not the head stays inside the block.
 struct alignas(alignof(ILibXMLNode)) Chunk {
-    Chunk* next;
-    char unused[sizeof(Document) - sizeof(Chunk*)];
+    Chunk* mNext;
+    char mUnused[sizeof(Document) - sizeof(Chunk*)];
 };
 static_assert(sizeof(Document) % alignof(ILibXMLNode) == 0, "nodes follow the header");
 static_assert(sizeof(void*) != 8 || sizeof(ILibXMLNode) == 64, "one cache line per node");
@@ -42,7 +42,7 @@ ILibXMLNode* FirstNode(Document* aDocument)
 Document* DocumentOf(ILibXMLNode* aList)
 {
     Document* document = reinterpret_cast<Document*>(aList) - 1;
-    zoAssert(document->magic == kDocumentMagic);
+    zoAssert(document->mMagic == kDocumentMagic);
     return document;
 }
 
@@ -54,28 +54,28 @@ enum : unsigned char {
 };
 
 struct CharTable {
-    unsigned char flags[256];
-    constexpr CharTable() : flags()
+    unsigned char mFlags[256];
+    constexpr CharTable() : mFlags()
     {
         const char spaces[] = {' ', '\t', '\r', '\n'};
         for (char c : spaces)
-            flags[static_cast<unsigned char>(c)] = kSpace | kNameEnd;
+            mFlags[static_cast<unsigned char>(c)] = kSpace | kNameEnd;
         const char ends[] = {'/', '>', '<', '=', '"', '\''};
         for (char c : ends)
-            flags[static_cast<unsigned char>(c)] = kNameEnd;
-        flags[static_cast<unsigned char>(':')] = kColon;
+            mFlags[static_cast<unsigned char>(c)] = kNameEnd;
+        mFlags[static_cast<unsigned char>(':')] = kColon;
     }
 };
 constexpr CharTable kChars;
 
 inline bool IsSpace(char aChar)
 {
-    return (kChars.flags[static_cast<unsigned char>(aChar)] & kSpace) != 0;
+    return (kChars.mFlags[static_cast<unsigned char>(aChar)] & kSpace) != 0;
 }
 
 inline bool IsNameEnd(char aChar)
 {
-    return (kChars.flags[static_cast<unsigned char>(aChar)] & kNameEnd) != 0;
+    return (kChars.mFlags[static_cast<unsigned char>(aChar)] & kNameEnd) != 0;
 }
 
 inline const char* SkipSpaces(const char* aPos, const char* aEnd)
@@ -141,7 +141,7 @@ inline bool SameName(const ILibXMLNode* aFirst, const ILibXMLNode* aSecond)
 inline char* ScanQualifiedName(char* aPos, const char* aEnd, char** aColon)
 {
     char* colon = nullptr;
-    const unsigned char* flagsOf = kChars.flags;
+    const unsigned char* flagsOf = kChars.mFlags;
     while (aEnd - aPos >= 4 &&
            (flagsOf[static_cast<unsigned char>(aPos[0])] | flagsOf[static_cast<unsigned char>(aPos[1])] |
             flagsOf[static_cast<unsigned char>(aPos[2])] | flagsOf[static_cast<unsigned char>(aPos[3])]) == 0)
@@ -453,8 +453,8 @@ private:
         if (capacity > static_cast<size_t>(ILibXML_MaxNodes) - mTotal)
             capacity = static_cast<size_t>(ILibXML_MaxNodes) - mTotal;
         Chunk* chunk = static_cast<Chunk*>(zoMalloc(sizeof(Chunk) + capacity * sizeof(ILibXMLNode)));
-        chunk->next = static_cast<Chunk*>(mDocument->chunks);
-        mDocument->chunks = chunk;
+        chunk->mNext = static_cast<Chunk*>(mDocument->mChunks);
+        mDocument->mChunks = chunk;
         mNext = reinterpret_cast<ILibXMLNode*>(chunk + 1);
         mLimit = mNext + capacity;
         mCapacity = capacity;
@@ -470,13 +470,13 @@ private:
 
 void FreeDocument(Document* aDocument)
 {
-    Chunk* chunk = static_cast<Chunk*>(aDocument->chunks);
+    Chunk* chunk = static_cast<Chunk*>(aDocument->mChunks);
     while (chunk != nullptr) {
-        Chunk* next = chunk->next;
+        Chunk* next = chunk->mNext;
         zoFree(chunk);
         chunk = next;
     }
-    aDocument->magic = 0;
+    aDocument->mMagic = 0;
     zoFree(aDocument);
 }
 
@@ -495,9 +495,9 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
     if (capacity > static_cast<size_t>(ILibXML_MaxNodes))
         capacity = ILibXML_MaxNodes;
     Document* document = static_cast<Document*>(zoMalloc(sizeof(Document) + capacity * sizeof(ILibXMLNode)));
-    document->magic = kDocumentMagic;
-    document->status = 0;
-    document->chunks = nullptr;
+    document->mMagic = kDocumentMagic;
+    document->mStatus = 0;
+    document->mChunks = nullptr;
     NodeArena arena(document, capacity);
 
     ILibXMLNode* open[ILibXML_MaxDepth];           // elements open, innermost last
@@ -546,7 +546,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
 
             int match = depth - 1;
             if (match < 0 || !SameName(open[match], node)) {
-                document->status = 1;
+                document->mStatus = 1;
                 while (match >= 0 && !SameName(open[match], node))
                     --match;
             }
@@ -649,7 +649,7 @@ ILibXMLNode* ILibParseXML(char* aBuffer, int aOffset, int aLength)
         return nullptr;
     }
     if (depth != 0)
-        document->status = 1;
+        document->mStatus = 1;
     return FirstNode(document);
 }
 
@@ -657,7 +657,7 @@ int ILibProcessXMLNodeList(ILibXMLNode* aList)
 {
     if (aList == nullptr)
         return 1;
-    return DocumentOf(aList)->status;
+    return DocumentOf(aList)->mStatus;
 }
 
 void ILibDestructXMLNodeList(ILibXMLNode* aList)

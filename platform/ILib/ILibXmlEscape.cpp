@@ -7,14 +7,14 @@ namespace {
 
 // Extra bytes of the escaped form of each byte (0 for bytes kept as they are).
 struct EscapeTable {
-    unsigned char extra[256];
-    constexpr EscapeTable() : extra()
+    unsigned char mExtra[256];
+    constexpr EscapeTable() : mExtra()
     {
-        extra[static_cast<unsigned char>('&')] = 4;   // &amp;
-        extra[static_cast<unsigned char>('<')] = 3;   // &lt;
-        extra[static_cast<unsigned char>('>')] = 3;   // &gt;
-        extra[static_cast<unsigned char>('"')] = 5;   // &quot;
-        extra[static_cast<unsigned char>('\'')] = 5;  // &apos;
+        mExtra[static_cast<unsigned char>('&')] = 4;   // &amp;
+        mExtra[static_cast<unsigned char>('<')] = 3;   // &lt;
+        mExtra[static_cast<unsigned char>('>')] = 3;   // &gt;
+        mExtra[static_cast<unsigned char>('"')] = 5;   // &quot;
+        mExtra[static_cast<unsigned char>('\'')] = 5;  // &apos;
     }
 };
 constexpr EscapeTable kEscape;
@@ -62,9 +62,9 @@ int HexValue(char aChar)
 int DecodeReference(const char* aText, int aLeft, char* aOut, int* aOutLength)
 {
     struct Named {
-        const char* name;
-        int length;
-        char value;
+        const char* mName;
+        int mLength;
+        char mValue;
     };
     static const Named kNamed[] = {
         {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
@@ -95,10 +95,10 @@ int DecodeReference(const char* aText, int aLeft, char* aOut, int* aOutLength)
         return i + 1;
     }
     for (const Named& named : kNamed) {
-        if (aLeft >= named.length && memcmp(aText, named.name, static_cast<size_t>(named.length)) == 0) {
-            aOut[0] = named.value;
+        if (aLeft >= named.mLength && memcmp(aText, named.mName, static_cast<size_t>(named.mLength)) == 0) {
+            aOut[0] = named.mValue;
             *aOutLength = 1;
-            return named.length;
+            return named.mLength;
         }
     }
     return 0;
@@ -112,7 +112,7 @@ int ILibXmlEscapeLength(const char* aText)
         return 0;
     int length = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(aText); *p != 0; ++p)
-        length += 1 + kEscape.extra[*p];
+        length += 1 + kEscape.mExtra[*p];
     return length;
 }
 

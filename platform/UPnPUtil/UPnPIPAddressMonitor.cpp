@@ -128,7 +128,7 @@ void* UPnPIPAddressMonitor_Create(ILibBaseChain_t* aChain, UPnPIPAddressMonitor_
     monitor->mPolicy = aPolicy;
     monitor->mNetlinkFd = OpenNetlink();
     if (monitor->mNetlinkFd < 0)
-        zoLog(2, kLogModule, "IP address monitor: no netlink (errno %d), checking every %u ms\n", errno,
+        zoLog(kzoLog_Warning, kLogModule, "IP address monitor: no netlink (errno %d), checking every %u ms\n", errno,
               (unsigned)kPollMs);
     monitor->mLast = CurrentList(aPolicy);
     monitor->mNextCheckMs = ILibChain_NowMs(aChain) + Period(monitor);
@@ -146,6 +146,6 @@ void UPnPIPAddressMonitor_Check(void* aMonitor)
     if (now == monitor->mLast)
         return;
     monitor->mLast.swap(now);
-    zoLog(3, kLogModule, "IP address list changed (%u addresses)\n", (unsigned)monitor->mLast.size());
+    zoLog(kzoLog_Info, kLogModule, "IP address list changed (%u addresses)\n", (unsigned)monitor->mLast.size());
     monitor->mCallback(monitor->mUser);
 }

@@ -80,7 +80,7 @@ int zoSocketGetInterfaceList(zoSocketInterface** aList)
     *aList = nullptr;
     struct ifaddrs* addresses = nullptr;
     if (getifaddrs(&addresses) != 0) {
-        zoLog(1, kLogModule, "zoSocket: cannot list the interfaces\n");
+        zoLog(kzoLog_Error, kLogModule, "zoSocket: cannot list the interfaces\n");
         return -1;
     }
     int count = 0;
@@ -186,11 +186,11 @@ int zoSocketGetAddressInfo_Debug(const char* aName, uint32_t* aAddress, const ch
             rc = -1;
     }
     if (rc != 0) {
-        zoLog(2, kLogModule, "%s: cannot resolve '%s'\n", aCaller != nullptr ? aCaller : "zoSocket", aName);
+        zoLog(kzoLog_Warning, kLogModule, "%s: cannot resolve '%s'\n", aCaller != nullptr ? aCaller : "zoSocket", aName);
         return -1;
     }
     *aAddress = address;
-    zoLog(4, kLogModule, "%s: '%s' is %u.%u.%u.%u\n", aCaller != nullptr ? aCaller : "zoSocket", aName,
+    zoLog(kzoLog_Debug, kLogModule, "%s: '%s' is %u.%u.%u.%u\n", aCaller != nullptr ? aCaller : "zoSocket", aName,
           (unsigned)(ntohl(address) >> 24), (unsigned)((ntohl(address) >> 16) & 0xFF),
           (unsigned)((ntohl(address) >> 8) & 0xFF), (unsigned)(ntohl(address) & 0xFF));
     return 0;

@@ -30,9 +30,9 @@ BareControlPoint::BareControlPoint()
 BareControlPoint::~BareControlPoint()
 {
     GenericCP_DeviceTracker_Check(mCP->mTracker);
-    ILibDestroyHashTree(static_cast<ILibHashTree*>(mCP->mDeviceTable));
-    ILibDestroyHashTree(static_cast<ILibHashTree*>(mCP->mProbingTable));
-    zoSemaphore_Delete(static_cast<zoSemaphore*>(mCP->mLock));
+    ILibDestroyHashTree(mCP->mDeviceTable);
+    ILibDestroyHashTree(mCP->mProbingTable);
+    zoSemaphore_Delete(mCP->mLock);
     zoFree(mCP);
 }
 
@@ -110,7 +110,7 @@ void RunningControlPoint::Stop()
 
 uint16_t RunningControlPoint::EventPort() const
 {
-    return ILibWebServer_GetPortNumber(static_cast<ILibWebServer_ServerToken>(mCP->mGENAServer));
+    return ILibWebServer_GetPortNumber(mCP->mGENAServer);
 }
 
 void RunningControlPoint::sAdded(UPnPDevice* aDevice)
@@ -168,14 +168,14 @@ std::vector<std::pair<std::string, int>> RunningControlPoint::Removed()
 int RunningControlPoint::DeviceTableCount()
 {
     int count = 0;
-    mRunner->Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(mCP->mDeviceTable)); });
+    mRunner->Run([&] { count = ILibHashTree_GetCount(mCP->mDeviceTable); });
     return count;
 }
 
 int RunningControlPoint::ProbingTableCount()
 {
     int count = 0;
-    mRunner->Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(mCP->mProbingTable)); });
+    mRunner->Run([&] { count = ILibHashTree_GetCount(mCP->mProbingTable); });
     return count;
 }
 

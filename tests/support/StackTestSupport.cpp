@@ -128,7 +128,7 @@ FakeEngineDevice::FakeEngineDevice(OndexContext* aContext)
 
 FakeEngineDevice::~FakeEngineDevice()
 {
-    zoSemaphore_Delete(static_cast<zoSemaphore*>(mCP->mLock));
+    zoSemaphore_Delete(mCP->mLock);
     free(mDevice);
     free(mCP);
 }

@@ -50,7 +50,7 @@ OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompl
       mInMutex(0)
 {
     _mMagicNumber = kContextMagic;
-    zoLog(3, kLogModule, "Control point initialized\n");
+    zoLog(kzoLog_Info, kLogModule, "Control point initialized\n");
 }
 
 OndexContext::~OndexContext()
@@ -85,12 +85,12 @@ void OndexContext::sOndexThreadFunc(void* aContext)
 {
     OndexContext* context = static_cast<OndexContext*>(aContext);
     zoDebug_SetThreadName("OndexStack");
-    zoLog(3, kLogModule, "Control point started\n");
+    zoLog(kzoLog_Info, kLogModule, "Control point started\n");
     context->mState.store(1);
     context->mSync->fThreadStarted.store(true);
     context->mSync->started.Signal();
     ILibStartChain(context->mBaseChain);
-    zoLog(3, kLogModule, "Control point stopped\n");
+    zoLog(kzoLog_Info, kLogModule, "Control point stopped\n");
     context->mState.store(0);
 }
 
@@ -99,7 +99,7 @@ bool OndexContext::StartStack()
     CONTEXT_ASSERT(this);
     zoAssertText(mSync->thread == nullptr, "mThread == NULL", __FILE__, __LINE__);
     zoAssert(mBaseChain != nullptr);
-    zoLog(3, kLogModule, "Control point starting\n");
+    zoLog(kzoLog_Info, kLogModule, "Control point starting\n");
 
     zoThreadDesc desc = {};
     desc.mFunction = sOndexThreadFunc;
@@ -128,11 +128,11 @@ int OndexContext::EndStack()
     if (mSync->thread == nullptr && mState.load() == 0)
         return 0;
     if (mState.load() == 1) {
-        zoLog(3, kLogModule, "Asking control point to stop\n");
+        zoLog(kzoLog_Info, kLogModule, "Asking control point to stop\n");
         mState.store(2);
         ILibStopChain(mBaseChain);
     }
-    zoLog(3, kLogModule, "%s command to handle\n", mfCommandWaiting.load() ? "More" : "No more");
+    zoLog(kzoLog_Info, kLogModule, "%s command to handle\n", mfCommandWaiting.load() ? "More" : "No more");
     if (mSync->thread != nullptr) {
         zoThread_Wait(mSync->thread);
         zoThread_Delete(mSync->thread);
@@ -142,7 +142,7 @@ int OndexContext::EndStack()
     int pending = mfCommandWaiting.exchange(0) ? 1 : 0;
     Unlock();
     zoAssertText(GetLockDepth() == 0, "mInMutex == 0", __FILE__, __LINE__);
-    zoLog(3, kLogModule, "Control point stopped and ready to restart, command to handle = %d\n", pending);
+    zoLog(kzoLog_Info, kLogModule, "Control point stopped and ready to restart, command to handle = %d\n", pending);
     return pending;
 }
 
@@ -191,7 +191,7 @@ UPnPCommand* OndexContext::GetEntryByUniqueID(unsigned long aUniqueID, unsigned 
         }
     }
     Unlock();
-    zoLog(1, kLogModule, "Cannot find available entry for command with unique ID: %ld (an event will be lost)\n",
+    zoLog(kzoLog_Error, kLogModule, "Cannot find available entry for command with unique ID: %ld (an event will be lost)\n",
           (long)aUniqueID);
     return nullptr;
 }
@@ -252,12 +252,12 @@ void OndexContext::SetCommandCompleted(UPnPDevice* aDevice, UPnPCommand* aComman
     OndexContext* theContext = nullptr;
     if (aDevice == nullptr) {
         // No device to answer for: the request cannot have succeeded.
-        aError = -7;
+        aError = kOndexStatus_DeviceRemoved;
         theContext = aCommand->getStack()->GetOndexContext();
     } else {
         theContext = GetContext(aDevice);
         if (GenericCP_DeviceIsBeingRemoved(aDevice))
-            aError = -7;
+            aError = kOndexStatus_DeviceRemoved;
     }
     STATIC_CONTEXT_ASSERT(theContext);
     theContext->SetCommandCompletedNoDevice(aCommand, aError, aLocked);

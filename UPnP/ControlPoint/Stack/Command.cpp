@@ -69,7 +69,7 @@ void UPnPCommand::DeleteCompletedActions()
 
 void UPnPCommand::LogHandled()
 {
-    zoLog(4, kLogModule, "Handled command '%s' (uniqueID = %lu) \n", GetName(), (unsigned long)mUniqueID);
+    zoLog(kzoLog_Debug, kLogModule, "Handled command '%s' (uniqueID = %lu) \n", GetName(), (unsigned long)mUniqueID);
 }
 
 void UPnPCommand::SetCompletionError(int aError)
@@ -79,7 +79,7 @@ void UPnPCommand::SetCompletionError(int aError)
     mError = (mCommandID & kUPnPCommandFlag_NoError) ? 0 : aError;
     mfCompleted = 1;
     if (mError != 0)
-        zoLog(4, kLogModule, "Returning error %d for command '%s'\n", (int)mError, GetName());
+        zoLog(kzoLog_Debug, kLogModule, "Returning error %d for command '%s'\n", (int)mError, GetName());
 }
 
 void UPnPCommand::performCommand()

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
+#include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/zo/zoRefCounted.h"
 #include "zo/zo/Ref.h"
 

@@ -46,15 +46,15 @@ bool UPnPControlPointModule::DoPerform(UPnPStack* aStack, UPnPCommand* aCommand)
         OndexContext* context = aStack->GetOndexContext();
         if (!release && GenericCP_DeviceIsBeingRemoved(device)) {
             const char* name = GetCommandName(aCommand);
-            zoLog(1, kLogModule, "Device is being removed: cannot perform '%s' (command ID = %p) (Ptr=%p)\n",
+            zoLog(kzoLog_Error, kLogModule, "Device is being removed: cannot perform '%s' (command ID = %p) (Ptr=%p)\n",
                   name != nullptr ? name : "Unknown", (void*)(uintptr_t)aCommand->mCommandID, (void*)device);
-            context->SetCommandCompletedNoDevice(aCommand, -7, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_DeviceRemoved, false);
             return true;
         }
         if (release) {
             if (context != nullptr) {
                 GenericCP_Release(device);
-                context->SetCommandCompletedNoDevice(aCommand, 0, false);
+                context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
             } else {
                 GenericCP_ReleaseWhenStackStopped(device);
             }

@@ -10,11 +10,17 @@ class UPnPStack;
 class UPnPCommand;
 class UPnPCommandCompletedAction;
 
+// Answers of a completed-action handler.
+enum { kUPnPCompletion_Passed = 0, kUPnPCompletion_Consumed = 1 };
+
 // Interface of the objects that chain follow-up work to commands.
 class UPnPCommandCompletedActionHandler {
 public:
     virtual ~UPnPCommandCompletedActionHandler() {}
-    // Non-zero: the completion is consumed and does not reach the host.
+    // The answer is an int, not a bool: non-zero (kUPnPCompletion_Consumed)
+    // consumes the completion, which then does not reach the host; 0
+    // (kUPnPCompletion_Passed) lets it through. Handlers that read as
+    // returning true or false return exactly these two values.
     virtual int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* aAction) = 0;
 };
 

@@ -19,23 +19,23 @@
 
 void GenericCP_LockControlPoint(GenericCP_CP* aCP)
 {
-    zoSemaphore_Wait(static_cast<zoSemaphore*>(aCP->mLock));
+    zoSemaphore_Wait(aCP->mLock);
 }
 
 void GenericCP_UnlockControlPoint(GenericCP_CP* aCP)
 {
-    zoSemaphore_Post(static_cast<zoSemaphore*>(aCP->mLock));
+    zoSemaphore_Post(aCP->mLock);
 }
 
 void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 {
-    if (aCP == nullptr || zoLog_GetLevel() < 5 || !zoLog_WillLog(4, kGenericCP_LogModule))
+    if (aCP == nullptr || zoLog_GetLevel() < 5 || !zoLog_WillLog(kzoLog_Debug, kGenericCP_LogModule))
         return;
-    ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+    ILibHashTree* table = aCP->mDeviceTable;
     if (table != nullptr) {
         ILibHashTree_Lock(table);
         int count = ILibHashTree_GetCount(table);
-        zoLog(4, kGenericCP_LogModule, "Total entries for control point: %d:\n", count);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Total entries for control point: %d:\n", count);
         ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
         bool first = true;
         while (ILibHashTree_MoveNext(e) == 0) {
@@ -44,7 +44,7 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             void* value = nullptr;
             ILibHashTree_GetValue(e, &key, &keyLength, &value);
             if (first)
-                zoLog(4, kGenericCP_LogModule, "Current entries for control point: %p:\n", (void*)aCP);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "Current entries for control point: %p:\n", (void*)aCP);
             first = false;
             char shown[100];
             int length = keyLength < 99 ? keyLength : 99;
@@ -54,25 +54,25 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             if (tag != nullptr && *tag == kGenericCP_Tag_Device) {
                 UPnPDevice* theDevice = static_cast<UPnPDevice*>(value);
                 GENERICCP_CHECK_THE_DEVICE(theDevice);
-                zoLog(4, kGenericCP_LogModule, "  |-- Device '%s' (rc=%d) '%s' '%s' (Ptr=%p)\n",
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Device '%s' (rc=%d) '%s' '%s' (Ptr=%p)\n",
                       GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount,
                       GenericCP_Text(theDevice->mUDN), GenericCP_Text(theDevice->mLocationURL), value);
             } else if (tag != nullptr) {
-                zoLog(4, kGenericCP_LogModule, "  |-- Starting with UDN=%s (Ptr=%p)\n", shown, value);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Starting with UDN=%s (Ptr=%p)\n", shown, value);
             } else if (strncmp(shown, "http://", 7) == 0) {
-                zoLog(4, kGenericCP_LogModule, "  |-- Device at URL=%s\n", shown);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Device at URL=%s\n", shown);
             } else {
-                zoLog(4, kGenericCP_LogModule, "  |-- In progress with UDN=%s\n", shown);
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- In progress with UDN=%s\n", shown);
             }
         }
         ILibHashTree_DestroyEnumerator(e);
         if (count > 0)
-            zoLog(4, kGenericCP_LogModule, "  |---- %d entries remaining\n", count);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |---- %d entries remaining\n", count);
         else
-            zoLog(4, kGenericCP_LogModule, "No devices for control point: %p:\n", (void*)aCP);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "No devices for control point: %p:\n", (void*)aCP);
         ILibHashTree_UnLock(table);
     }
-    ILibHashTree* probing = static_cast<ILibHashTree*>(aCP->mProbingTable);
+    ILibHashTree* probing = aCP->mProbingTable;
     if (probing != nullptr) {
         ILibHashTree_Lock(probing);
         ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(probing);
@@ -82,11 +82,11 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(value);
             if (state == nullptr)
                 continue;
-            zoLog(4, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
             for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(state->mLocations); n != nullptr;
                  n = ILibLinkedList_GetNextNode(n)) {
                 GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
-                zoLog(4, kGenericCP_LogModule, "      |-- Location=%s Retries=%u Timeout=%u\n",
+                zoLog(kzoLog_Debug, kGenericCP_LogModule, "      |-- Location=%s Retries=%u Timeout=%u\n",
                       GenericCP_Text(location->mURL), location->mRetries, location->mTimeout);
             }
         }
@@ -97,10 +97,6 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 
 namespace {
 
-ILibHashTree* DeviceTableOf(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mDeviceTable);
-}
 
 bool AddressKnown(GenericCP_CP* aCP, const uint32_t* aList, int aCount, const char* aText)
 {
@@ -117,7 +113,7 @@ bool AddressKnown(GenericCP_CP* aCP, const uint32_t* aList, int aCount, const ch
 UPnPDevice* DeviceOnLostAddress(GenericCP_CP* aCP, const uint32_t* aList, int aCount)
 {
     UPnPDevice* found = nullptr;
-    ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(DeviceTableOf(aCP));
+    ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(aCP->mDeviceTable);
     while (found == nullptr && ILibHashTree_MoveNext(e) == 0) {
         void* value = nullptr;
         ILibHashTree_GetValue(e, nullptr, nullptr, &value);
@@ -143,7 +139,7 @@ void Perform(void* aObject, ILibChain_PollSet* /*aSet*/, int* /*aBlockTimeMs*/)
     int count = zoSocketPolicy_GetIPAddressList(cp->mSocketPolicy, &list, 0);
     if (count < 0)
         count = 0;
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     ILibHashTree_Lock(table);
     UPnPDevice* lost = nullptr;
     while ((lost = DeviceOnLostAddress(cp, list, count)) != nullptr) {
@@ -163,8 +159,8 @@ void Perform(void* aObject, ILibChain_PollSet* /*aSet*/, int* /*aBlockTimeMs*/)
 // cancel and clear the keys.
 void CancelPendingRequests(GenericCP_CP* aCP)
 {
-    zoLog(4, kGenericCP_LogModule, "Cancelling requests for devices under discovery\n");
-    ILibHashTree* table = DeviceTableOf(aCP);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Cancelling requests for devices under discovery\n");
+    ILibHashTree* table = aCP->mDeviceTable;
     std::vector<void*> requests;
     ILibHashTree_Lock(table);
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
@@ -190,9 +186,9 @@ void StopCP(void* aObject)
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aObject);
     GenericCP_DumpDeviceList(cp);
     CancelPendingRequests(cp);
-    zoLog(4, kGenericCP_LogModule, "Removing devices\n");
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing devices\n");
     std::vector<UPnPDevice*> devices;
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     ILibHashTree_Lock(table);
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
     while (ILibHashTree_MoveNext(e) == 0) {
@@ -222,7 +218,7 @@ void StopCP(void* aObject)
 void DestroyCP(void* aObject)
 {
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aObject);
-    ILibHashTree* table = DeviceTableOf(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     std::vector<UPnPDevice*> devices;
     ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(table);
     while (ILibHashTree_MoveNext(e) == 0) {
@@ -240,13 +236,13 @@ void DestroyCP(void* aObject)
         // Only the table's reference should be left; one still held elsewhere
         // keeps the record for its holder, who releases it on a stopped stack.
         if (theDevice->mReferenceCount != 1)
-            zoLog(2, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
                   GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount, (void*)theDevice);
         GenericCP_Release(theDevice);
     }
     GenericCP_DumpDeviceList(cp);
 
-    ILibHashTree* probing = static_cast<ILibHashTree*>(cp->mProbingTable);
+    ILibHashTree* probing = cp->mProbingTable;
     e = ILibHashTree_GetEnumerator(probing);
     while (ILibHashTree_MoveNext(e) == 0) {
         void* value = nullptr;
@@ -261,8 +257,8 @@ void DestroyCP(void* aObject)
     }
     ILibHashTree_DestroyEnumerator(e);
     ILibDestroyHashTree(probing);
-    ILibDestroyHashTree(static_cast<ILibHashTree*>(cp->mSIDTable));
-    ILibLinkedList* early = static_cast<ILibLinkedList*>(cp->mEarlyEvents);
+    ILibDestroyHashTree(cp->mSIDTable);
+    ILibLinkedList* early = cp->mEarlyEvents;
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(early); n != nullptr; n = ILibLinkedList_GetNextNode(n))
         CPEventData_Delete(static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n)));
     ILibLinkedList_Destroy(early);
@@ -273,10 +269,11 @@ void DestroyCP(void* aObject)
     cp->mAddresses = nullptr;
     cp->mUserAgent = nullptr;
     cp->mDeviceTypeURN = nullptr;
-    cp->mProbingTable = cp->mSIDTable = cp->mEarlyEvents = cp->mDeviceTable = nullptr;
+    cp->mProbingTable = cp->mSIDTable = cp->mDeviceTable = nullptr;
+    cp->mEarlyEvents = nullptr;
     GenericCP_DeviceTracker_Check(cp->mTracker);
     cp->mTracker = nullptr;
-    zoSemaphore_Delete(static_cast<zoSemaphore*>(cp->mLock));
+    zoSemaphore_Delete(cp->mLock);
     cp->mLock = nullptr;
 }
 
@@ -307,7 +304,7 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     aCP->mDeviceRemoved = aInit->mDeviceRemoved;
     aCP->mSearcherInfo = aInit->mSearcherInfo;
     aCP->mAlive = aInit->mAlive;
-    aCP->mEventRequestHandler = reinterpret_cast<void*>(&GenericCP_OnWebSession);
+    aCP->mEventRequestHandler = &GenericCP_OnWebSession;
     aCP->mAddDeviceToTable = &GenericCP_AddDeviceToTable;
     aCP->mDeviceTypeURN = zoStrdup(GenericCP_Text(aInit->mDeviceType));
     aCP->mURNLength = (uint32_t)strlen(aCP->mDeviceTypeURN);
@@ -328,7 +325,7 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     if (added != 0)
         return added;  // the loop is ending: the record was stopped, destroyed and freed
     aCP->mHTTPClient = ILibCreateWebClient(aChain, &aInit->mWebClient);
-    aCP->mGENAServer = ILibWebServer_Create(aChain, &aInit->mWebServer, &GenericCP_OnWebSession, aCP);
+    aCP->mGENAServer = ILibWebServer_Create(aChain, &aInit->mWebServer, aCP->mEventRequestHandler, aCP);
     aCP->mDescriptionRetries = aInit->mWebClient.retries;
     aCP->mDescriptionTimeout = aInit->mWebClient.descriptionTimeout;
     aCP->mfKind1Refresh = (int32_t)aInit->mSSDP.mfKind1Refresh;

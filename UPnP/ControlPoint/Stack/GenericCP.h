@@ -9,7 +9,9 @@
 // Threads: everything runs on the event-loop thread except where a comment
 // says otherwise. Reference counts change under the control-point lock.
 
+#include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/ILib/ILibChain.h"
+#include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/ILib/ILibWebServer.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
@@ -17,6 +19,9 @@
 #include <cstdint>
 
 struct UPnPHook;
+struct ILibHashTree;
+struct ILibLinkedList;
+struct zoSemaphore;
 struct GenericCP_DeviceTracker;
 struct UPnPDeviceInfo;
 struct GenericCP_CP;
@@ -132,7 +137,7 @@ struct UPnPDevice {
     void* mGroupCapabilities;       // owned renderer-group capabilities record
     void* mGroupInfo;               // owned renderer-group information record
     uint8_t mfRegistered;           // held by the device tracker
-    void* mRequests;                // HTTP requests in flight for this device (loop thread)
+    ILibLinkedList* mRequests;      // GenericCP_DeviceRequest*s in flight for this device (loop thread)
 };
 
 // One evented variable of an event-table entry; the list ends with a null name.
@@ -158,18 +163,18 @@ struct GenericCP_CP {
     GenericCP_DeviceCallback mDeviceRemoved;
     GenericCP_SearcherInfoCallback mSearcherInfo;
     GenericCP_AliveCallback mAlive;
-    void* mEventRequestHandler;       // receive handler of GENA server sessions
+    ILibWebServer_OnSession mEventRequestHandler;  // session handler of the GENA server
     void (*mAddDeviceToTable)(GenericCP_CP* aCP, UPnPDevice* aDevice);
-    void* mLifeTimeMonitor;           // ILibLifeTime_t*
-    void* mHTTPClient;
-    void* mSSDPClient;
-    void* mGENAServer;
-    void* mNoSSDPClient;
-    void* mLock;                      // zoSemaphore* of count 1
-    void* mSIDTable;                  // ILibHashTree*: SID -> UPnPService*
-    void* mDeviceTable;               // ILibHashTree*: UDN or location -> entry
-    void* mProbingTable;              // ILibHashTree*: UDN -> probing state
-    void* mEarlyEvents;               // ILibLinkedList* of early events
+    ILibLifeTime_t* mLifeTimeMonitor;
+    ILibWebClient_Module* mHTTPClient;
+    void* mSSDPClient;                // the SSDP client module (its API takes void*)
+    ILibWebServer_ServerToken mGENAServer;
+    void* mNoSSDPClient;              // the no-SSDP client module (its API takes void*)
+    zoSemaphore* mLock;               // of count 1
+    ILibHashTree* mSIDTable;          // SID -> UPnPService*
+    ILibHashTree* mDeviceTable;       // UDN or location -> entry
+    ILibHashTree* mProbingTable;      // UDN -> probing state
+    ILibLinkedList* mEarlyEvents;     // of CPEventData*
     int32_t mfAddressListChanged;     // atomic access only
     int32_t mAddressCount;
     uint32_t* mAddresses;             // network order; owned
@@ -274,7 +279,8 @@ char* GenericCP_GetIconURL(const void* aIconData, const char* aBaseURL, uint32_t
 int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength);
 // -1 when the service's SCPD lists the action, else 0 (also for null).
 int GenericCP_HasAction(UPnPService* aService, const char* aAction);
-// 0 may invoke, -4 no service, -13 action not in the SCPD.
+// kOndexStatus_OK may invoke, kOndexStatus_NoSuchService (-4) no service,
+// kOndexStatus_ActionNotInSCPD (-13) action not in the SCPD.
 int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction);
 
 // ---- Control point ----
@@ -288,7 +294,7 @@ void GenericCP_StopCP(void* aCP);
 void GenericCP_DestroyCP(void* aCP);
 // Any thread: marks the local address list as changed and wakes the loop.
 void GenericCP_IPAddressListChanged(GenericCP_CP* aCP);
-// Manual discovery: -1 without no-SSDP client or while the loop is being
+// Manual discovery: kOndexStatus_ManualDiscoveryUnavailable (-1) without no-SSDP client or while the loop is being
 // destroyed, else 0.
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird);
 int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond);

@@ -133,7 +133,7 @@ void ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBa
     }
     if (type == nullptr || *type == '\0' || scpd == nullptr || control == nullptr || event == nullptr) {
         // An incomplete service is skipped; the rest of the device is read.
-        zoLog(1, kGenericCP_LogModule, "Failed processing device theNode, we are in trouble\n");
+        zoLog(kzoLog_Error, kGenericCP_LogModule, "Failed processing device theNode, we are in trouble\n");
     } else {
         UPnPService* service = static_cast<UPnPService*>(zoMallocZeroed(sizeof(UPnPService)));
         service->mServiceID = id != nullptr ? id : zoStrdup("");
@@ -149,7 +149,7 @@ void ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBa
             GenericCP_CopyString(type, colon != nullptr ? (int)(colon - type) : (int)strlen(type));
         service->mNext = aDevice->mFirstService;
         aDevice->mFirstService = service;
-        zoLog(4, kGenericCP_LogModule, "ServiceType: '%s', SCPDURL: '%s', EventURL: '%s', ControlURL: '%s'\n", type,
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "ServiceType: '%s', SCPDURL: '%s', EventURL: '%s', ControlURL: '%s'\n", type,
               scpd, event, control);
     }
     zoFree(type);
@@ -343,7 +343,7 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
     if (aBody == nullptr || aBodyLength <= 0)
         return nullptr;
     if (aBodyLength > kGenericCP_MaxDocumentSize) {
-        zoLog(2, kGenericCP_LogModule, "Description too large (%d bytes) for device at %s (stopping discover)\n",
+        zoLog(kzoLog_Warning, kGenericCP_LogModule, "Description too large (%d bytes) for device at %s (stopping discover)\n",
               aBodyLength, GenericCP_Text(aLocationURL));
         return nullptr;
     }
@@ -352,7 +352,7 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
     ILibXMLNode* nodes = ILibParseXML(buffer, 0, aBodyLength);
     if (nodes == nullptr || ILibProcessXMLNodeList(nodes) != 0) {
         if (nodes != nullptr)
-            zoLog(2, kGenericCP_LogModule, "Description of device at %s is not well formed (stopping discover)\n",
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Description of device at %s is not well formed (stopping discover)\n",
                   GenericCP_Text(aLocationURL));
         ILibDestructXMLNodeList(nodes);
         zoFree(buffer);
@@ -363,10 +363,10 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
     UPnPDevice* device = nullptr;
     char* base = BaseURLOf(root, GenericCP_Text(aLocationURL));
     if (base == nullptr) {
-        zoLog(2, kGenericCP_LogModule, "No usable base URL for device at %s (stopping discover)\n",
+        zoLog(kzoLog_Warning, kGenericCP_LogModule, "No usable base URL for device at %s (stopping discover)\n",
               GenericCP_Text(aLocationURL));
     } else {
-        zoLog(4, kGenericCP_LogModule, "     BaseURL: %s\n", base);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "     BaseURL: %s\n", base);
         ILibXMLNode* start = nullptr;
         for (ILibXMLNode* child = ILibXMLNode_FirstChild(root); child != nullptr; child = child->Peer)
             if (NameIs(child, "device")) {
@@ -374,12 +374,12 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
                 break;
             }
         if (start == nullptr) {
-            zoLog(2, kGenericCP_LogModule,
+            zoLog(kzoLog_Warning, kGenericCP_LogModule,
                   "No 'device' entry found in description for device at BaseURL: %s (stopping discover)\n", base);
         } else {
             device = GenericCP_ProcessDeviceNode(start, aCP, base, aMaxAge, aLocalAddress, aServerText, aUDN);
             if (device == nullptr || strcmp(device->mUDN, GenericCP_Text(aUDN)) != 0) {
-                zoLog(2, kGenericCP_LogModule,
+                zoLog(kzoLog_Warning, kGenericCP_LogModule,
                       "UDN mismatch for device at BaseURL: %s (stopping discover) (UDN1='%s', UDN2='%s')\n", base,
                       device != nullptr ? device->mUDN : "", GenericCP_Text(aUDN));
                 if (device != nullptr)

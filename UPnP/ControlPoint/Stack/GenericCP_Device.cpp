@@ -22,7 +22,7 @@ void GenericCP_AddRef(UPnPDevice* aDevice)
     GenericCP_CP* cp = aDevice->mCP;
     GenericCP_LockControlPoint(cp);
     int count = ++aDevice->mReferenceCount;
-    zoLog(4, kGenericCP_LogModule, "RC reached %d for '%s' (%s) (%s) (Ptr=%p)\n", count,
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "RC reached %d for '%s' (%s) (%s) (Ptr=%p)\n", count,
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     GenericCP_UnlockControlPoint(cp);
@@ -36,11 +36,11 @@ int GenericCP_Release(UPnPDevice* aDevice)
     int count = --aDevice->mReferenceCount;
     bool destroy = count <= 0;
     if (destroy)
-        zoLog(4, kGenericCP_LogModule, "RC Dec to %d, destructing '%s' '%s' '%s' (Ptr=%p)\n", count,
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "RC Dec to %d, destructing '%s' '%s' '%s' (Ptr=%p)\n", count,
               GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
               GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     else
-        zoLog(4, kGenericCP_LogModule, "RC Dec to %d for '%s' '%s' '%s' (Ptr=%p)\n", count,
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "RC Dec to %d for '%s' '%s' '%s' (Ptr=%p)\n", count,
               GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
               GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     // The count reached 0 under the lock: nobody else holds the device, so it
@@ -57,7 +57,7 @@ void GenericCP_ReleaseWhenStackStopped(UPnPDevice* aDevice)
 {
     GENERICCP_CHECK_DEVICE(aDevice);
     zoAssertText(aDevice->mReferenceCount == 1, "aDevice->mReferenceCount == 1", kGenericCP_SourcePath, __LINE__);
-    zoLog(4, kGenericCP_LogModule, "Releasing on stopped stack '%s' (%s) (%s) (RC=%d) (Ptr=%p)\n",
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Releasing on stopped stack '%s' (%s) (%s) (RC=%d) (Ptr=%p)\n",
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), aDevice->mReferenceCount, (void*)aDevice);
     GenericCP_DestructDevice(aDevice, 0);
@@ -73,7 +73,7 @@ UPnPDevice* GenericCP_GetDeviceAtUDN(GenericCP_CP* aCP, const char* aUDN)
 {
     if (aCP == nullptr || aUDN == nullptr || aCP->mDeviceTable == nullptr)
         return nullptr;
-    ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+    ILibHashTree* table = aCP->mDeviceTable;
     UPnPDevice* found = nullptr;
     ILibHashTree_Lock(table);
     int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, aUDN, (int)strlen(aUDN)));
@@ -129,9 +129,9 @@ void GenericCP_RemoveServiceFromDevice(UPnPDevice* aDevice, UPnPService* aServic
             // tied to its SID is still dropped by the device's removal.
             GenericCP_CP* cp = aDevice->mCP;
             if (cp != nullptr && cp->mLifeTimeMonitor != nullptr)
-                ILibLifeTime_Remove(static_cast<ILibLifeTime_t*>(cp->mLifeTimeMonitor), aService);
+                ILibLifeTime_Remove(cp->mLifeTimeMonitor, aService);
             if (cp != nullptr && cp->mSIDTable != nullptr && aService->mSID != nullptr) {
-                ILibHashTree* sids = static_cast<ILibHashTree*>(cp->mSIDTable);
+                ILibHashTree* sids = cp->mSIDTable;
                 if (ILibGetEntry(sids, aService->mSID, (int)strlen(aService->mSID)) == aService)
                     ILibDeleteEntry(sids, aService->mSID, (int)strlen(aService->mSID));
             }
@@ -144,11 +144,11 @@ void GenericCP_RemoveServiceFromDevice(UPnPDevice* aDevice, UPnPService* aServic
 void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
 {
     GENERICCP_CHECK_DEVICE(aDevice);
-    zoLog(3, kGenericCP_LogModule, "Starting destructing device '%s' (Ptr=%p)\n",
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting destructing device '%s' (Ptr=%p)\n",
           GenericCP_Text(aDevice->mFriendlyName), (void*)aDevice);
     GenericCP_CP* cp = aDevice->mCP;
     if (aCPAvailable != 0 && cp != nullptr && cp->mLifeTimeMonitor != nullptr)
-        zoAssertText(ILibLifeTime_Has(static_cast<ILibLifeTime_t*>(cp->mLifeTimeMonitor), aDevice) == 0,
+        zoAssertText(ILibLifeTime_Has(cp->mLifeTimeMonitor, aDevice) == 0,
                      "(afCPAvailable == 0) || ILibLifeTime_Has(aDevice->mCP->mLifeTimeMonitor, aDevice) == 0",
                      kGenericCP_SourcePath, __LINE__);
     while (aDevice->mFirstService != nullptr) {
@@ -158,13 +158,13 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
     }
     if (aDevice->mDestroyHook != nullptr)
         aDevice->mDestroyHook(aDevice);
-    zoLog(4, kGenericCP_LogModule, "Device '%s' (RC=%d) (RCEvents=%d)\n", GenericCP_Text(aDevice->mFriendlyName),
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device '%s' (RC=%d) (RCEvents=%d)\n", GenericCP_Text(aDevice->mFriendlyName),
           aDevice->mReferenceCount, aDevice->mReferenceTiedToEvents);
-    zoLog(4, kGenericCP_LogModule, "Device '%s' destructed (%s) (%s) (Ptr=%p)\n",
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device '%s' destructed (%s) (%s) (Ptr=%p)\n",
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     zoFree(aDevice->mIconData);
-    ILibLinkedList_Destroy(static_cast<ILibLinkedList*>(aDevice->mRequests));
+    ILibLinkedList_Destroy(aDevice->mRequests);
     aDevice->mRequests = nullptr;
     char** texts[] = {&aDevice->mDLNACapabilities, &aDevice->mDLNADocuments,    &aDevice->mDeviceType,
                       &aDevice->mUDN,              &aDevice->mLocationURL,      &aDevice->mPresentationURL,
@@ -198,11 +198,11 @@ void GenericCP_DeviceTracker_Register(GenericCP_DeviceTracker* aTracker, UPnPDev
         if (slot == nullptr) {
             slot = aDevice;
             aDevice->mfRegistered = 1;
-            zoLog(4, kGenericCP_LogModule, "DEVICE_TRACKER: Registered Device '%p'\n", (void*)aDevice);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Registered Device '%p'\n", (void*)aDevice);
             return;
         }
     }
-    zoLog(1, kGenericCP_LogModule, "DEVICE_TRACKER: Too Many Devices\n");
+    zoLog(kzoLog_Error, kGenericCP_LogModule, "DEVICE_TRACKER: Too Many Devices\n");
 }
 
 void GenericCP_DeviceTracker_Unregister(GenericCP_DeviceTracker* aTracker, UPnPDevice* aDevice)
@@ -214,11 +214,11 @@ void GenericCP_DeviceTracker_Unregister(GenericCP_DeviceTracker* aTracker, UPnPD
         if (slot == aDevice) {
             slot = nullptr;
             aDevice->mfRegistered = 0;
-            zoLog(4, kGenericCP_LogModule, "DEVICE_TRACKER: Unregistering Device '%p'\n", (void*)aDevice);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Unregistering Device '%p'\n", (void*)aDevice);
             return;
         }
     }
-    zoLog(1, kGenericCP_LogModule, "DEVICE_TRACKER: Unknown Device '%p'\n", (void*)aDevice);
+    zoLog(kzoLog_Error, kGenericCP_LogModule, "DEVICE_TRACKER: Unknown Device '%p'\n", (void*)aDevice);
     zoFatalError("DEVICE_TRACKER: Unknown Device");
 }
 
@@ -237,14 +237,14 @@ void GenericCP_DeviceTracker_Check(GenericCP_DeviceTracker* aTracker)
 {
     if (aTracker == nullptr)
         return;
-    zoLog(4, kGenericCP_LogModule, "DEVICE_TRACKER: Check started\n");
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Check started\n");
     {
         std::lock_guard<std::mutex> lock(aTracker->mMutex);
         for (UPnPDevice* slot : aTracker->mSlots)
             if (slot != nullptr)
-                zoLog(2, kGenericCP_LogModule, "Device may be lost '%s' (%p)\n", GenericCP_Text(slot->mFriendlyName),
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device may be lost '%s' (%p)\n", GenericCP_Text(slot->mFriendlyName),
                       (void*)slot);
     }
-    zoLog(4, kGenericCP_LogModule, "DEVICE_TRACKER: Check successful\n");
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Check successful\n");
     delete aTracker;
 }

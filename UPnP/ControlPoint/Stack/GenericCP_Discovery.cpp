@@ -5,6 +5,7 @@
 #include "platform/ILib/ILibLinkedList.h"
 #include "platform/ILib/ILibNoSSDPClient.h"
 #include "platform/ILib/ILibSSDPClient.h"
+#include "platform/ILib/ILibSSDPProtocol.h"
 #include "platform/ILib/ILibUri.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
@@ -15,20 +16,8 @@
 
 namespace {
 
-ILibHashTree* DeviceTable(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mDeviceTable);
-}
 
-ILibHashTree* ProbingTable(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mProbingTable);
-}
 
-ILibLifeTime_t* LifeTime(GenericCP_CP* aCP)
-{
-    return static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
-}
 
 int Length(const char* aText)
 {
@@ -60,8 +49,8 @@ uint32_t ClampMaxAge(int aMaxAge)
 
 void StartExpiryTimer(GenericCP_CP* aCP, UPnPDevice* aDevice, uint32_t aMaxAge)
 {
-    ILibLifeTime_Remove(LifeTime(aCP), aDevice);
-    ILibLifeTime_AddEx(LifeTime(aCP), aDevice, (int64_t)aMaxAge * 1000,
+    ILibLifeTime_Remove(aCP->mLifeTimeMonitor, aDevice);
+    ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, aDevice, (int64_t)aMaxAge * 1000,
                        reinterpret_cast<ILibLifeTime_Callback>(&GenericCP_DeviceExpired), nullptr);
 }
 
@@ -70,14 +59,14 @@ void RediscoverDevice(void* aKey);
 // Deletes the location keys of every record of the state except aKeep.
 void DeleteLocationKeys(GenericCP_CP* aCP, GenericCP_ProbingState* aState, GenericCP_Location* aKeep)
 {
-    ILibHashTree_Lock(DeviceTable(aCP));
+    ILibHashTree_Lock(aCP->mDeviceTable);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
          n = ILibLinkedList_GetNextNode(n)) {
         GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
         if (location != aKeep)
-            ILibDeleteEntry(DeviceTable(aCP), location->mURL, Length(location->mURL));
+            ILibDeleteEntry(aCP->mDeviceTable, location->mURL, Length(location->mURL));
     }
-    ILibHashTree_UnLock(DeviceTable(aCP));
+    ILibHashTree_UnLock(aCP->mDeviceTable);
 }
 
 GenericCP_Location* FindLocation(GenericCP_ProbingState* aState, const char* aURL)
@@ -93,7 +82,7 @@ GenericCP_Location* FindLocation(GenericCP_ProbingState* aState, const char* aUR
 
 void ByeBye(GenericCP_CP* aCP, const char* aUDN)
 {
-    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree* table = aCP->mDeviceTable;
     ILibHashTree_Lock(table);
     int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, aUDN, Length(aUDN)));
     if (tag != nullptr && *tag == kGenericCP_Tag_Request) {
@@ -102,15 +91,15 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
         GenericCP_ProbingState* state =
             reinterpret_cast<GenericCP_ProbingState*>(reinterpret_cast<char*>(tag) -
                                                       offsetof(GenericCP_ProbingState, mRequestTag));
-        ILibHashTree_Lock(ProbingTable(aCP));
+        ILibHashTree_Lock(aCP->mProbingTable);
         DeleteLocationKeys(aCP, state, nullptr);
-        ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
-        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibDeleteEntry(aCP->mProbingTable, aUDN, Length(aUDN));
+        ILibHashTree_UnLock(aCP->mProbingTable);
         ILibDeleteEntry(table, aUDN, Length(aUDN));
         state->mfCancelled = 1;
         void* request = state->mRequest;
         ILibHashTree_UnLock(table);
-        zoLog(3, kGenericCP_LogModule, "Cancelling discovery of '%s' (bye-bye)\n", aUDN);
+        zoLog(kzoLog_Info, kGenericCP_LogModule, "Cancelling discovery of '%s' (bye-bye)\n", aUDN);
         ILibWebClient_CancelRequest(static_cast<ILibWebClient_RequestToken>(request));
         return;
     }
@@ -119,16 +108,16 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
         return;
     }
     UPnPDevice* device = reinterpret_cast<UPnPDevice*>(tag);
-    ILibHashTree_Lock(ProbingTable(aCP));
-    zoLog(3, kGenericCP_LogModule, "Starting removing device '%s' (Ptr=%p)\n", aUDN, (void*)device);
+    ILibHashTree_Lock(aCP->mProbingTable);
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting removing device '%s' (Ptr=%p)\n", aUDN, (void*)device);
     GenericCP_ProbingState* state =
-        static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+        static_cast<GenericCP_ProbingState*>(ILibGetEntry(aCP->mProbingTable, aUDN, Length(aUDN)));
     if (state != nullptr) {
         DeleteLocationKeys(aCP, state, nullptr);
-        ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
+        ILibDeleteEntry(aCP->mProbingTable, aUDN, Length(aUDN));
         GenericCP_FreeProbingState(state);
     }
-    ILibHashTree_UnLock(ProbingTable(aCP));
+    ILibHashTree_UnLock(aCP->mProbingTable);
     ILibHashTree_UnLock(table);
     GenericCP_RemoveDevice(aCP, device, 0, kGenericCP_Removal_ByeBye);
 }
@@ -151,41 +140,41 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
         if (head != nullptr && ILibParseUri(head->mURL, &host, &port, &path) == 0 &&
             ILibSetIPAddress(&destination, host, port) == 0)
             break;
-        zoLog(2, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
+        zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable location for device '%s' (%s)\n", aUDN,
               head != nullptr ? head->mURL : "");
         zoFree(host);
         zoFree(path);
         host = path = nullptr;
         // Forget the location; the next one is tried, and a later
         // advertisement may bring a usable one.
-        ILibHashTree_Lock(ProbingTable(aCP));
+        ILibHashTree_Lock(aCP->mProbingTable);
         if (head != nullptr) {
-            ILibDeleteEntry(DeviceTable(aCP), head->mURL, Length(head->mURL));
+            ILibDeleteEntry(aCP->mDeviceTable, head->mURL, Length(head->mURL));
             ILibLinkedList_Remove(ILibLinkedList_GetNode_Head(aState->mLocations));
             zoFree(head->mURL);
             zoFree(head);
         }
         bool empty = ILibLinkedList_IsEmpty(aState->mLocations) != 0;
         if (empty) {
-            ILibDeleteEntry(ProbingTable(aCP), aUDN, Length(aUDN));
+            ILibDeleteEntry(aCP->mProbingTable, aUDN, Length(aUDN));
             GenericCP_FreeProbingState(aState);
         }
-        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibHashTree_UnLock(aCP->mProbingTable);
         if (empty)
             return;
     }
-    zoLog(3, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
           path);
     packetheader* packet = GenericCP_BuildGetPacket(aCP, host, port, path, "GET");
-    ILibHashTree_Lock(ProbingTable(aCP));
+    ILibHashTree_Lock(aCP->mProbingTable);
     aState->mCurrent = head;
-    ILibHashTree_UnLock(ProbingTable(aCP));
-    ILibAddEntry(DeviceTable(aCP), head->mURL, Length(head->mURL), nullptr);
+    ILibHashTree_UnLock(aCP->mProbingTable);
+    ILibAddEntry(aCP->mDeviceTable, head->mURL, Length(head->mURL), nullptr);
     aState->mRequestTag = kGenericCP_Tag_Request;
     aState->mRequest = nullptr;
-    ILibAddEntry(DeviceTable(aCP), aUDN, Length(aUDN), &aState->mRequestTag);
+    ILibAddEntry(aCP->mDeviceTable, aUDN, Length(aUDN), &aState->mRequestTag);
     aState->mRequest = ILibWebClient_PipelineRequestSafeWithTO(
-        static_cast<ILibWebClient_Module*>(aCP->mHTTPClient), &destination, packet, &OnDescriptionResponse, aState,
+        aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
         aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
     zoFree(host);
     zoFree(path);
@@ -193,7 +182,7 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
 
 void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, uint32_t aMaxAge, int aKind)
 {
-    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree* table = aCP->mDeviceTable;
     ILibHashTree_Lock(table);
     bool hasLocation = ILibHasEntry(table, aLocation, Length(aLocation)) != 0;
     bool hasUDN = ILibHasEntry(table, aUDN, Length(aUDN)) != 0;
@@ -203,22 +192,22 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
         // or retry), and its own location keys must not refuse it.
         int maxDevices = aCP->mSSDPClient != nullptr ? ILibSSDP_GetMaxDevices(aCP->mSSDPClient) : 0;
         int keys = ILibHashTree_GetCount(table) + (hasLocation ? 0 : 1);
-        ILibHashTree_Lock(ProbingTable(aCP));
-        bool admitted = ILibHasEntry(ProbingTable(aCP), aUDN, Length(aUDN)) != 0;
-        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibHashTree_Lock(aCP->mProbingTable);
+        bool admitted = ILibHasEntry(aCP->mProbingTable, aUDN, Length(aUDN)) != 0;
+        ILibHashTree_UnLock(aCP->mProbingTable);
         if (maxDevices != 0 && !admitted && keys / 2 >= maxDevices) {
             ILibHashTree_UnLock(table);
             return;
         }
     }
     if (!(hasLocation && hasUDN)) {
-        ILibHashTree_Lock(ProbingTable(aCP));
+        ILibHashTree_Lock(aCP->mProbingTable);
         GenericCP_ProbingState* state =
-            static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+            static_cast<GenericCP_ProbingState*>(ILibGetEntry(aCP->mProbingTable, aUDN, Length(aUDN)));
         if (state == nullptr) {
-            if (ILibHashTree_GetCount(ProbingTable(aCP)) >= kGenericCP_MaxProbingStates) {
-                zoLog(2, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
-                ILibHashTree_UnLock(ProbingTable(aCP));
+            if (ILibHashTree_GetCount(aCP->mProbingTable) >= kGenericCP_MaxProbingStates) {
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
+                ILibHashTree_UnLock(aCP->mProbingTable);
                 ILibHashTree_UnLock(table);
                 return;
             }
@@ -227,14 +216,14 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             state->mUDN = zoStrdup(aUDN);
             state->mMaxAge = aMaxAge;
             state->mLocations = ILibLinkedList_Create();
-            ILibAddEntry(ProbingTable(aCP), aUDN, Length(aUDN), state);
+            ILibAddEntry(aCP->mProbingTable, aUDN, Length(aUDN), state);
         }
         bool keep = true;
         if (FindLocation(state, aLocation) == nullptr) {
             if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
                 // Further locations are not remembered; the ones kept are
                 // still tried and the device is still refreshed.
-                zoLog(2, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
                 keep = false;
             } else {
                 GenericCP_Location* location =
@@ -247,14 +236,14 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
         }
         if (keep)
             ILibAddEntry(table, aLocation, Length(aLocation), nullptr);
-        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibHashTree_UnLock(aCP->mProbingTable);
     }
     if (!hasUDN) {
-        ILibHashTree_Lock(ProbingTable(aCP));
+        ILibHashTree_Lock(aCP->mProbingTable);
         GenericCP_ProbingState* theUDNProbingState =
-            static_cast<GenericCP_ProbingState*>(ILibGetEntry(ProbingTable(aCP), aUDN, Length(aUDN)));
+            static_cast<GenericCP_ProbingState*>(ILibGetEntry(aCP->mProbingTable, aUDN, Length(aUDN)));
         zoAssertText(theUDNProbingState != NULL, "theUDNProbingState != NULL", kGenericCP_SourcePath, __LINE__);
-        ILibHashTree_UnLock(ProbingTable(aCP));
+        ILibHashTree_UnLock(aCP->mProbingTable);
         FetchDescription(aCP, theUDNProbingState, aUDN);
         ILibHashTree_UnLock(table);
         return;
@@ -263,20 +252,21 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
     if (tag != nullptr && *tag == kGenericCP_Tag_Device) {
         UPnPDevice* device = reinterpret_cast<UPnPDevice*>(tag);
         bool sameLocation = device->mLocationURL != nullptr && strcmp(device->mLocationURL, aLocation) == 0;
-        if (aKind == 2 || (aKind == 1 && aCP->mfKind1Refresh != 0)) {
+        if (aKind == ILibSSDP_KindNotify || (aKind == ILibSSDP_KindSearchResponse && aCP->mfKind1Refresh != 0)) {
             if (sameLocation) {
                 device->mLastLocationTime = GenericCP_NowSeconds(aCP);
-                ILibLifeTime_Remove(LifeTime(aCP), RelocationKey(device));
+                ILibLifeTime_Remove(aCP->mLifeTimeMonitor, RelocationKey(device));
                 StartExpiryTimer(aCP, device, aMaxAge);
-            } else if (aKind == 2 && GenericCP_NowSeconds(aCP) - device->mLastLocationTime >= 11) {
+            } else if (aKind == ILibSSDP_KindNotify &&
+                       GenericCP_NowSeconds(aCP) - device->mLastLocationTime >= ILibSSDP_RelocationIntervalSeconds) {
                 device->mLastLocationTime = GenericCP_NowSeconds(aCP);
                 zoFree(device->mPendingLocation);
                 device->mPendingLocation = zoStrdup(aLocation);
-                ILibLifeTime_Remove(LifeTime(aCP), RelocationKey(device));
-                ILibLifeTime_AddEx(LifeTime(aCP), RelocationKey(device), 7000, &RediscoverDevice, nullptr);
+                ILibLifeTime_Remove(aCP->mLifeTimeMonitor, RelocationKey(device));
+                ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, RelocationKey(device), ILibSSDP_RelocationDelayMs, &RediscoverDevice, nullptr);
             }
         }
-        if (sameLocation && (aKind == 1 || aKind == 2))
+        if (sameLocation && (aKind == ILibSSDP_KindSearchResponse || aKind == ILibSSDP_KindNotify))
             GenericCP_AliveInfoSink(aCP, device->mUDN, device->mDeviceType);
     }
     ILibHashTree_UnLock(table);
@@ -291,9 +281,9 @@ void RediscoverDevice(void* aKey)
     char* udn = zoStrdup(theDevice->mUDN);
     char* location = theDevice->mPendingLocation;
     theDevice->mPendingLocation = nullptr;
-    GenericCP_DiscoverySink(cp->mSSDPClient, udn, 0, nullptr, 0, 2, cp);
+    GenericCP_DiscoverySink(cp->mSSDPClient, udn, 0, nullptr, 0, ILibSSDP_KindNotify, cp);
     if (location != nullptr)
-        GenericCP_DiscoverySink(cp->mSSDPClient, udn, -1, location, (int)maxAge, 2, cp);
+        GenericCP_DiscoverySink(cp->mSSDPClient, udn, -1, location, (int)maxAge, ILibSSDP_KindNotify, cp);
     zoFree(udn);
     zoFree(location);
 }
@@ -310,7 +300,7 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         return;
     }
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
-    ILibHashTree* table = DeviceTable(cp);
+    ILibHashTree* table = cp->mDeviceTable;
     char* udn = zoStrdup(state->mUDN);
     GenericCP_Location* current = state->mCurrent;
     ILibHashTree_Lock(table);
@@ -339,15 +329,15 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
     }
     if (result == 0) {
         ILibHashTree_Lock(table);
-        ILibHashTree_Lock(ProbingTable(cp));
-        zoLog(4, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);
+        ILibHashTree_Lock(cp->mProbingTable);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);
         DeleteLocationKeys(cp, state, current);
-        ILibDeleteEntry(ProbingTable(cp), udn, Length(udn));
+        ILibDeleteEntry(cp->mProbingTable, udn, Length(udn));
         GenericCP_FreeProbingState(state);
-        ILibHashTree_UnLock(ProbingTable(cp));
+        ILibHashTree_UnLock(cp->mProbingTable);
         ILibHashTree_UnLock(table);
     } else {
-        zoLog(2, kGenericCP_LogModule,
+        zoLog(kzoLog_Warning, kGenericCP_LogModule,
               "Unable to get device description while discovering device (UDN=%s) (URI=%s)\n", udn,
               current != nullptr ? current->mURL : "");
         ILibHashTree_Lock(table);
@@ -356,7 +346,7 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         GenericCP_DumpDeviceList(cp);
         // Device table before probing table, as everywhere else.
         ILibHashTree_Lock(table);
-        ILibHashTree_Lock(ProbingTable(cp));
+        ILibHashTree_Lock(cp->mProbingTable);
         if (current != nullptr) {
             ILibLinkedListNode* node = ILibLinkedList_GetNode_Search(state->mLocations, current);
             if (current->mRetries == 0) {
@@ -375,7 +365,7 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         state->mCurrent = nullptr;
         if (ILibLinkedList_IsEmpty(state->mLocations) || ILibIsChainBeingDestroyed(cp->mChainLink.Chain)) {
             DeleteLocationKeys(cp, state, nullptr);
-            ILibDeleteEntry(ProbingTable(cp), udn, Length(udn));
+            ILibDeleteEntry(cp->mProbingTable, udn, Length(udn));
             GenericCP_FreeProbingState(state);
         } else {
             GenericCP_Location* head = static_cast<GenericCP_Location*>(
@@ -383,12 +373,12 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
             state->mCurrent = head;
             char* location = zoStrdup(head->mURL);
             ILibDeleteEntry(table, location, Length(location));
-            zoLog(3, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
+            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
                   location);
-            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, 1, cp);
+            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, ILibSSDP_KindSearchResponse, cp);
             zoFree(location);
         }
-        ILibHashTree_UnLock(ProbingTable(cp));
+        ILibHashTree_UnLock(cp->mProbingTable);
         ILibHashTree_UnLock(table);
     }
     zoFree(udn);
@@ -406,7 +396,7 @@ void GenericCP_FreeProbingState(GenericCP_ProbingState* aState)
 {
     if (aState == nullptr)
         return;
-    zoLog(4, kGenericCP_LogModule, "Freeing Probing State %p\n", (void*)aState);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Freeing Probing State %p\n", (void*)aState);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(aState->mLocations); n != nullptr;
          n = ILibLinkedList_GetNextNode(n)) {
         GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
@@ -453,7 +443,7 @@ int GenericCP_ProcessDeviceXML(GenericCP_CP* aCP, const char* aServerText, const
 void GenericCP_AddDeviceToTable(GenericCP_CP* aCP, UPnPDevice* aDevice)
 {
     GENERICCP_CHECK_DEVICE(aDevice);
-    ILibHashTree* table = DeviceTable(aCP);
+    ILibHashTree* table = aCP->mDeviceTable;
     ILibHashTree_Lock(table);
     zoAssertText((ILibHasEntry(table, aDevice->mUDN, Length(aDevice->mUDN)) == 1),
                  "(ILibHasEntry(aControlPoint->mDeviceTable, aDevice->mUDN, strlen(aDevice->mUDN)) == 1)",
@@ -488,86 +478,26 @@ void GenericCP_DeviceExpired(UPnPDevice* aDevice)
 {
     UPnPDevice* theDevice = aDevice;
     GENERICCP_CHECK_DEVICE(theDevice);
-    zoLog(2, kGenericCP_LogModule, "Device '%s' failed to re-advertise (%s) (%s) (%s) (Ptr=%p)\n",
+    zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' failed to re-advertise (%s) (%s) (%s) (Ptr=%p)\n",
           GenericCP_Text(aDevice->mFriendlyName), "removing it", GenericCP_Text(aDevice->mUDN),
           GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_Expired);
 }
 
-packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort, const char* aPath,
-                                       const char* aMethod)
-{
-    packetheader* packet = ILibCreateEmptyPacket();
-    ILibSetVersion(packet, "1.1", 3);
-    ILibSetDirective(packet, aMethod, -1, aPath, -1);
-    char host[300];
-    snprintf(host, sizeof host, "%s:%u", aIP, (unsigned)aPort);
-    ILibAddHeader(packet, "Host", host);
-    ILibAddHeader(packet, "User-Agent", GenericCP_Text(aCP->mUserAgent));
-    return packet;
-}
-
-bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
-                                  ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2)
-{
-    struct sockaddr_in destination;
-    if (ILibSetIPAddress(&destination, aHost, aPort) != 0) {
-        ILibDestructPacket(aPacket);
-        return false;
-    }
-    if (aDevice->mRequests == nullptr)
-        aDevice->mRequests = ILibLinkedList_Create();
-    // Engine requests are queued on the loop thread, so no answer runs
-    // before the token is remembered.
-    ILibWebClient_RequestToken token = nullptr;
-    ILibWebClient_PipelineRequestSafe(&token, static_cast<ILibWebClient_Module*>(aDevice->mCP->mHTTPClient),
-                                      &destination, aPacket, aHandler, aUser1, aUser2);
-    if (token != nullptr)
-        ILibLinkedList_AddTail(static_cast<ILibLinkedList*>(aDevice->mRequests), token);
-    return true;
-}
-
-void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken)
-{
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
-    if (list != nullptr)
-        ILibLinkedList_Remove_ByData(list, aToken);
-}
-
-void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice)
-{
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aDevice->mRequests);
-    if (list == nullptr)
-        return;
-    // Copy first: cancelling may report at once.
-    long count = ILibLinkedList_GetCount(list);
-    if (count <= 0)
-        return;
-    ILibWebClient_RequestToken* tokens =
-        static_cast<ILibWebClient_RequestToken*>(zoMalloc(sizeof(ILibWebClient_RequestToken) * (size_t)count));
-    long i = 0;
-    for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr && i < count;
-         n = ILibLinkedList_GetNextNode(n))
-        tokens[i++] = static_cast<ILibWebClient_RequestToken>(ILibLinkedList_GetDataFromNode(n));
-    for (long k = 0; k < i; ++k)
-        ILibWebClient_CancelRequest(tokens[k]);
-    zoFree(tokens);
-}
-
 int GenericCP_AddDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond, const char* aThird)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_AddDevice(aCP->mNoSSDPClient, aFirst, aSecond, aThird);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 int GenericCP_RemoveDeviceNoSSDP(GenericCP_CP* aCP, const char* aFirst, const char* aSecond)
 {
     if (aCP->mNoSSDPClient == nullptr || ILibIsChainBeingDestroyed(aCP->mChainLink.Chain))
-        return -1;
+        return kOndexStatus_ManualDiscoveryUnavailable;
     ILibNoSSDPClient_RemoveDevice(aCP->mNoSSDPClient, aFirst, aSecond);
-    return 0;
+    return kOndexStatus_OK;
 }
 
 void GenericCP_SearcherInfoSink(void* /*aClient*/, const char* aSearcher, const char* aTarget, void* aCPArg)

@@ -51,7 +51,7 @@ void ProcessPropertySet(char* aBody, unsigned aLength, UPnPService* aService, co
                     } else {
                         value = const_cast<char*>("");
                     }
-                    zoLog(4, kGenericCP_LogModule, "   Event: '%s' = '%s'\n", v->mName, value);
+                    zoLog(kzoLog_Debug, kGenericCP_LogModule, "   Event: '%s' = '%s'\n", v->mName, value);
                     if (v->mHandler != nullptr)
                         v->mHandler(aService, value);
                     break;
@@ -76,7 +76,7 @@ void SendAnswer(GenericCP_CP* aCP, ILibWebServer_Session* aSession, int aStatus,
     int result = ILibWebServer_Send_Raw(aSession, raw, length, 0, 1);
     ILibWebServerSession_Unlock(aSession);
     if (result != 0 && result != -2)
-        zoLog(2, kGenericCP_EventLogModule, "Problem sending response to event: %d\n", result);
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Problem sending response to event: %d\n", result);
 }
 
 void OnEventRequest(ILibWebServer_Session* aSession, int /*aInterrupted*/, packetheader* aRequest, char* aBody,
@@ -124,9 +124,9 @@ void OnEventRequest(ILibWebServer_Session* aSession, int /*aInterrupted*/, packe
         status = 400;
     SendAnswer(cp, aSession, status, status == 200 ? "OK" : "Failed");
     if (status == 200) {
-        ILibHashTree* sids = static_cast<ILibHashTree*>(cp->mSIDTable);
+        ILibHashTree* sids = cp->mSIDTable;
         if (ILibGetEntry(sids, sid, (int)strlen(sid)) == nullptr) {
-            zoLog(2, kGenericCP_EventLogModule,
+            zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
                   "Received event for unsubscribed SID %s (queuing it to try to handle it later)\n", sid);
             GenericCP_QueueEarlyEvent(cp, CPEventData_New(cp, sid, aBody, (unsigned)aEnd));
         } else {
@@ -161,7 +161,7 @@ void CPEventData_Delete(CPEventData* aData)
 
 void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aCP->mEarlyEvents);
+    ILibLinkedList* list = aCP->mEarlyEvents;
     uint32_t now = GenericCP_NowSeconds(aCP);
     uint64_t bytes = aData->mLength;
     long count = 1;
@@ -194,14 +194,14 @@ void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData)
 
 void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, unsigned aLength)
 {
-    ILibHashTree* sids = static_cast<ILibHashTree*>(aCP->mSIDTable);
+    ILibHashTree* sids = aCP->mSIDTable;
     UPnPService* service = static_cast<UPnPService*>(ILibGetEntry(sids, aSID, (int)strlen(aSID)));
     if (service == nullptr) {
-        zoLog(2, kGenericCP_EventLogModule, "Service removed while handling event\n");
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule, "Service removed while handling event\n");
         return;
     }
     if (service->mServiceType == nullptr) {
-        zoLog(1, kGenericCP_EventLogModule, "ServiceType is NULL  (SID=%s) [GenericCP_ProcessEvent]", aSID);
+        zoLog(kzoLog_Error, kGenericCP_EventLogModule, "ServiceType is NULL  (SID=%s) [GenericCP_ProcessEvent]", aSID);
         return;
     }
     if (aCP->mEventTable == nullptr)
@@ -209,7 +209,7 @@ void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, un
     size_t typeLength = strlen(service->mServiceType);
     for (const GenericCP_EventTableEntry* entry = aCP->mEventTable; entry->mPrefix != nullptr; ++entry) {
         if (entry->mPrefixLength < typeLength && memcmp(service->mServiceType, entry->mPrefix, entry->mPrefixLength) == 0) {
-            zoLog(4, kGenericCP_EventLogModule, "Received event %s for '%s' (SID=%s)\n", entry->mPrefix,
+            zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Received event %s for '%s' (SID=%s)\n", entry->mPrefix,
                   GenericCP_Text(service->mDevice->mFriendlyName), aSID);
             if (entry->mVariables != nullptr)
                 ProcessPropertySet(aBody, aLength, service, entry->mVariables);

@@ -150,19 +150,36 @@ void GenericCP_SearcherInfoSink(void* aClient, const char* aSearcher, const char
 void GenericCP_AliveInfoSink(GenericCP_CP* aCP, const char* aUDN, const char* aDeviceType);
 // Frees a probing state that is no longer in the probing table.
 void GenericCP_FreeProbingState(GenericCP_ProbingState* aState);
+
+// ---- Requests of a device (GenericCP_DeviceRequest) ----
+
+struct GenericCP_DeviceRequest;
 // GET (or another method) request head for the path, with Host and User-Agent.
-packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort,
-                                              const char* aPath, const char* aMethod);
-// Queues a request for a device on the control point's HTTP client and
-// remembers it with the device, so that the device's removal cancels it.
-// False when the URL's host is not an IPv4 address (nothing queued).
+packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsigned short aPort, const char* aPath,
+                                       const char* aMethod);
+
+// Queues a request of the device on the control point's HTTP client, from any
+// thread; the client takes the packet (also when false is returned). The
+// request holds a device reference of its own until its handler's final call,
+// and is remembered with the device, so that the device's removal cancels it:
+// a request in flight or queued while the device is being removed then reaches
+// its handler once, with kILibError_Cancelled and no header, on the loop thread
+// at a pass after the removal has finished. The handler sees user1 and user2 as
+// given; a reference the caller took for it is the handler's to give back.
+// aQOS is the HTTP client's queue class. False when the host is not an IPv4
+// address: nothing is queued and the handler is not called.
 bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort,
                                   packetheader* aPacket, ILibWebClient_OnResponse aHandler, void* aUser1,
-                                  void* aUser2);
-// Forgets a finished request of the device (its answer handler calls it).
-void GenericCP_ForgetDeviceRequest(UPnPDevice* aDevice, ILibWebClient_RequestToken aToken);
-// Cancels every request in flight for the device; each still reaches its
-// handler (with a failure, on the loop thread).
+                                  void* aUser2, int aQOS = 0);
+// The same for a ready head (ending with an empty line) and body, both
+// zoMalloc'd and taken (also when false is returned); the body may be null.
+bool GenericCP_QueueDeviceRequestEx(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, char* aHeader,
+                                    int aHeaderLength, char* aBody, int aBodyLength, int aQOS,
+                                    ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2);
+// Loop thread: requests of the device not yet at their final call.
+int GenericCP_CountDeviceRequests(UPnPDevice* aDevice);
+// Loop thread, during the removal: cancels every request of the device (see
+// GenericCP_QueueDeviceRequest for how each one ends).
 void GenericCP_CancelDeviceRequests(UPnPDevice* aDevice);
 // Seconds on the event loop's clock.
 uint32_t GenericCP_NowSeconds(GenericCP_CP* aCP);

@@ -230,26 +230,26 @@ namespace {
 void Indent(int aIndent)
 {
     for (int i = 0; i < aIndent; ++i)
-        zoLog(4, kGenericCP_LogModule, " ");
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, " ");
 }
 
 } // namespace
 
 void GenericCP_PrintUPnPDevice(int aIndent, UPnPDevice* aDevice)
 {
-    if (!zoLog_WillLog(4, kGenericCP_LogModule))
+    if (!zoLog_WillLog(kzoLog_Debug, kGenericCP_LogModule))
         return;
     GENERICCP_CHECK_DEVICE(aDevice);
     Indent(aIndent);
-    zoLog(4, kGenericCP_LogModule, "Device: %s\r\n", GenericCP_Text(aDevice->mDeviceType));
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device: %s\r\n", GenericCP_Text(aDevice->mDeviceType));
     Indent(aIndent);
-    zoLog(4, kGenericCP_LogModule, "Name  : %s\r\n", GenericCP_Text(aDevice->mFriendlyName));
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Name  : %s\r\n", GenericCP_Text(aDevice->mFriendlyName));
     for (UPnPService* s = aDevice->mFirstService; s != nullptr; s = s->mNext) {
         Indent(aIndent);
-        zoLog(4, kGenericCP_LogModule, "   Service: %s\r\n", GenericCP_Text(s->mServiceType));
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "   Service: %s\r\n", GenericCP_Text(s->mServiceType));
         for (UPnPAction* a = s->mActions; a != nullptr; a = a->mNext) {
             Indent(aIndent);
-            zoLog(4, kGenericCP_LogModule, "      Action: %s\r\n", GenericCP_Text(a->mName));
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "      Action: %s\r\n", GenericCP_Text(a->mName));
         }
     }
 }

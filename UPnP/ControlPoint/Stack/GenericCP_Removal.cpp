@@ -11,36 +11,33 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     GENERICCP_CHECK_DEVICE(aDevice);
     const char* name = GenericCP_Text(aDevice->mFriendlyName);
     if (GenericCP_DeviceIsBeingRemoved(aDevice)) {
-        zoLog(4, kGenericCP_LogModule,
+        zoLog(kzoLog_Debug, kGenericCP_LogModule,
               "Do not removing because remove is already in progress for device '%s' (Ptr=%p)\n", name,
               (void*)aDevice);
         return;
     }
     __atomic_store_n(&aDevice->mfRemoving, 1, __ATOMIC_RELEASE);
-    zoLog(4, kGenericCP_LogModule, "Starting device removal of '%s' (%s) (RC=%d) (Ptr=%p)\n", name,
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Starting device removal of '%s' (%s) (RC=%d) (Ptr=%p)\n", name,
           GenericCP_Text(aDevice->mUDN), aDevice->mReferenceCount, (void*)aDevice);
-    zoLog(4, kGenericCP_LogModule,
+    zoLog(kzoLog_Debug, kGenericCP_LogModule,
           "Adding a reference to keep device '%s' available during removal process (Ptr=%p)\n", name,
           (void*)aDevice);
     GenericCP_AddRef(aDevice);
 
-    ILibLifeTime_t* lifetime = static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
+    ILibLifeTime_t* lifetime = aCP->mLifeTimeMonitor;
     ILibLifeTime_Remove(lifetime, aDevice);
     ILibLifeTime_Remove(lifetime, &aDevice->mCP);
 
-    // Only this device's own requests are cancelled; each still reaches its
-    // handler with a failure, which drops the reference it holds.
-    GenericCP_CancelDeviceRequests(aDevice);
     GenericCP_ForgetSubscriptions(aDevice);
     for (UPnPService* theService = aDevice->mFirstService; theService != nullptr; theService = theService->mNext) {
-        zoLog(4, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
         zoAssertText(theService->mControlURL != NULL, "theService->mControlURL != NULL", kGenericCP_SourcePath,
                      __LINE__);
         ILibLifeTime_Remove(lifetime, theService);
         if (theService->mSID != nullptr && aCP->mSIDTable != nullptr) {
-            zoLog(4, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n", theService->mSID, name,
+            zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n", theService->mSID, name,
                   (void*)aDevice);
-            ILibHashTree* sids = static_cast<ILibHashTree*>(aCP->mSIDTable);
+            ILibHashTree* sids = aCP->mSIDTable;
             if (ILibGetEntry(sids, theService->mSID, (int)strlen(theService->mSID)) == theService)
                 ILibDeleteEntry(sids, theService->mSID, (int)strlen(theService->mSID));
         }
@@ -50,22 +47,22 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
         aDevice->mfAnnounced = 0;
         aDevice->mRemovalReason = aReason;
         if (aCP->mDeviceRemoved != nullptr) {
-            zoLog(4, kGenericCP_LogModule, "Calling upper layer for removal of device '%s' (Ptr=%p)\n", name,
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "Calling upper layer for removal of device '%s' (Ptr=%p)\n", name,
                   (void*)aDevice);
             zoAssertText(aDevice->mReferenceCount > 2, "aDevice->mReferenceCount > 2", kGenericCP_SourcePath,
                          __LINE__);
             aCP->mDeviceRemoved(aDevice);
         }
         zoAssertText(aDevice->mReferenceCount > 1, "aDevice->mReferenceCount > 1", kGenericCP_SourcePath, __LINE__);
-        zoLog(4, kGenericCP_LogModule, "Removing reference for upper layer for device '%s' (Ptr=%p)\n", name,
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing reference for upper layer for device '%s' (Ptr=%p)\n", name,
               (void*)aDevice);
         GenericCP_Release(aDevice);
     }
 
     if (aKeepInTable == 0) {
         GenericCP_DumpDeviceList(aCP);
-        zoLog(4, kGenericCP_LogModule, "Removing device '%s' from table (Ptr=%p)\n", name, (void*)aDevice);
-        ILibHashTree* table = static_cast<ILibHashTree*>(aCP->mDeviceTable);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing device '%s' from table (Ptr=%p)\n", name, (void*)aDevice);
+        ILibHashTree* table = aCP->mDeviceTable;
         ILibHashTree_Lock(table);
         if (ILibGetEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN)) == aDevice)
             ILibDeleteEntry(table, aDevice->mUDN, (int)strlen(aDevice->mUDN));
@@ -81,20 +78,23 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
                  __LINE__);
     int tied = aDevice->mReferenceTiedToEvents;
     aDevice->mReferenceTiedToEvents = 0;
-    zoLog(4, kGenericCP_EventLogModule, "Removing reference for %d event subscriptions for device '%s' (Ptr=%p)\n",
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing reference for %d event subscriptions for device '%s' (Ptr=%p)\n",
           tied, name, (void*)aDevice);
     for (int i = 0; i < tied; ++i) {
-        zoLog(4, kGenericCP_EventLogModule,
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule,
               "Removing 1 reference for an event subscription for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
         GenericCP_Release(aDevice);
     }
-    zoLog(4, kGenericCP_EventLogModule, "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n",
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n",
           name, (void*)aDevice);
-    zoLog(4, kGenericCP_LogModule,
+    // Only this device's own requests are cancelled; each reaches its handler
+    // with a failure after the removal, and drops the reference it holds.
+    GenericCP_CancelDeviceRequests(aDevice);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule,
           "Removing reference used to keep device '%s' available during removal process (Ptr=%p)\n", name,
           (void*)aDevice);
     GenericCP_Release(aDevice);
-    zoLog(4, kGenericCP_LogModule, "Removing reference for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing reference for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
     zoAssertText(aDevice->mReferenceCount >= 1, "aDevice->mReferenceCount >= 1", kGenericCP_SourcePath, __LINE__);
     // The table reference goes last: the record may be gone afterwards.
     GenericCP_Release(aDevice);

@@ -109,7 +109,7 @@ void GenericCP_ProcessSCPD(const char* aBody, int aLength, UPnPService* aService
     GENERICCP_CHECK_DEVICE(device);
     if (aBody == nullptr || aLength <= 0 || aLength > kGenericCP_MaxDocumentSize) {
         if (aLength > kGenericCP_MaxDocumentSize)
-            zoLog(2, kGenericCP_LogModule, "SCPD too large (%d bytes) for service '%s' of '%s'\n", aLength,
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "SCPD too large (%d bytes) for service '%s' of '%s'\n", aLength,
                   GenericCP_Text(aService->mServiceType), GenericCP_Text(device->mFriendlyName));
         device->mSCPDError = 2;
         return;
@@ -152,7 +152,7 @@ void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt
     if (!good) {
         --aDevice->mSCPDsLeft;
         aDevice->mSCPDError = 1;
-        zoLog(1, kGenericCP_LogModule,
+        zoLog(kzoLog_Error, kGenericCP_LogModule,
               "Error getting SCPD for UDN '%s' (IsInterrrupt=%d) (left=%d) (Ptr=%p) (error=%d)\n",
               GenericCP_Text(aDevice->mUDN), aInterrupt, aDevice->mSCPDsLeft, (void*)aDevice, aInterrupt);
         if (aDevice->mSCPDsLeft == 0)
@@ -162,26 +162,25 @@ void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt
     if (status != 404 && aEnd > 0)
         GenericCP_ProcessSCPD(aBody, aEnd, aService);
     --aDevice->mSCPDsLeft;
-    zoLog(4, kGenericCP_LogModule, "Processed SCPD for UDN '%s' (IsInterrrupt=%d) (left=%d) (Ptr=%p)\n",
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Processed SCPD for UDN '%s' (IsInterrrupt=%d) (left=%d) (Ptr=%p)\n",
           GenericCP_Text(aDevice->mUDN), 0, aDevice->mSCPDsLeft, (void*)aDevice);
     if (aDevice->mSCPDsLeft != 0)
         return;
     if (aDevice->mSCPDError == 0) {
         GenericCP_AnnounceDevice(cp, aDevice);
     } else {
-        zoLog(1, kGenericCP_LogModule, "Error '%d' processing SCPD, destructing device '%s' (Ptr=%p)\n",
+        zoLog(kzoLog_Error, kGenericCP_LogModule, "Error '%d' processing SCPD, destructing device '%s' (Ptr=%p)\n",
               aDevice->mSCPDError, GenericCP_Text(aDevice->mUDN), (void*)aDevice);
         GenericCP_RemoveDevice(cp, aDevice, 0, kGenericCP_Removal_SCPDFailed);
     }
 }
 
-void OnSCPDResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
+void OnSCPDResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* aBody,
                     int* /*aBegin*/, int aEnd, int aDone, void* aDeviceArg, void* aServiceArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
     UPnPDevice* device = static_cast<UPnPDevice*>(aDeviceArg);
-    GenericCP_ForgetDeviceRequest(device, aSender);
     HandleSCPDAnswer(device, static_cast<UPnPService*>(aServiceArg), aInterrupt, aHeader, aBody, aEnd);
     GenericCP_Release(device);
 }
@@ -200,12 +199,12 @@ void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
         GenericCP_AddRef(aDevice);
         bool queued = false;
         if (ILibParseUri(service->mSCPDURL, &host, &port, &path) == 0) {
-            zoLog(4, kGenericCP_LogModule, "    SCPD: %s Port: %u Path: %s\r\n", host, (unsigned)port, path);
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "    SCPD: %s Port: %u Path: %s\r\n", host, (unsigned)port, path);
             packetheader* packet = GenericCP_BuildGetPacket(aDevice->mCP, host, port, path, "GET");
             queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service);
         }
         if (!queued) {
-            zoLog(2, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n", GenericCP_Text(service->mSCPDURL),
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n", GenericCP_Text(service->mSCPDURL),
                   GenericCP_Text(aDevice->mFriendlyName));
             HandleSCPDAnswer(aDevice, service, -1, nullptr, nullptr, 0);
             GenericCP_Release(aDevice);

@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
+#include "platform/ILib/ILibSOAPProtocol.h"
 #include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
@@ -15,7 +16,7 @@ int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength)
     ILibXMLNode* nodes = ILibParseXML(buffer, 0, aLength);
     int result = aDefaultCode;
     if (nodes != nullptr && ILibProcessXMLNodeList(nodes) == 0) {
-        static const char* const kPath[] = {"Envelope", "Body", "Fault", "detail", "UPnPError", "errorCode"};
+        static const char* const kPath[] = {ILibSOAP_FaultPath};
         ILibXMLNode* level = nodes;   // first top-level element
         ILibXMLNode* found = nullptr;
         for (const char* name : kPath) {
@@ -39,28 +40,4 @@ int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength)
     ILibDestructXMLNodeList(nodes);
     zoFree(buffer);
     return result;
-}
-
-int GenericCP_HasAction(UPnPService* aService, const char* aAction)
-{
-    if (aService == nullptr || aAction == nullptr)
-        return 0;
-    for (UPnPAction* action = aService->mActions; action != nullptr; action = action->mNext)
-        if (action->mName != nullptr && strcmp(action->mName, aAction) == 0)
-            return -1;
-    return 0;
-}
-
-int GenericCP_ValidateServiceAction(UPnPService* aService, const char* aAction)
-{
-    if (aService == nullptr)
-        return -4;
-    if (GenericCP_HasAction(aService, aAction) != 0)
-        return 0;
-    if (aAction != nullptr && strcmp(aAction, "GetSortCapabilitiesSpec") == 0)
-        return 0;
-    zoLog(2, kGenericCP_LogModule, "Function '%s' is not available in service '%s' of device '%s'\n",
-          GenericCP_Text(aAction), GenericCP_Text(aService->mServiceType),
-          aService->mDevice != nullptr ? GenericCP_Text(aService->mDevice->mFriendlyName) : "");
-    return -13;
 }

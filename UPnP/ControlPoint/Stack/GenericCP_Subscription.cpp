@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
 #include "platform/ILib/ILibChain.h"
+#include "platform/ILib/ILibGENAProtocol.h"
 #include "platform/ILib/ILibHTTPPacket.h"
 #include "platform/ILib/ILibHashTree.h"
 #include "platform/ILib/ILibLifeTime.h"
@@ -16,30 +17,29 @@
 
 namespace {
 
+enum SubscribeKind { kSubscribe, kRenew, kUnsubscribe };
+
 // One SUBSCRIBE, renewal or UNSUBSCRIBE in flight (or waiting for the loop).
+// It holds a device reference until it is finished.
 struct SubscribeRequest {
     UPnPService* mService;
     GenericCP_SubscribeCallback mCallback;
     void* mUserData;
-    bool mRenewal;
+    SubscribeKind mKind;
 };
 
-const uint32_t kMaxRenewalSeconds = 86400;
+// Result of a request that was overtaken: nobody is told.
+const int kSubscribe_Dropped = -1;
 
-ILibLifeTime_t* LifeTime(GenericCP_CP* aCP)
-{
-    return static_cast<ILibLifeTime_t*>(aCP->mLifeTimeMonitor);
-}
-
-ILibHashTree* SIDTable(GenericCP_CP* aCP)
-{
-    return static_cast<ILibHashTree*>(aCP->mSIDTable);
-}
-
+// Tells the caller (unless dropped), gives the device reference back and frees
+// the request.
 void Finish(SubscribeRequest* aRequest, int aSuccess)
 {
-    if (aRequest->mCallback != nullptr)
-        aRequest->mCallback(aRequest->mService, aRequest->mUserData, aSuccess);
+    UPnPService* service = aRequest->mService;
+    if (aSuccess != kSubscribe_Dropped && aRequest->mCallback != nullptr)
+        aRequest->mCallback(service, aRequest->mUserData, aSuccess);
+    GenericCP_Release(service->mDevice);
+    zoFree(aRequest);
 }
 
 void RemoveDeviceCallback(UPnPService* aService, void* /*aUserData*/, int aSuccess)
@@ -48,45 +48,43 @@ void RemoveDeviceCallback(UPnPService* aService, void* /*aUserData*/, int aSucce
         return;
     UPnPDevice* aDevice = aService->mDevice;
     GENERICCP_CHECK_DEVICE(aDevice);
-    zoLog(3, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Removing device '%s'\n", GenericCP_Text(aDevice->mFriendlyName));
     GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_RenewalFailed);
 }
 
-// Splits the event URL; false when it is unusable.
-bool EventTarget(UPnPService* aService, char** aHost, unsigned short* aPort, char** aPath)
+// Takes the service's SID out of the SID table (when it is there for this
+// service); with aFree the service forgets it too.
+void DropSID(GenericCP_CP* aCP, UPnPService* aService, bool aFree)
 {
-    return ILibParseUri(aService->mEventURL, aHost, aPort, aPath) == 0;
+    if (aService->mSID == nullptr)
+        return;
+    int length = (int)strlen(aService->mSID);
+    if (ILibGetEntry(aCP->mSIDTable, aService->mSID, length) == aService)
+        ILibDeleteEntry(aCP->mSIDTable, aService->mSID, length);
+    if (aFree) {
+        zoFree(aService->mSID);
+        aService->mSID = nullptr;
+    }
 }
 
-packetheader* NewRequest(const char* aMethod, const char* aPath, const char* aHost, unsigned short aPort)
-{
-    packetheader* packet = ILibCreateEmptyPacket();
-    ILibSetVersion(packet, "1.1", 3);
-    ILibSetDirective(packet, aMethod, -1, aPath, -1);
-    char host[300];
-    snprintf(host, sizeof host, "%s:%u", aHost, (unsigned)aPort);
-    ILibAddHeader(packet, "HOST", host);
-    return packet;
-}
-
-// Renewal delay of a TIMEOUT value: the number after the last "-", 600 when
-// it is none, at least 4; halved.
+// Renewal delay of a TIMEOUT value: the number after the last "-" (a default
+// when it is none), at least the minimum; halved and bounded.
 uint32_t RenewalDelay(const char* aValue)
 {
     const char* piece = strrchr(aValue, '-');
     piece = piece != nullptr ? piece + 1 : aValue;
     uint32_t seconds = 0;
     if (zoConvert_strntouint32(piece, strlen(piece), &seconds) != 0)
-        seconds = 600;
-    if (seconds < 4)
-        seconds = 4;
-    seconds /= 2;
-    return seconds > kMaxRenewalSeconds ? kMaxRenewalSeconds : seconds;
+        seconds = ILibGENA_DefaultGrantedSeconds;
+    if (seconds < ILibGENA_MinGrantedSeconds)
+        seconds = ILibGENA_MinGrantedSeconds;
+    seconds /= ILibGENA_RenewalDivisor;
+    return seconds > ILibGENA_MaxRenewalSeconds ? (uint32_t)ILibGENA_MaxRenewalSeconds : seconds;
 }
 
 void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStoredHere, int aSuccess, void* aData)
 {
-    ILibLinkedList* list = static_cast<ILibLinkedList*>(aCP->mEarlyEvents);
+    ILibLinkedList* list = aCP->mEarlyEvents;
     uint32_t now = GenericCP_NowSeconds(aCP);
     for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr;) {
         CPEventData* e = static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n));
@@ -94,7 +92,7 @@ void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStored
         if (mine || now >= e->mDeadline) {
             n = ILibLinkedList_Remove(n);
             if (mine && aSuccess != 0) {
-                zoLog(2, kGenericCP_EventLogModule,
+                zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
                       "Pushing event received too early for '%s' (SID=%s) (data=%p) (Device=%p)\n",
                       GenericCP_Text(aService->mDevice->mFriendlyName), e->mSID, aData, (void*)aService->mDevice);
                 GenericCP_ProcessEvent(aCP, e->mSID, e->mBody, e->mLength);
@@ -106,8 +104,21 @@ void ReplayEarlyEvents(GenericCP_CP* aCP, UPnPService* aService, bool aSIDStored
     }
 }
 
-void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* /*aBody*/,
-                         int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg, int* /*aPause*/)
+void LogSubscribeResult(UPnPDevice* aDevice, const char* aSID, SubscribeRequest* aRequest, int aSuccess)
+{
+    if (aSuccess == 0)
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
+              "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+              GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aSID), (void*)aRequest, (void*)aDevice);
+    else
+        zoLog(kzoLog_Info, kGenericCP_EventLogModule,
+              "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
+              GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aSID), (void*)aRequest, (void*)aDevice);
+}
+
+void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader,
+                         char* /*aBody*/, int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg,
+                         int* /*aPause*/)
 {
     if (aDone == 0)
         return;
@@ -115,12 +126,11 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
     UPnPService* service = request->mService;
     UPnPDevice* device = service->mDevice;
-    GenericCP_ForgetDeviceRequest(device, aSender);
-    int expected = request->mRenewal ? kGenericCP_Subscription_Renewing : kGenericCP_Subscription_Subscribing;
+    bool renewal = request->mKind == kRenew;
+    int expected = renewal ? kGenericCP_Subscription_Renewing : kGenericCP_Subscription_Subscribing;
     if (service->mSubscriptionState != expected) {
-        // Overtaken by an UNSUBSCRIBE or the device's removal: dropped.
-        GenericCP_Release(device);
-        zoFree(request);
+        // Overtaken by an UNSUBSCRIBE or the device's removal.
+        Finish(request, kSubscribe_Dropped);
         return;
     }
     int success = 0;
@@ -135,7 +145,7 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
         for (packetheader_field_node* f = aHeader->FirstField; f != nullptr; f = f->NextField) {
             if (!sidSeen && ILibPacket_NameIs(f, "SID", 3)) {
                 sidSeen = true;
-                if (!request->mRenewal && f->FieldDataLength > 0)
+                if (!renewal && f->FieldDataLength > 0)
                     newSID = zoStrdup(f->FieldData);
             } else if (!timeoutSeen && ILibPacket_NameIs(f, "TIMEOUT", 7)) {
                 timeoutSeen = true;
@@ -143,58 +153,43 @@ void OnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pack
             }
         }
     }
-    if (timeoutSeen && (request->mRenewal ? service->mSID != nullptr : newSID != nullptr)) {
-        if (!request->mRenewal) {
+    if (timeoutSeen && (renewal ? service->mSID != nullptr : newSID != nullptr)) {
+        if (!renewal) {
             // A fresh subscription takes the SID of its own answer; an older
             // SID of the service leaves the table with it.
-            if (service->mSID != nullptr) {
-                ILibHashTree* sids = SIDTable(cp);
-                if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
-                    ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
-            }
-            zoFree(service->mSID);
+            DropSID(cp, service, true);
             service->mSID = newSID;
             newSID = nullptr;
             sidStoredHere = true;
         }
-        zoLog(4, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Adding SID %s for '%s' (Device=%p)\n", service->mSID,
               GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibAddEntry(SIDTable(cp), service->mSID, (int)strlen(service->mSID), service);
+        ILibAddEntry(cp->mSIDTable, service->mSID, (int)strlen(service->mSID), service);
         GenericCP_AddRef(device);
         ++device->mReferenceTiedToEvents;
         service->mfTiedReference = 1;
         service->mSubscriptionState = kGenericCP_Subscription_Subscribed;
-        ILibLifeTime_Remove(LifeTime(cp), service);
-        ILibLifeTime_AddEx(LifeTime(cp), service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
+        ILibLifeTime_AddEx(cp->mLifeTimeMonitor, service, (int64_t)delay * 1000, &GenericCP_RenewEvents, nullptr);
         success = 1;
     } else {
-        if (request->mRenewal && service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
-            if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
-                ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
-        }
-        if (!request->mRenewal) {
-            // A failed subscription leaves no SID behind.
-            zoFree(service->mSID);
-            service->mSID = nullptr;
-        }
+        // A failed renewal leaves the table; a failed subscription leaves no
+        // SID behind.
+        DropSID(cp, service, !renewal);
         service->mSubscriptionState = kGenericCP_Subscription_None;
     }
     zoFree(newSID);
-    if (success == 0)
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
-              GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
-    else
-        zoLog(3, kGenericCP_EventLogModule, "Subscribed/renewed events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
-              GenericCP_Text(device->mFriendlyName), GenericCP_Text(service->mSID), (void*)request, (void*)device);
-    Finish(request, success);
+    LogSubscribeResult(device, service->mSID, request, success);
+    if (request->mCallback != nullptr)
+        request->mCallback(service, request->mUserData, success);
     ReplayEarlyEvents(cp, service, sidStoredHere, success, request);
-    GenericCP_Release(device);
-    zoFree(request);
+    request->mCallback = nullptr;
+    Finish(request, kSubscribe_Dropped);
 }
 
-void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* /*aBody*/,
-                           int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg, int* /*aPause*/)
+void OnUnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader,
+                           char* /*aBody*/, int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg,
+                           void* aCPArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
@@ -202,38 +197,26 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
     GenericCP_CP* cp = static_cast<GenericCP_CP*>(aCPArg);
     UPnPService* service = request->mService;
     UPnPDevice* device = service->mDevice;
-    GenericCP_ForgetDeviceRequest(device, aSender);
     int status = aHeader != nullptr ? aHeader->StatusCode : 0;
     int success = 0;
     if (aInterrupt != 0 || aHeader == nullptr || status < 200 || status > 299) {
-        zoLog(2, kGenericCP_EventLogModule, "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n",
-              GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (unsigned long)status,
-              (void*)device);
+        zoLog(kzoLog_Warning, kGenericCP_EventLogModule,
+              "Failed to unsubscribe for SID %s for '%s' (status=%lu) (Ptr=%p)\n", GenericCP_Text(service->mSID),
+              GenericCP_Text(device->mFriendlyName), (unsigned long)status, (void*)device);
         if (service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
             service->mSubscriptionState =
                 service->mfTiedReference != 0 ? kGenericCP_Subscription_Subscribed : kGenericCP_Subscription_None;
             // The overtaken renewal took the SID's reference and timer with
             // it: nothing keeps the subscription, so its SID goes too.
-            if (service->mfTiedReference == 0 && service->mSID != nullptr && !GenericCP_DeviceIsBeingRemoved(device)) {
-                ILibHashTree* sids = SIDTable(cp);
-                if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
-                    ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
-                zoFree(service->mSID);
-                service->mSID = nullptr;
-            }
+            if (service->mfTiedReference == 0 && !GenericCP_DeviceIsBeingRemoved(device))
+                DropSID(cp, service, true);
         }
     } else {
         success = 1;
-        zoLog(4, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
+        zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s (unsubscribe) for '%s' (Ptr=%p)\n",
               GenericCP_Text(service->mSID), GenericCP_Text(device->mFriendlyName), (void*)device);
-        ILibLifeTime_Remove(LifeTime(cp), service);
-        if (service->mSID != nullptr) {
-            ILibHashTree* sids = SIDTable(cp);
-            if (ILibGetEntry(sids, service->mSID, (int)strlen(service->mSID)) == service)
-                ILibDeleteEntry(sids, service->mSID, (int)strlen(service->mSID));
-            zoFree(service->mSID);
-            service->mSID = nullptr;
-        }
+        ILibLifeTime_Remove(cp->mLifeTimeMonitor, service);
+        DropSID(cp, service, true);
         service->mSubscriptionState = kGenericCP_Subscription_None;
         // Dropped only when this service still holds it (a removal or a
         // renewal in flight may have taken it already).
@@ -244,8 +227,60 @@ void OnUnSubscribeResponse(ILibWebClient_StateObject aSender, int aInterrupt, pa
         }
     }
     Finish(request, success);
-    GenericCP_Release(device);
-    zoFree(request);
+}
+
+// Builds the request's SUBSCRIBE, renewal or UNSUBSCRIBE for the service's
+// event URL and queues it; false when the URL is unusable (nothing queued).
+bool SendRequest(SubscribeRequest* aRequest)
+{
+    UPnPService* service = aRequest->mService;
+    UPnPDevice* device = service->mDevice;
+    GenericCP_CP* cp = device->mCP;
+    char* host = nullptr;
+    char* path = nullptr;
+    unsigned short port = 0;
+    if (ILibParseUri(service->mEventURL, &host, &port, &path) != 0) {
+        zoFree(host);
+        zoFree(path);
+        return false;
+    }
+    packetheader* packet = ILibCreateEmptyPacket();
+    ILibSetVersion(packet, "1.1", 3);
+    ILibSetDirective(packet, aRequest->mKind == kUnsubscribe ? "UNSUBSCRIBE" : "SUBSCRIBE", -1, path, -1);
+    char hostField[300];
+    snprintf(hostField, sizeof hostField, "%s:%u", host, (unsigned)port);
+    ILibAddHeader(packet, "HOST", hostField);
+    switch (aRequest->mKind) {
+    case kSubscribe: {
+        ILibAddHeader(packet, "NT", ILibGENA_NT);
+        ILibAddHeader(packet, "TIMEOUT", ILibGENA_SubscriptionTimeout);
+        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
+        ILibAddHeader(packet, "Content-Length", "0");
+        unsigned short serverPort = ILibWebServer_GetPortNumber(cp->mGENAServer);
+        size_t size = strlen(GenericCP_Text(device->mLocalInterfaceAddress)) + strlen(path) + 32;
+        char* callback = static_cast<char*>(zoMalloc(size));
+        snprintf(callback, size, path[0] == '/' ? "<http://%s:%u%s>" : "<http://%s:%u/%s>",
+                 GenericCP_Text(device->mLocalInterfaceAddress), (unsigned)serverPort, path);
+        ILibAddHeader(packet, "CALLBACK", callback);
+        zoFree(callback);
+        break;
+    }
+    case kRenew:
+        ILibAddHeader(packet, "SID", service->mSID);
+        ILibAddHeader(packet, "TIMEOUT", ILibGENA_SubscriptionTimeout);
+        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
+        ILibAddHeader(packet, "Content-Length", "0");
+        break;
+    case kUnsubscribe:
+        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
+        ILibAddHeader(packet, "SID", service->mSID);
+        break;
+    }
+    ILibWebClient_OnResponse handler = aRequest->mKind == kUnsubscribe ? &OnUnSubscribeResponse : &OnSubscribeResponse;
+    bool queued = GenericCP_QueueDeviceRequest(device, host, port, packet, handler, aRequest, cp);
+    zoFree(host);
+    zoFree(path);
+    return queued;
 }
 
 // Loop thread: sends the SUBSCRIBE of a request whose device reference is held.
@@ -253,54 +288,23 @@ void DoSubscribe(SubscribeRequest* aRequest)
 {
     UPnPService* service = aRequest->mService;
     UPnPDevice* device = service->mDevice;
-    GenericCP_CP* cp = device->mCP;
     if (GenericCP_DeviceIsBeingRemoved(device) || service->mSubscriptionState == kGenericCP_Subscription_Subscribing ||
         service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
         Finish(aRequest, 0);
-        GenericCP_Release(device);
-        zoFree(aRequest);
         return;
     }
     if (service->mSubscriptionState != kGenericCP_Subscription_None) {
         // Already subscribed (or renewing): nothing to send.
         Finish(aRequest, 1);
-        GenericCP_Release(device);
-        zoFree(aRequest);
         return;
     }
-    char* host = nullptr;
-    char* path = nullptr;
-    unsigned short port = 0;
-    bool queued = false;
-    if (EventTarget(service, &host, &port, &path)) {
-        packetheader* packet = NewRequest("SUBSCRIBE", path, host, port);
-        ILibAddHeader(packet, "NT", "upnp:event");
-        ILibAddHeader(packet, "TIMEOUT", "Second-180");
-        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
-        ILibAddHeader(packet, "Content-Length", "0");
-        unsigned short serverPort =
-            ILibWebServer_GetPortNumber(static_cast<ILibWebServer_ServerToken>(cp->mGENAServer));
-        size_t size = strlen(GenericCP_Text(device->mLocalInterfaceAddress)) + strlen(path) + 32;
-        char* callback = static_cast<char*>(zoMalloc(size));
-        snprintf(callback, size, path[0] == '/' ? "<http://%s:%u%s>" : "<http://%s:%u/%s>",
-                 GenericCP_Text(device->mLocalInterfaceAddress), (unsigned)serverPort, path);
-        ILibAddHeader(packet, "CALLBACK", callback);
-        zoFree(callback);
-        zoLog(3, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
-              GenericCP_Text(device->mFriendlyName), (void*)aRequest, (void*)device);
-        service->mSubscriptionState = kGenericCP_Subscription_Subscribing;
-        queued = GenericCP_QueueDeviceRequest(device, host, port, packet, &OnSubscribeResponse, aRequest, cp);
-        if (!queued)
-            service->mSubscriptionState = kGenericCP_Subscription_None;
-    }
-    zoFree(host);
-    zoFree(path);
-    if (!queued) {
-        zoLog(2, kGenericCP_EventLogModule, "Unable to subscribe/renew events for '%s' (SID=%s) (data=%p) (Device=%p)\n",
-              GenericCP_Text(device->mFriendlyName), "", (void*)aRequest, (void*)device);
+    zoLog(kzoLog_Info, kGenericCP_EventLogModule, "Subscribing to events for '%s' (data=%p) (Device=%p)\n",
+          GenericCP_Text(device->mFriendlyName), (void*)aRequest, (void*)device);
+    service->mSubscriptionState = kGenericCP_Subscription_Subscribing;
+    if (!SendRequest(aRequest)) {
+        service->mSubscriptionState = kGenericCP_Subscription_None;
+        LogSubscribeResult(device, "", aRequest, 0);
         Finish(aRequest, 0);
-        GenericCP_Release(device);
-        zoFree(aRequest);
     }
 }
 
@@ -308,88 +312,48 @@ void DoUnSubscribe(SubscribeRequest* aRequest)
 {
     UPnPService* service = aRequest->mService;
     UPnPDevice* device = service->mDevice;
-    GenericCP_CP* cp = device->mCP;
     if (service->mSID == nullptr || service->mSubscriptionState == kGenericCP_Subscription_None) {
         // Nothing subscribed (a removal already dropped what there was).
         Finish(aRequest, 1);
-        GenericCP_Release(device);
-        zoFree(aRequest);
         return;
     }
     if (service->mSubscriptionState == kGenericCP_Subscription_Subscribing ||
         service->mSubscriptionState == kGenericCP_Subscription_Unsubscribing) {
         Finish(aRequest, 0);
-        GenericCP_Release(device);
-        zoFree(aRequest);
         return;
     }
-    char* host = nullptr;
-    char* path = nullptr;
-    unsigned short port = 0;
-    bool queued = false;
-    if (EventTarget(service, &host, &port, &path)) {
-        packetheader* packet = NewRequest("UNSUBSCRIBE", path, host, port);
-        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
-        ILibAddHeader(packet, "SID", service->mSID);
-        zoLog(4, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
-              GenericCP_Text(device->mFriendlyName), service->mSID, (void*)device);
-        int previous = service->mSubscriptionState;
-        service->mSubscriptionState = kGenericCP_Subscription_Unsubscribing;
-        queued = GenericCP_QueueDeviceRequest(device, host, port, packet, &OnUnSubscribeResponse, aRequest, cp);
-        if (!queued)
-            service->mSubscriptionState = previous;
-    }
-    zoFree(host);
-    zoFree(path);
-    if (!queued) {
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Unsubscribing to events for '%s' (SID=%s) (Device=%p)\n",
+          GenericCP_Text(device->mFriendlyName), service->mSID, (void*)device);
+    int previous = service->mSubscriptionState;
+    service->mSubscriptionState = kGenericCP_Subscription_Unsubscribing;
+    if (!SendRequest(aRequest)) {
+        service->mSubscriptionState = previous;
         Finish(aRequest, 0);
-        GenericCP_Release(device);
-        zoFree(aRequest);
     }
 }
 
-void RunSubscribe(void* aRequest, int aAborted)
+void Run(SubscribeRequest* aRequest)
+{
+    if (aRequest->mKind == kUnsubscribe)
+        DoUnSubscribe(aRequest);
+    else
+        DoSubscribe(aRequest);
+}
+
+void RunOnLoop(void* aRequest, int aAborted)
 {
     SubscribeRequest* request = static_cast<SubscribeRequest*>(aRequest);
-    if (aAborted != 0) {
+    if (aAborted != 0)
         Finish(request, 0);
-        GenericCP_Release(request->mService->mDevice);
-        zoFree(request);
-        return;
-    }
-    DoSubscribe(request);
+    else
+        Run(request);
 }
-
-void RunUnSubscribe(void* aRequest, int aAborted)
-{
-    SubscribeRequest* request = static_cast<SubscribeRequest*>(aRequest);
-    if (aAborted != 0) {
-        Finish(request, 0);
-        GenericCP_Release(request->mService->mDevice);
-        zoFree(request);
-        return;
-    }
-    DoUnSubscribe(request);
-}
-
-SubscribeRequest* NewSubscribeRequest(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
-{
-    SubscribeRequest* request = static_cast<SubscribeRequest*>(zoMallocZeroed(sizeof(SubscribeRequest)));
-    request->mService = aService;
-    request->mCallback = aCallback;
-    request->mUserData = aUserData;
-    return request;
-}
-
-} // namespace
-
-namespace {
 
 // Takes the request's device reference and carries it out on the loop thread,
 // which alone touches a service's SID. A missing service fails at once with
 // aFailure.
 void Dispatch(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData, int aFailure,
-              void (*aDo)(SubscribeRequest*), ILibChain_Task aRun)
+              SubscribeKind aKind)
 {
     if (aService == nullptr) {
         if (aCallback != nullptr)
@@ -398,24 +362,28 @@ void Dispatch(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void
     }
     UPnPDevice* device = aService->mDevice;
     GenericCP_AddRef(device);
-    SubscribeRequest* request = NewSubscribeRequest(aService, aCallback, aUserData);
+    SubscribeRequest* request = static_cast<SubscribeRequest*>(zoMallocZeroed(sizeof(SubscribeRequest)));
+    request->mService = aService;
+    request->mCallback = aCallback;
+    request->mUserData = aUserData;
+    request->mKind = aKind;
     ILibBaseChain_t* chain = device->mCP->mChainLink.Chain;
     if (ILibChain_IsOnChainThread(chain))
-        aDo(request);
+        Run(request);
     else
-        ILibChain_RunOnChain(chain, aRun, request);
+        ILibChain_RunOnChain(chain, &RunOnLoop, request);
 }
 
 } // namespace
 
 void GenericCP_SubscribeForUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
 {
-    Dispatch(aService, aCallback, aUserData, 0, &DoSubscribe, &RunSubscribe);
+    Dispatch(aService, aCallback, aUserData, 0, kSubscribe);
 }
 
 void GenericCP_UnSubscribeUPnPEvents(UPnPService* aService, GenericCP_SubscribeCallback aCallback, void* aUserData)
 {
-    Dispatch(aService, aCallback, aUserData, 1, &DoUnSubscribe, &RunUnSubscribe);
+    Dispatch(aService, aCallback, aUserData, 1, kUnsubscribe);
 }
 
 void GenericCP_RenewEvents(void* aService)
@@ -426,36 +394,23 @@ void GenericCP_RenewEvents(void* aService)
     if (service->mSubscriptionState != kGenericCP_Subscription_Subscribed || service->mfTiedReference == 0 ||
         service->mSID == nullptr)
         return;
-    GenericCP_CP* cp = theDevice->mCP;
-    SubscribeRequest* request = NewSubscribeRequest(service, &RemoveDeviceCallback, nullptr);
-    request->mRenewal = true;
-    char* host = nullptr;
-    char* path = nullptr;
-    unsigned short port = 0;
-    bool queued = false;
-    if (EventTarget(service, &host, &port, &path)) {
-        packetheader* packet = NewRequest("SUBSCRIBE", path, host, port);
-        ILibAddHeader(packet, "SID", service->mSID);
-        ILibAddHeader(packet, "TIMEOUT", "Second-180");
-        ILibAddHeader(packet, "User-Agent", GenericCP_Text(cp->mUserAgent));
-        ILibAddHeader(packet, "Content-Length", "0");
-        zoLog(4, kGenericCP_EventLogModule, "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
-              GenericCP_Text(theDevice->mFriendlyName), service->mSID, (void*)request, (void*)theDevice);
-        // The SID's reference passes to the request; its answer drops it.
-        service->mSubscriptionState = kGenericCP_Subscription_Renewing;
-        service->mfTiedReference = 0;
-        --theDevice->mReferenceTiedToEvents;
-        queued = GenericCP_QueueDeviceRequest(theDevice, host, port, packet, &OnSubscribeResponse, request, cp);
-        if (!queued) {
-            service->mSubscriptionState = kGenericCP_Subscription_Subscribed;
-            service->mfTiedReference = 1;
-            ++theDevice->mReferenceTiedToEvents;
-        }
-    }
-    zoFree(host);
-    zoFree(path);
-    if (!queued)
+    SubscribeRequest* request = static_cast<SubscribeRequest*>(zoMallocZeroed(sizeof(SubscribeRequest)));
+    request->mService = service;
+    request->mCallback = &RemoveDeviceCallback;
+    request->mKind = kRenew;
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule,
+          "Renewing subscription to events for '%s' (SID=%s) (data=%p) (Ptr=%p)\n",
+          GenericCP_Text(theDevice->mFriendlyName), service->mSID, (void*)request, (void*)theDevice);
+    // The SID's reference passes to the request; its answer gives it back.
+    service->mSubscriptionState = kGenericCP_Subscription_Renewing;
+    service->mfTiedReference = 0;
+    --theDevice->mReferenceTiedToEvents;
+    if (!SendRequest(request)) {
+        service->mSubscriptionState = kGenericCP_Subscription_Subscribed;
+        service->mfTiedReference = 1;
+        ++theDevice->mReferenceTiedToEvents;
         zoFree(request);
+    }
 }
 
 void GenericCP_ForgetSubscriptions(UPnPDevice* aDevice)

@@ -49,7 +49,7 @@ bool UPnPServiceCallbackData::SetCompleted(int aError)
         mCommand = mUPnPContext->GetEntryByUniqueID(mUniqueID, mCommandID);
     }
     if (mCommand != nullptr) {
-        zoLog(3, kLogModule, "Got response for '%s' (uniqueID = %lu) (error = %d)\n", mCommand->GetName(),
+        zoLog(kzoLog_Info, kLogModule, "Got response for '%s' (uniqueID = %lu) (error = %d)\n", mCommand->GetName(),
               (unsigned long)mUniqueID, aError);
         mfCompleted = 1;
         UPnPCommand* command = mCommand;

@@ -95,7 +95,7 @@ UPnPStack::~UPnPStack()
 {
     // The loop thread must not outlive the objects it uses.
     if (mfRunning.load()) {
-        zoLog(2, kLogModule, "Stack destroyed while running: stopping it\n");
+        zoLog(kzoLog_Warning, kLogModule, "Stack destroyed while running: stopping it\n");
         stop();
     }
     // Devices and commands of a stack that never ran are released here.
@@ -143,7 +143,7 @@ const char* UPnPStack::GetErrorStr(int aCode)
 void UPnPStack::setUPnPGlobal(bool aGlobal)
 {
     mfGlobal.store(aGlobal ? 1 : 0);
-    zoLog(3, kLogModule, "UPnP stack mode set to %s\n", aGlobal ? "GLOBAL" : "LOCAL");
+    zoLog(kzoLog_Info, kLogModule, "UPnP stack mode set to %s\n", aGlobal ? "GLOBAL" : "LOCAL");
 }
 
 int UPnPStack::getLocalIPAddressListFunc(zoSocketPolicy_t* aPolicy, uint32_t** aAddresses, int aArg)
@@ -167,13 +167,13 @@ int UPnPStack::acceptConnectionCallback(zoSocketPolicy_t* aPolicy, uint32_t aFir
 bool UPnPStack::AddControlPointModule(UPnPControlPointModule* aModule)
 {
     if (GetModule(aModule->GetName().c_str()) != nullptr) {
-        zoLog(3, kLogModule, "Module %s already in the stack (deleting it)\n", aModule->GetName().c_str());
+        zoLog(kzoLog_Info, kLogModule, "Module %s already in the stack (deleting it)\n", aModule->GetName().c_str());
         // Deleted with the stack: the module's constructor is still running.
         mRefusedModules.push_back(aModule);
         return false;
     }
     mModules.push_back(aModule);
-    zoLog(3, kLogModule, "Added module %s to the stack\n", aModule->GetName().c_str());
+    zoLog(kzoLog_Info, kLogModule, "Added module %s to the stack\n", aModule->GetName().c_str());
     return true;
 }
 
@@ -242,17 +242,17 @@ bool UPnPStack::startWithConfig(zoConfigFile_t* aConfig)
 {
     zoSocket_Init();
     mfSocketLayer = 1;
-    zoLog(3, kLogModule, "UPnP stack mode at start is %s\n", isGlobal() ? "GLOBAL" : "LOCAL");
+    zoLog(kzoLog_Info, kLogModule, "UPnP stack mode at start is %s\n", isGlobal() ? "GLOBAL" : "LOCAL");
 
     if (!mContext->Start()) {
-        zoLog(1, kLogModule, "Cannot create the event loop\n");
+        zoLog(kzoLog_Error, kLogModule, "Cannot create the event loop\n");
         unwindStart();
         return false;
     }
     ILibBaseChain_t* chain = mContext->GetBaseChain();
     mLifeTime = ILibCreateLifeTime(chain);
     if (mLifeTime == nullptr) {
-        zoLog(1, kLogModule, "Cannot create the lifetime timers\n");
+        zoLog(kzoLog_Error, kLogModule, "Cannot create the lifetime timers\n");
         unwindStart();
         return false;
     }
@@ -260,20 +260,20 @@ bool UPnPStack::startWithConfig(zoConfigFile_t* aConfig)
     UPnPConfig_FetchWebClientConfig(&webClientConfig, aConfig, "WebClient", mSocketPolicy);
     mWebClient = ILibCreateWebClient(chain, &webClientConfig);
     if (mWebClient == nullptr) {
-        zoLog(1, kLogModule, "Cannot create the HTTP client\n");
+        zoLog(kzoLog_Error, kLogModule, "Cannot create the HTTP client\n");
         unwindStart();
         return false;
     }
     StartControlPointModules(chain);
     mIPAddressMonitor = UPnPIPAddressMonitor_Create(chain, sUPnPStackIPAddressChanged, this, mSocketPolicy);
     if (mIPAddressMonitor == nullptr) {
-        zoLog(1, kLogModule, "Cannot create the IP address monitor\n");
+        zoLog(kzoLog_Error, kLogModule, "Cannot create the IP address monitor\n");
         StopControlPointModules();
         unwindStart();
         return false;
     }
     if (!mContext->StartStack()) {
-        zoLog(1, kLogModule, "Cannot start the stack thread\n");
+        zoLog(kzoLog_Error, kLogModule, "Cannot start the stack thread\n");
         StopControlPointModules();
         unwindStart();
         return false;
@@ -337,9 +337,9 @@ void UPnPStack::cancelRemainingCommands()
         UPnPCommand* command = *it;
         if (command->mfCompleted)
             continue;
-        zoLog(4, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n", command->GetName(),
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n", command->GetName(),
               (unsigned long)command->mUniqueID);
-        command->SetCompletionError(-7);
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
 }
@@ -362,7 +362,7 @@ void UPnPStack::stop()
     if (!mfRunning.load())
         return;
     if (mfInHandleEvent.load() && mHandleEventThread.load() == std::this_thread::get_id()) {
-        zoLog(1, kLogModule, "stop cannot be called while a completion is being handled\n");
+        zoLog(kzoLog_Error, kLogModule, "stop cannot be called while a completion is being handled\n");
         return;
     }
     mfRunning.store(0);
@@ -373,11 +373,11 @@ void UPnPStack::stop()
     // A host thread inside handleEvent finishes first.
     acquireHandling(true);
     handleCompletedCommands();
-    zoLog(3, kLogModule, "Removing remaining devices:\n");
+    zoLog(kzoLog_Info, kLogModule, "Removing remaining devices:\n");
     removeRemainingDevices();
-    zoLog(3, kLogModule, "Cancelling remaining commands\n");
+    zoLog(kzoLog_Info, kLogModule, "Cancelling remaining commands\n");
     cancelRemainingCommands();
-    zoLog(3, kLogModule, "Starting handling final commands\n");
+    zoLog(kzoLog_Info, kLogModule, "Starting handling final commands\n");
     handleCompletedCommands();
     for (int round = 1; round < kMaxFinalHandlingRounds; ++round) {
         if (commandListIsEmpty())
@@ -385,7 +385,7 @@ void UPnPStack::stop()
         cancelRemainingCommands();
         handleCompletedCommands();
     }
-    zoLog(3, kLogModule, "Done handling final commands\n");
+    zoLog(kzoLog_Info, kLogModule, "Done handling final commands\n");
     // Devices the host added while the final commands were handled.
     removeRemainingDevices();
     deleteRemainingCommands();
@@ -396,13 +396,13 @@ void UPnPStack::stop()
         zoSocket_UnInit();
         mfSocketLayer = 0;
     }
-    zoLog(3, kLogModule, "Stack ended\n");
+    zoLog(kzoLog_Info, kLogModule, "Stack ended\n");
 }
 
 // Ends the stack context, detaches devices, stops the modules and drops the layers.
 void UPnPStack::endLayers()
 {
-    zoLog(3, kLogModule, "Ending stack\n");
+    zoLog(kzoLog_Info, kLogModule, "Ending stack\n");
     mContext->EndStack();
     detachDevices();
     StopControlPointModules();
@@ -427,11 +427,11 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
         mStopState = 2;
     }
     if (mStopState == 2) {
-        zoLog(3, kLogModule, "Removing remaining devices\n");
+        zoLog(kzoLog_Info, kLogModule, "Removing remaining devices\n");
         removeRemainingDevices();
-        zoLog(3, kLogModule, "Cancelling remaining commands\n");
+        zoLog(kzoLog_Info, kLogModule, "Cancelling remaining commands\n");
         cancelRemainingCommands();
-        zoLog(3, kLogModule, "Starting handling final commands\n");
+        zoLog(kzoLog_Info, kLogModule, "Starting handling final commands\n");
         mStopState = 3;
     }
     if (mStopState == 3) {
@@ -450,7 +450,7 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
         mStopState = 4;
     }
     if (mStopState == 4) {
-        zoLog(3, kLogModule, "Done handling final commands\n");
+        zoLog(kzoLog_Info, kLogModule, "Done handling final commands\n");
         removeRemainingDevices();
         deleteRemainingCommands();
         if (mCondition != nullptr)
@@ -461,7 +461,7 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
             zoSocket_UnInit();
             mfSocketLayer = 0;
         }
-        zoLog(3, kLogModule, "Stack ended\n");
+        zoLog(kzoLog_Info, kLogModule, "Stack ended\n");
     }
     return nullptr;
 }
@@ -566,10 +566,10 @@ void UPnPStack::deviceRemoved(UPnPDeviceBase* aDevice)
     mContext->Unlock();
     if (!listed) {
         // Never deleted twice, nor when it is not the stack's.
-        zoLog(1, kLogModule, "Device to remove is not in the stack (ID=%p)\n", (void*)aDevice);
+        zoLog(kzoLog_Error, kLogModule, "Device to remove is not in the stack (ID=%p)\n", (void*)aDevice);
         return;
     }
-    zoLog(3, kLogModule, "Device removed: %s, (ID=%p)\n", aDevice->toString().c_str(), (void*)aDevice);
+    zoLog(kzoLog_Info, kLogModule, "Device removed: %s, (ID=%p)\n", aDevice->toString().c_str(), (void*)aDevice);
     mContext->Lock();
     aDevice->clearEngineHandle();
     mContext->Unlock();
@@ -616,7 +616,7 @@ void UPnPStack::removeRemainingDevices()
 void UPnPStack::searchDevices()
 {
     if (!isRunning()) {
-        zoLog(1, kLogModule, "searchDevices cannot be called while the stack is not running\n");
+        zoLog(kzoLog_Error, kLogModule, "searchDevices cannot be called while the stack is not running\n");
         return;
     }
     new CmdSearchDevices(this);
@@ -644,7 +644,7 @@ void UPnPStack::performCommand(UPnPCommand* aCommand)
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
-        commandFailed(aCommand, aCommand->mfRemoveInProgress ? -7 : -3);
+        commandFailed(aCommand, aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
     } else {
         doPerformCommand(aCommand, false);
     }
@@ -657,7 +657,7 @@ void UPnPStack::executeCommand(UPnPCommand* aCommand)
     if (mfRunning.load())
         doPerformCommand(aCommand, false);
     else
-        commandFailed(aCommand, -3);
+        commandFailed(aCommand, kOndexStatus_StackNotRunning);
 }
 
 void UPnPStack::commandFailed(UPnPCommand* aCommand, int aError)
@@ -669,7 +669,7 @@ void UPnPStack::commandFailed(UPnPCommand* aCommand, int aError)
 
 bool UPnPStack::doPerformCommand(UPnPCommand* aCommand, bool aToOthers)
 {
-    zoLog(4, kLogModule, "Executing command '%s' (uniqueID = %lu)\n", aCommand->GetName(),
+    zoLog(kzoLog_Debug, kLogModule, "Executing command '%s' (uniqueID = %lu)\n", aCommand->GetName(),
           (unsigned long)aCommand->mUniqueID);
     for (size_t i = 0; i < mModules.size(); ++i) {
         UPnPControlPointModule* module = mModules[i];
@@ -690,9 +690,9 @@ void UPnPStack::deviceRemoveCommands(UPnPDeviceBase*)
         UPnPCommand* command = *it;
         if (command->mDeviceHandle != nullptr || command->mfCompleted)
             continue;
-        zoLog(4, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n", command->GetName(),
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n", command->GetName(),
               (unsigned long)command->mUniqueID);
-        command->SetCompletionError(-7);
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
 }
@@ -718,7 +718,7 @@ unsigned long UPnPStack::newCommandCallback(void* aUser, long aCommandID, void* 
             return command != nullptr ? command->mUniqueID : 0;
     }
     // An event of a service whose module the host did not add.
-    zoLog(1, kLogModule, "No module makes command 0x%lX: event dropped\n", (unsigned long)aCommandID);
+    zoLog(kzoLog_Error, kLogModule, "No module makes command 0x%lX: event dropped\n", (unsigned long)aCommandID);
     return 0;
 }
 
@@ -770,18 +770,18 @@ UPnPCommand* UPnPStack::getCommandToHandle()
             ++it;
             continue;
         }
-        zoLog(4, kLogModule, "Completed command '%s' (uniqueID = %lu)\n", command->GetName(),
+        zoLog(kzoLog_Debug, kLogModule, "Completed command '%s' (uniqueID = %lu)\n", command->GetName(),
               (unsigned long)command->mUniqueID);
         mContext->Unlock();
         CommandCompleted(command);
         mContext->Lock();
         if (command->mfNotify) {
-            zoLog(4, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
+            zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
                   (unsigned long)command->mUniqueID, (int)command->mError);
             mContext->Unlock();
             return command;
         }
-        zoLog(4, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
+        zoLog(kzoLog_Debug, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
               (unsigned long)command->mUniqueID, (int)command->mError);
         mContext->Unlock();
         command->handled();

@@ -46,7 +46,7 @@ bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aComma
     const char* name = GetCommandName(aCommand);
     if (name == nullptr)
         name = "Unknown";
-    zoLog(4, kLogModule, "Performing stack command '%s' (uniqueID = %lu)\n", name,
+    zoLog(kzoLog_Debug, kLogModule, "Performing stack command '%s' (uniqueID = %lu)\n", name,
           (unsigned long)aCommand->mUniqueID);
     OndexContext* context = aStack->GetOndexContext();
     switch (aCommand->mCommandID) {
@@ -54,17 +54,17 @@ bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aComma
     case kEvtIPAddressChanged_ID:
         if (aStack->isRunning()) {
             PerformStackCommand(aStack, aCommand);
-            context->SetCommandCompletedNoDevice(aCommand, 0, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
         } else {
-            zoLog(1, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
+            zoLog(kzoLog_Error, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
                   name, (unsigned long)aCommand->mUniqueID);
-            context->SetCommandCompletedNoDevice(aCommand, -8, false);
+            context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_StackEventNotRunning, false);
         }
         return true;
     default:
-        zoLog(1, kLogModule, "Unknown stack command to perform: command ID = %p\n",
+        zoLog(kzoLog_Error, kLogModule, "Unknown stack command to perform: command ID = %p\n",
               (void*)(uintptr_t)aCommand->mCommandID);
-        context->SetCommandCompletedNoDevice(aCommand, -4, false);
+        context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_NoSuchService, false);
         return true;
     }
 }
@@ -83,5 +83,5 @@ const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand* aCommand)
 
 int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand*, UPnPCommandCompletedAction*)
 {
-    return 0;
+    return kUPnPCompletion_Passed;
 }

@@ -12,27 +12,27 @@
 TEST(zoLog, ProducesOnlyRecordsBelowTheGlobalLevel)
 {
     LogCapture capture(3);
-    zoLog(1, 5, "one %d\n", 1);
-    zoLog(2, 5, "two\n");
-    zoLog(3, 5, "three\n");
-    zoLog(4, 5, "four\n");
+    zoLog(kzoLog_Error, 5, "one %d\n", 1);
+    zoLog(kzoLog_Warning, 5, "two\n");
+    zoLog(kzoLog_Info, 5, "three\n");
+    zoLog(kzoLog_Debug, 5, "four\n");
     auto records = capture.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].text, "one 1\n");
     EXPECT_EQ(records[0].level, 1);
     EXPECT_EQ(records[0].module, 5);
     EXPECT_EQ(records[1].text, "two\n");
-    EXPECT_TRUE(zoLog_WillLog(2, 5));
-    EXPECT_FALSE(zoLog_WillLog(3, 5));
+    EXPECT_TRUE(zoLog_WillLog(kzoLog_Warning, 5));
+    EXPECT_FALSE(zoLog_WillLog(kzoLog_Info, 5));
 }
 
 TEST(zoLog, NullTextsAndLongRecords)
 {
     LogCapture capture;
     const char* volatile none = nullptr;
-    zoLog(1, 0, "name '%s'\n", none);
+    zoLog(kzoLog_Error, 0, "name '%s'\n", none);
     std::string big(2000, 'x');
-    zoLog(1, 0, "%s\n", big.c_str());
+    zoLog(kzoLog_Error, 0, "%s\n", big.c_str());
     auto records = capture.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NE(records[0].text.find("name '"), std::string::npos);
@@ -46,7 +46,7 @@ TEST(zoLog, RecordsFromManyThreadsAreNotLost)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
             for (int i = 0; i < 500; ++i)
-                zoLog(1, 0, "thread record %d\n", i);
+                zoLog(kzoLog_Error, 0, "thread record %d\n", i);
         });
     for (auto& t : threads)
         t.join();

@@ -123,7 +123,7 @@ TEST(GenericCPDevice, RemoveServiceFromDevice)
 TEST(GenericCPDevice, GetDeviceAtUDNAnswersOnlyPublishedDevicesWithAReference)
 {
     BareControlPoint cp;
-    ILibHashTree* table = static_cast<ILibHashTree*>(cp.Get()->mDeviceTable);
+    ILibHashTree* table = cp.Get()->mDeviceTable;
     UPnPDevice* d = NewDevice(cp.Get(), "udn-1");
     GenericCP_AddRef(d);
     ILibAddEntry(table, "udn-1", 5, d);
@@ -153,7 +153,7 @@ TEST(GenericCPDevice, GetDeviceAtUDNAnswersOnlyPublishedDevicesWithAReference)
 TEST(GenericCPDevice, DumpCutsLongKeys)
 {
     BareControlPoint cp;
-    ILibHashTree* table = static_cast<ILibHashTree*>(cp.Get()->mDeviceTable);
+    ILibHashTree* table = cp.Get()->mDeviceTable;
     std::string key = "http://" + std::string(150, 'k');
     ILibAddEntry(table, key.data(), (int)key.size(), nullptr);
     LogCapture capture;

@@ -143,7 +143,7 @@ TEST(GenericCPDiscovery, FetchIsGivenUpAfterItsRetries)
     cp.Advertise("u-gone", device.Url("/desc.xml"));
     ASSERT_TRUE(device.WaitForRequests(2));
     ASSERT_TRUE(cp.Runner().WaitFor([&] {
-        return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) == 0;
+        return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0;
     }));
     EXPECT_EQ(cp.DeviceTableCount(), 0);
     EXPECT_TRUE(cp.Added().empty());
@@ -228,7 +228,7 @@ TEST(GenericCPDiscovery, ServiceDescriptionAnswers)
             GenericCP_Release(d);
         } else {
             ASSERT_TRUE(cp.Runner().WaitFor([&] {
-                return ILibHasEntry(static_cast<ILibHashTree*>(cp.CP()->mDeviceTable), udn.c_str(),
+                return ILibHasEntry(cp.CP()->mDeviceTable, udn.c_str(),
                                              (int)udn.size()) == 0 &&
                        GenericCP_DeviceTracker_Count(cp.CP()->mTracker) == (int)announced;
             }));
@@ -385,7 +385,7 @@ TEST(GenericCPDiscovery, ByeByeWhileServiceDescriptionsAreFetchedRemovesSilently
     cp.Advertise(kServerUDN, device.Url("/rootDesc.xml"));
     ASSERT_TRUE(device.WaitForRequests(2));
     ASSERT_TRUE(cp.Runner().WaitFor([&] {
-        return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) == 0;
+        return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0;
     }));
     cp.ByeBye(kServerUDN);
     // No callback and no stored reason; every request's reference is gone.

@@ -150,7 +150,7 @@ TEST(GenericCPEvents, NotifyAnswers)
     EXPECT_EQ(sender.Notify(cp.EventPort(), "/evt", "uuid:abc", huge), 400);
     // The two accepted ones wait for their SID.
     long queued = 0;
-    cp.Runner().Run([&] { queued = ILibLinkedList_GetCount(static_cast<ILibLinkedList*>(cp.CP()->mEarlyEvents)); });
+    cp.Runner().Run([&] { queued = ILibLinkedList_GetCount(cp.CP()->mEarlyEvents); });
     EXPECT_EQ(queued, 2);
 }
 
@@ -277,7 +277,7 @@ TEST(GenericCPEvents, RefusedRenewalRemovesTheDeviceWithReasonSix)
     int sids = -1;
     s.mCP.Runner().Run([&] {
         tied = s.mRecord->mReferenceTiedToEvents;
-        sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable));
+        sids = ILibHashTree_GetCount(s.mCP.CP()->mSIDTable);
     });
     EXPECT_EQ(tied, 0);
     EXPECT_EQ(sids, 0);
@@ -325,7 +325,7 @@ TEST(GenericCPEvents, FailedUnsubscribeDuringRenewalLeavesNoStaleSID)
     ASSERT_TRUE(s.mCP.Runner().WaitFor([&] { return cds->mSubscriptionState == kGenericCP_Subscription_None; }));
     auto sids = [&] {
         int count = -1;
-        s.mCP.Runner().Run([&] { count = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable)); });
+        s.mCP.Runner().Run([&] { count = ILibHashTree_GetCount(s.mCP.CP()->mSIDTable); });
         return count;
     };
     EXPECT_EQ(sids(), 0);
@@ -364,7 +364,7 @@ TEST(GenericCPEvents, OldEarlyEventsAreDroppedByAnyLaterAnswer)
     ASSERT_TRUE(s.WaitSeen(1));
     std::vector<std::string> left;
     s.mCP.Runner().Run([&] {
-        ILibLinkedList* list = static_cast<ILibLinkedList*>(s.mCP.CP()->mEarlyEvents);
+        ILibLinkedList* list = s.mCP.CP()->mEarlyEvents;
         for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(list); n != nullptr; n = ILibLinkedList_GetNextNode(n))
             left.push_back(static_cast<CPEventData*>(ILibLinkedList_GetDataFromNode(n))->mSID);
     });
@@ -382,7 +382,7 @@ TEST(GenericCPEvents, EarlyEventQueueIsBounded)
         std::string big(kGenericCP_MaxEarlyEventBytes / 2 + 1, 'b');
         GenericCP_QueueEarlyEvent(cp.CP(), CPEventData_New(cp.CP(), "uuid:big1", big.data(), (unsigned)big.size()));
         GenericCP_QueueEarlyEvent(cp.CP(), CPEventData_New(cp.CP(), "uuid:big2", big.data(), (unsigned)big.size()));
-        count = ILibLinkedList_GetCount(static_cast<ILibLinkedList*>(cp.CP()->mEarlyEvents));
+        count = ILibLinkedList_GetCount(cp.CP()->mEarlyEvents);
     });
     EXPECT_LE(count, (long)kGenericCP_MaxEarlyEvents);
     EXPECT_GE(count, 1);
@@ -406,7 +406,7 @@ TEST(GenericCPEvents, RemovalDropsEveryEventReferenceOnceAndLaterUnsubscribeIsHa
     EXPECT_EQ(s.mRecord->mReferenceTiedToEvents, 0);
     EXPECT_STREQ(cds->mSID, "uuid:a");
     int sids = -1;
-    s.mCP.Runner().Run([&] { sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable)); });
+    s.mCP.Runner().Run([&] { sids = ILibHashTree_GetCount(s.mCP.CP()->mSIDTable); });
     EXPECT_EQ(sids, 0);
     GenericCP_UnSubscribeUPnPEvents(cds, &OnSubscribed, const_cast<char*>("late"));
     ASSERT_TRUE(s.WaitSeen(3));
@@ -436,7 +436,7 @@ TEST(GenericCPEvents, RemovingASubscribedServiceLeavesNoSIDOrRenewalBehind)
     int sids = -1;
     s.mCP.Runner().Run([&] {
         GenericCP_RemoveServiceFromDevice(s.mRecord, cds);
-        sids = ILibHashTree_GetCount(static_cast<ILibHashTree*>(s.mCP.CP()->mSIDTable));
+        sids = ILibHashTree_GetCount(s.mCP.CP()->mSIDTable);
     });
     EXPECT_EQ(sids, 0);
     // Neither the renewal time nor a notification reaches the freed service.
@@ -461,7 +461,7 @@ TEST(GenericCPEvents, NotifyForARemovedDeviceIsAnsweredButNotDispatched)
     EXPECT_EQ(s.Notify("uuid:removed", FakeDevice::PropertySet("SystemUpdateID", "9")), 200);
     long queued = 0;
     s.mCP.Runner().Run(
-        [&] { queued = ILibLinkedList_GetCount(static_cast<ILibLinkedList*>(s.mCP.CP()->mEarlyEvents)); });
+        [&] { queued = ILibLinkedList_GetCount(s.mCP.CP()->mEarlyEvents); });
     EXPECT_EQ(queued, 1);
     EXPECT_EQ(Seen().size(), 1u);
 }
