@@ -12,7 +12,10 @@ The script is a JSON object:
    "answers": [A, ...],          answers given in order, one per request
    "routes": {"/path": A, ...},  answers by exact request target (reusable)
    "default": A}                 when none of these matches (else 404)
-Precedence: connections, routes, answers, default.
+Precedence: connections, routes, answers, default. A program that embeds the
+peer may put a callable under "select": select(target, fields) is asked
+first and returns an answer or None (fields: the request's header fields,
+lower-case names).
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
   body (text) or body_repeat ([text, count]),
@@ -46,7 +49,11 @@ def load_script(path):
         return json.load(f)
 
 
-def choose(script, target, conn_no, request_no):
+def choose(script, target, conn_no, request_no, fields=None):
+    if "select" in script:
+        a = script["select"](target, fields or {})
+        if a is not None:
+            return a
     per_conn = script.get("connections", [])
     if conn_no - 1 < len(per_conn) and request_no < len(per_conn[conn_no - 1]):
         return per_conn[conn_no - 1][request_no]
@@ -161,7 +168,7 @@ def serve(sock, script, record_path):
                 if ":" in line:
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
-            a = choose(script, target, conn_no, request_no)
+            a = choose(script, target, conn_no, request_no, fields)
             request_no += 1
             raw = head
             if a.get("answer_before_body"):

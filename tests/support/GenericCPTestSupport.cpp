@@ -79,6 +79,8 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     init.mControlPoint.mfNoNoSSDP = aOptions.mNoManual ? 1 : 0;
     init.mWebClient.retries = aOptions.mRetries;
     init.mWebClient.descriptionTimeout = aOptions.mTimeout;
+    init.mWebClient.answerTimeoutSeconds = aOptions.mAnswerTimeout;
+    init.mWebClient.maxActionBodyBytes = aOptions.mMaxActionBody;
     static const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
     init.mWebServer.bindAddressCount = 1;
     init.mWebServer.bindAddresses = &kLoopback;
