@@ -452,6 +452,15 @@ bool sDeliverPartial(Client* c, Request* r, Connection* conn)
 // The complete answer of the current request. Keeps or closes the connection.
 void sComplete(Client* c, Request* r, Connection* conn)
 {
+    size_t bodyLength = 0;
+    ILibHTTPParser_Body(conn->parser, &bodyLength);
+    // An answer that arrived whole is held to the same limit as one that came in parts.
+    if (bodyLength > r->maxBody) {
+        zoLog(kzoLog_Warning, kLogModule, "ILibWebClient: answer body over its limit (%lu bytes)\n",
+              (unsigned long)r->maxBody);
+        sFail(c, r, kILibError_TooLarge);
+        return;
+    }
     packetheader* h = ILibHTTPParser_Head(conn->parser);
     // A connection of the request's own serves nobody after it: close it.
     bool keep = sKeepAlive(h, conn->parser) && (!r->streamed || r->bodyEnded) && conn->out.empty() &&

@@ -105,6 +105,24 @@ TEST(OndexRUIServer, EmptyListingAndFaultAnswers)
     EXPECT_FALSE(seen->mfHasList);
 }
 
+TEST(OndexRUIServer, ListingBeyondTheActionBodyLimitLeavesNoList)
+{
+    std::string big = "<uilist>";
+    while (big.size() < 8192)
+        big += "<ui><uiID>x</uiID><name>n</name><protocol shortName=\"P\"><uri>http://h/</uri></protocol></ui>";
+    big += "</uilist>";
+    RUIServerHost host("{\"GetCompatibleUIs\": [{\"response\": {\"UIListing\": " + FakeDevice::Quote(Escape(big)) +
+                           "}}]}",
+                       false, "[WebClient]\nMaxActionBodyBytes=4096\n");
+    ASSERT_TRUE(host.Ok());
+    ASSERT_TRUE(host.Discover());
+    const RUISeen* seen = host.WaitFor(host.Server(false)->GetCompatibleUIs("", "*")->mUniqueID);
+    ASSERT_NE(nullptr, seen);
+    EXPECT_NE(0, seen->mError);
+    EXPECT_EQ("", seen->mText);
+    EXPECT_FALSE(seen->mfHasList);
+}
+
 TEST(OndexRUIServer, HostileFilterIsSentEscaped)
 {
     RUIServerHost host(Soap());
