@@ -435,8 +435,8 @@ void HookFillServiceDescription(UPnPHook* aUPnPHook, va_list* aArgs)
     // The client's user agent is that of the request being answered.
     packetheader* request = session != nullptr ? ILibWebServerSession_GetHeader(session) : nullptr;
     char* userAgent = request != nullptr ? ILibGetHeaderLine(request, "User-Agent", 10) : nullptr;
-    UPnPHook_FillServiceDescription(aUPnPHook, userAgent, templateText, templateLength, parts, partNames,
-                                    partLengths, answer, answerLength);
+    UPnPHook_FillServiceDescription(aUPnPHook, userAgent, templateText, templateLength, parts, partNames, partLengths,
+                                    answer, answerLength);
     zoFree(userAgent);
 }
 
@@ -475,7 +475,6 @@ const HookHandler kHookHandlers[kUPnPHook_Count] = {
 };
 
 } // namespace
-
 
 void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...)
 {

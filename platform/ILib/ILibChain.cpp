@@ -57,11 +57,11 @@ struct ILibChain_Watch {
 
 struct ILibBaseChain {
     std::mutex mMutex;
-    std::vector<ILibChain_Link*> mObjects;   // loop thread (or under mutex before start)
+    std::vector<ILibChain_Link*> mObjects;     // loop thread (or under mutex before start)
     std::vector<ILibChain_Link*> mPendingAdds; // under mutex
-    std::deque<Task> mTasks;                  // under mutex
-    bool mTasksClosed = false;                // under mutex
-    Phase mPhase = kPhase_Idle;               // under mutex
+    std::deque<Task> mTasks;                   // under mutex
+    bool mTasksClosed = false;                 // under mutex
+    Phase mPhase = kPhase_Idle;                // under mutex
     std::atomic<int> mStopRequested{0};
     std::atomic<bool> mStarted{false};
     std::thread::id mLoopThread;

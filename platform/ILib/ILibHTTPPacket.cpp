@@ -133,8 +133,7 @@ void ILibDestructPacket(packetheader* aPacket)
     zoFree(aPacket);
 }
 
-static void AppendField(packetheader* aPacket, const char* aName, int aNameLength, const char* aValue,
-                         int aValueLength)
+static void AppendField(packetheader* aPacket, const char* aName, int aNameLength, const char* aValue, int aValueLength)
 {
     packetheader_field_node* f =
         static_cast<packetheader_field_node*>(zoMallocZeroed(sizeof(packetheader_field_node)));
@@ -337,7 +336,7 @@ int ILibRequestHasConnectionClose(const packetheader* aPacket)
     if (aPacket == nullptr)
         return 0;
     return AnyToken(aPacket, "Connection",
-                     [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "close", 5); });
+                    [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "close", 5); });
 }
 
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)

@@ -59,7 +59,7 @@ struct ILibHTTPParser {
     ILibHTTPParser_Kind mKind;
     ILibHTTPParser_Limits mLimits;
     State mState = kHead;
-    std::string mLine;       // head bytes, or the current chunk-size / trailer line
+    std::string mLine; // head bytes, or the current chunk-size / trailer line
     size_t mTrailerBytes = 0;
     uint32_t mFieldCount = 0;
     packetheader* mHead = nullptr;
@@ -67,9 +67,9 @@ struct ILibHTTPParser {
     bool mHeadAnswer = false;
     ILibHTTPParser_Framing mFraming = ILibHTTPParser_NoBody;
     int64_t mContentLength = -1;
-    uint64_t mRemaining = 0;  // of the length body or the current chunk
+    uint64_t mRemaining = 0; // of the length body or the current chunk
     uint64_t mReceived = 0;
-    std::string mBody;        // unconsumed body bytes from bodyStart
+    std::string mBody; // unconsumed body bytes from bodyStart
     size_t mBodyStart = 0;
     int mError = ILibHTTPParser_Ok;
 };

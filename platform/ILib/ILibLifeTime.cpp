@@ -18,10 +18,7 @@ struct Timer {
     ILibLifeTime_Callback mCallback;
     ILibLifeTime_Callback mDestroy;
 
-    bool operator<(const Timer& aOther) const
-    {
-        return mDue != aOther.mDue ? mDue < aOther.mDue : mSeq < aOther.mSeq;
-    }
+    bool operator<(const Timer& aOther) const { return mDue != aOther.mDue ? mDue < aOther.mDue : mSeq < aOther.mSeq; }
 };
 
 struct Impl {

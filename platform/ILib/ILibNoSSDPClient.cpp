@@ -68,8 +68,8 @@ void Announce(ManualDevice* aDevice)
         if (aDevice->mfRemoved)
             return;
     }
-    zoLog(kzoLog_Debug, kLogModule, "No-SSDP client %s: reporting %s at %s\n", client->mID.c_str(), aDevice->mUDN.c_str(),
-          aDevice->mLocation.c_str());
+    zoLog(kzoLog_Debug, kLogModule, "No-SSDP client %s: reporting %s at %s\n", client->mID.c_str(),
+          aDevice->mUDN.c_str(), aDevice->mLocation.c_str());
     client->mSink(client, aDevice->mUDN.c_str(), 1, aDevice->mLocation.c_str(), (int)client->mMaxAge,
                   ILibSSDP_KindNotify, client->mUser);
     ILibLifeTime_Remove(client->mLifeTime, aDevice);
@@ -152,8 +152,8 @@ int ILibNoSSDPClient_AddDevice(void* aClient, const char* aUDN, const char* aLoc
         return -1;
     const char* udn = StripUUID(aUDN);
     if (!IsCleanToken(udn) || !ILibSSDPMessage_IsUsableLocation(aLocation) || !IsCleanToken(aDeviceType)) {
-        zoLog(kzoLog_Warning, kLogModule, "No-SSDP client %s: refusing manual device '%s' at '%s'\n", client->mID.c_str(),
-              aUDN != nullptr ? aUDN : "", aLocation != nullptr ? aLocation : "");
+        zoLog(kzoLog_Warning, kLogModule, "No-SSDP client %s: refusing manual device '%s' at '%s'\n",
+              client->mID.c_str(), aUDN != nullptr ? aUDN : "", aLocation != nullptr ? aLocation : "");
         return -1;
     }
     if (!ILibSSDPMessage_MatchesTarget(aDeviceType, client->mTarget.c_str()))

@@ -6,8 +6,8 @@
 #define ILibSOAP_EncodingStyleURI "http://schemas.xmlsoap.org/soap/encoding/"
 #define ILibSOAP_EnvelopeNamespaceURI "http://schemas.xmlsoap.org/soap/envelope/"
 // Body head up to the "<u:" that the action element continues.
-#define ILibSOAP_EnvelopeHead                                                                        \
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope s:encodingStyle=\"" ILibSOAP_EncodingStyleURI \
+#define ILibSOAP_EnvelopeHead                                                                                          \
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope s:encodingStyle=\"" ILibSOAP_EncodingStyleURI               \
     "\" xmlns:s=\"" ILibSOAP_EnvelopeNamespaceURI "\"><s:Body><u:"
 // Closes the action element, the body and the envelope.
 #define ILibSOAP_EnvelopeTail "></s:Body></s:Envelope>"

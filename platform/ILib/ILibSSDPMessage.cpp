@@ -113,8 +113,8 @@ bool ExtractUDN(const char* aUSN, char* aOut)
 
 bool IsHostChar(char aChar)
 {
-    return (aChar >= 'a' && aChar <= 'z') || (aChar >= 'A' && aChar <= 'Z') || IsDigit(aChar) || aChar == '.' || aChar == '-' ||
-           aChar == '_';
+    return (aChar >= 'a' && aChar <= 'z') || (aChar >= 'A' && aChar <= 'Z') || IsDigit(aChar) || aChar == '.' ||
+           aChar == '-' || aChar == '_';
 }
 
 // "http://host[:port][/path]" with a host of name characters, or a bracketed

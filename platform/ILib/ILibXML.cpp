@@ -21,8 +21,8 @@ const uint32_t kDocumentMagic = 0x584D4C44;  // "XMLD"
 // One block per document: this header, then the nodes.
 struct alignas(alignof(ILibXMLNode)) Document {
     uint32_t mMagic;
-    int mStatus;                    // 0 when the nesting is sound
-    void* mChunks;                  // further node blocks, each led by a link
+    int mStatus;   // 0 when the nesting is sound
+    void* mChunks; // further node blocks, each led by a link
 };
 
 // Link at the head of a further node block; as large as the header, so that
@@ -55,7 +55,8 @@ enum : unsigned char {
 
 struct CharTable {
     unsigned char mFlags[256];
-    constexpr CharTable() : mFlags()
+    constexpr CharTable()
+        : mFlags()
     {
         const char spaces[] = {' ', '\t', '\r', '\n'};
         for (char c : spaces)

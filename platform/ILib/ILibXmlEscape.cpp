@@ -8,13 +8,14 @@ namespace {
 // Extra bytes of the escaped form of each byte (0 for bytes kept as they are).
 struct EscapeTable {
     unsigned char mExtra[256];
-    constexpr EscapeTable() : mExtra()
+    constexpr EscapeTable()
+        : mExtra()
     {
-        mExtra[static_cast<unsigned char>('&')] = 4;   // &amp;
-        mExtra[static_cast<unsigned char>('<')] = 3;   // &lt;
-        mExtra[static_cast<unsigned char>('>')] = 3;   // &gt;
-        mExtra[static_cast<unsigned char>('"')] = 5;   // &quot;
-        mExtra[static_cast<unsigned char>('\'')] = 5;  // &apos;
+        mExtra[static_cast<unsigned char>('&')] = 4;  // &amp;
+        mExtra[static_cast<unsigned char>('<')] = 3;  // &lt;
+        mExtra[static_cast<unsigned char>('>')] = 3;  // &gt;
+        mExtra[static_cast<unsigned char>('"')] = 5;  // &quot;
+        mExtra[static_cast<unsigned char>('\'')] = 5; // &apos;
     }
 };
 constexpr EscapeTable kEscape;

@@ -124,17 +124,24 @@ void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile
         return;
     memset(aConfig, 0, sizeof(*aConfig));
     const uint32_t kMax = 0xFFFFFFFFu;
-    aConfig->connectTimeoutMs = GetUInt32(aConfigFile, aSection, "ConnectTimeout", ILibWebClient_DefaultConnectTimeoutMs, 1, kMax);
-    aConfig->answerTimeoutSeconds = GetUInt32(aConfigFile, aSection, "AnswerTimeout", ILibWebClient_DefaultAnswerTimeoutSeconds, 1, kMax);
-    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", ILibWebClient_DefaultIdleTimeoutMs, 1, kMax);
+    aConfig->connectTimeoutMs =
+        GetUInt32(aConfigFile, aSection, "ConnectTimeout", ILibWebClient_DefaultConnectTimeoutMs, 1, kMax);
+    aConfig->answerTimeoutSeconds =
+        GetUInt32(aConfigFile, aSection, "AnswerTimeout", ILibWebClient_DefaultAnswerTimeoutSeconds, 1, kMax);
+    aConfig->idleTimeoutMs =
+        GetUInt32(aConfigFile, aSection, "IdleTimeout", ILibWebClient_DefaultIdleTimeoutMs, 1, kMax);
     aConfig->retries = GetUInt32(aConfigFile, aSection, "Retries", ILibWebClient_DefaultRetries, 0, 10);
-    aConfig->descriptionTimeout = GetUInt32(aConfigFile, aSection, "DescriptionTimeout", ILibWebClient_DefaultDescriptionTimeoutSeconds, 1, 3600);
-    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", ILibHTTP_DefaultMaxHeaderBytes, 1024, kMax);
-    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", ILibHTTP_DefaultMaxHeaderCount, 8, kMax);
+    aConfig->descriptionTimeout =
+        GetUInt32(aConfigFile, aSection, "DescriptionTimeout", ILibWebClient_DefaultDescriptionTimeoutSeconds, 1, 3600);
+    aConfig->maxHeaderBytes =
+        GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", ILibHTTP_DefaultMaxHeaderBytes, 1024, kMax);
+    aConfig->maxHeaderCount =
+        GetUInt32(aConfigFile, aSection, "MaxHeaderCount", ILibHTTP_DefaultMaxHeaderCount, 8, kMax);
     aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", ILibHTTP_DefaultMaxBodyBytes, 1024, kMax);
     aConfig->maxActionBodyBytes =
         GetUInt32(aConfigFile, aSection, "MaxActionBodyBytes", aConfig->maxBodyBytes, 1024, kMax);
-    aConfig->maxConnections = GetUInt32(aConfigFile, aSection, "MaxConnections", ILibWebClient_DefaultMaxConnections, 1, kMax);
+    aConfig->maxConnections =
+        GetUInt32(aConfigFile, aSection, "MaxConnections", ILibWebClient_DefaultMaxConnections, 1, kMax);
     aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
     aConfig->userAgent = nullptr;
     aConfig->socketPolicy = aPolicy;
@@ -159,12 +166,17 @@ void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile
     }
     aConfig->socketPolicy = aPolicy;
     aConfig->maxSessions = GetUInt32(aConfigFile, aSection, "MaxSessions", ILibWebServer_DefaultMaxSessions, 1, kMax);
-    aConfig->maxSessionsPerPeer = GetUInt32(aConfigFile, aSection, "MaxSessionsPerPeer", ILibWebServer_DefaultMaxSessionsPerPeer, 1, kMax);
-    aConfig->maxHeaderBytes = GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", ILibHTTP_DefaultMaxHeaderBytes, 1024, kMax);
-    aConfig->maxHeaderCount = GetUInt32(aConfigFile, aSection, "MaxHeaderCount", ILibHTTP_DefaultMaxHeaderCount, 8, kMax);
+    aConfig->maxSessionsPerPeer =
+        GetUInt32(aConfigFile, aSection, "MaxSessionsPerPeer", ILibWebServer_DefaultMaxSessionsPerPeer, 1, kMax);
+    aConfig->maxHeaderBytes =
+        GetUInt32(aConfigFile, aSection, "MaxHeaderBytes", ILibHTTP_DefaultMaxHeaderBytes, 1024, kMax);
+    aConfig->maxHeaderCount =
+        GetUInt32(aConfigFile, aSection, "MaxHeaderCount", ILibHTTP_DefaultMaxHeaderCount, 8, kMax);
     aConfig->maxBodyBytes = GetUInt32(aConfigFile, aSection, "MaxBodyBytes", ILibHTTP_DefaultMaxBodyBytes, 1024, kMax);
-    aConfig->headTimeoutMs = GetUInt32(aConfigFile, aSection, "HeadTimeout", ILibWebServer_DefaultHeadTimeoutMs, 1, kMax);
-    aConfig->idleTimeoutMs = GetUInt32(aConfigFile, aSection, "IdleTimeout", ILibWebServer_DefaultIdleTimeoutMs, 1, kMax);
+    aConfig->headTimeoutMs =
+        GetUInt32(aConfigFile, aSection, "HeadTimeout", ILibWebServer_DefaultHeadTimeoutMs, 1, kMax);
+    aConfig->idleTimeoutMs =
+        GetUInt32(aConfigFile, aSection, "IdleTimeout", ILibWebServer_DefaultIdleTimeoutMs, 1, kMax);
     aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
     const char* name = GetString(aConfigFile, aSection, "ServerName", kDefaultUserAgent);
     if (name[0] == '\0' || !IsHeaderSafe(name))

@@ -186,7 +186,8 @@ int zoSocketGetAddressInfo_Debug(const char* aName, uint32_t* aAddress, const ch
             rc = -1;
     }
     if (rc != 0) {
-        zoLog(kzoLog_Warning, kLogModule, "%s: cannot resolve '%s'\n", aCaller != nullptr ? aCaller : "zoSocket", aName);
+        zoLog(kzoLog_Warning, kLogModule, "%s: cannot resolve '%s'\n", aCaller != nullptr ? aCaller : "zoSocket",
+              aName);
         return -1;
     }
     *aAddress = address;

@@ -10,6 +10,7 @@
 #include "platform/zo/zoPrintf.h"
 #include "platform/zoLog/zoMemory.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -126,8 +127,9 @@ char* BodyFromTexts(const CPInvokeAction* aAction, const char* aTypeNoVersion, c
     return body;
 }
 
-void CallBack(const CPInvokeAction* aAction, CPInvokeDispatch aDispatch, CPInvokeCallback aCallback,
-              UPnPService* aService, int aError, void* aUser, const CPInvokeValue* aValues)
+// Calls the typed callback; any error gives zero out-values.
+void CallBack(CPInvokeDispatch aDispatch, CPInvokeCallback aCallback, UPnPService* aService, int aError, void* aUser,
+              const CPInvokeValue* aValues)
 {
     if (aCallback == nullptr)
         return;
@@ -136,7 +138,6 @@ void CallBack(const CPInvokeAction* aAction, CPInvokeDispatch aDispatch, CPInvok
         memset(zero, 0, sizeof zero);
         aValues = zero;
     }
-    (void)aAction;
     aDispatch(aCallback, aService, aError, aUser, aValues);
 }
 
@@ -189,7 +190,7 @@ void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvok
                    CPInvokeCallback aCallback, void* aUser, const CPInvokeValue* aIn)
 {
     if (GenericCP_ValidateServiceAction(aService, aAction->mName) != 0) {
-        CallBack(aAction, aDispatch, aCallback, aService, kOndexStatus_NoSuchService, aUser, nullptr);
+        CallBack(aDispatch, aCallback, aService, kOndexStatus_NoSuchService, aUser, nullptr);
         return;
     }
     UPnPDevice* device = aService->mDevice;
@@ -202,9 +203,9 @@ void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvok
     unsigned short port = 0;
     size_t headerLength = 0;
     bool queued = false;
-    if (ILibParseUri(aService->mControlURL, &host, &port, &path) == 0) {
+    if (bodyLength < (size_t)INT_MAX && ILibParseUri(aService->mControlURL, &host, &port, &path) == 0) {
         char* header = CPInvoke_BuildHeader(aAction, aService->mServiceTypeNoVersion, path, host, port,
-                                      device->mCP->mUserAgent, bodyLength, &headerLength);
+                                            device->mCP->mUserAgent, bodyLength, &headerLength);
         CPInvokeState* state = static_cast<CPInvokeState*>(zoMallocZeroed(sizeof(CPInvokeState)));
         state->mCallback = aCallback;
         state->mUser = aUser;
@@ -222,7 +223,7 @@ void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvok
     zoFree(path);
     if (!queued) {
         GenericCP_Release(device);
-        CallBack(aAction, aDispatch, aCallback, aService, kOndexStatus_NoAnswer, aUser, nullptr);
+        CallBack(aDispatch, aCallback, aService, kOndexStatus_NoAnswer, aUser, nullptr);
     }
 }
 
@@ -335,7 +336,7 @@ void CPInvoke_ResponseSink(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         } else if (action->mOutCount > 0) {
             error = CPInvoke_ReadAnswer(action, body, length, values);
         }
-        CallBack(action, state->mDispatch, state->mCallback, service, error, state->mUser, values);
+        CallBack(state->mDispatch, state->mCallback, service, error, state->mUser, values);
         CPInvoke_FreeValues(action, values);
     }
     GenericCP_Release(device);

@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_AVTRANSPORT_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_AVTRANSPORT_H
 
-// SOAP invokers of AVTransport: a media renderer's transport: play, pause, stop, seek, URIs, play modes, positions.
+// SOAP invokers of AVTransport, a media renderer's transport: play, pause, stop, seek, URIs, play modes, positions.
 // Service type "urn:schemas-upnp-org:service:AVTransport:1" (version 1 or higher), queue class 4.
 // Callbacks, threads and errors: see CPInvoke.h.
 

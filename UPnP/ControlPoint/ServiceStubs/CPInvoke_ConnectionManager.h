@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_CONNECTIONMANAGER_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_CONNECTIONMANAGER_H
 
-// SOAP invokers of ConnectionManager: the protocol information and connections of a renderer or a media server.
+// SOAP invokers of ConnectionManager, the protocol information and connections of a renderer or a media server.
 // Service type "urn:schemas-upnp-org:service:ConnectionManager:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

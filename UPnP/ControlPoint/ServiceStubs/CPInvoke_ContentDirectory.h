@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_CONTENTDIRECTORY_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_CONTENTDIRECTORY_H
 
-// SOAP invokers of ContentDirectory: a media server's content: browse, search, queries, capabilities, objects.
+// SOAP invokers of ContentDirectory, a media server's content: browse, search, queries, capabilities, objects.
 // Service type "urn:schemas-upnp-org:service:ContentDirectory:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 // GetSortCapabilitiesSpec is sent even when the SCPD does not list it.

@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_PRINTBASIC_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_PRINTBASIC_H
 
-// SOAP invokers of PrintBasic: a printer's basic print service.
+// SOAP invokers of PrintBasic, a printer's basic print service.
 // Service type "urn:schemas-upnp-org:service:PrintBasic:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_PRINTENHANCED_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_PRINTENHANCED_H
 
-// SOAP invokers of PrintEnhanced: a printer's enhanced print service.
+// SOAP invokers of PrintEnhanced, a printer's enhanced print service.
 // Service type "urn:schemas-upnp-org:service:PrintEnhanced:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_REMOTEUISERVER_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_REMOTEUISERVER_H
 
-// SOAP invokers of RemoteUIServer: a remote-UI server's UI listings and lifetimes.
+// SOAP invokers of RemoteUIServer, a remote-UI server's UI listings and lifetimes.
 // Service type "urn:schemas-upnp-org:service:RemoteUIServer:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_RENDERINGCONTROL_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_RENDERINGCONTROL_H
 
-// SOAP invokers of RenderingControl: a renderer's volume, mute and presets.
+// SOAP invokers of RenderingControl, a renderer's volume, mute and presets.
 // Service type "urn:schemas-upnp-org:service:RenderingControl:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

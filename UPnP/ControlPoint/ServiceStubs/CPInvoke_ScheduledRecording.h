@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_SCHEDULEDRECORDING_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_SCHEDULEDRECORDING_H
 
-// SOAP invokers of ScheduledRecording: the scheduled-recording service of media servers.
+// SOAP invokers of ScheduledRecording, the scheduled-recording service of media servers.
 // Service type "urn:schemas-upnp-org:service:ScheduledRecording:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

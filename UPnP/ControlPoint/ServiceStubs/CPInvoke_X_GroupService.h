@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_GROUPSERVICE_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_GROUPSERVICE_H
 
-// SOAP invokers of X_GroupService: the vendor renderer-group service.
+// SOAP invokers of X_GroupService, the vendor renderer-group service.
 // Service type "urn:schemas-zolt-com:service:X_GroupService:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 

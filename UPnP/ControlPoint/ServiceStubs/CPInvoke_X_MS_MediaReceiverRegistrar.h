@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_MS_MEDIARECEIVERREGISTRAR_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_MS_MEDIARECEIVERREGISTRAR_H
 
-// SOAP invokers of X_MS_MediaReceiverRegistrar: the media-receiver registrar of media servers.
+// SOAP invokers of X_MS_MediaReceiverRegistrar, the media-receiver registrar of media servers.
 // Service type "urn:microsoft.com:service:X_MS_MediaReceiverRegistrar:1" (version 1 or higher), queue class 0.
 // Callbacks, threads and errors: see CPInvoke.h.
 // RegisterDevice sends its message as Base64 text (not escaped); the answer's

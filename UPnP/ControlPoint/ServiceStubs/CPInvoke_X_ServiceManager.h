@@ -1,7 +1,7 @@
 #ifndef UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_SERVICEMANAGER_H
 #define UPNP_CONTROLPOINT_SERVICESTUBS_CPINVOKE_X_SERVICEMANAGER_H
 
-// SOAP invokers of X_ServiceManager: the vendor service manager of media servers: actions and properties of the
+// SOAP invokers of X_ServiceManager, the vendor service manager of media servers: actions and properties of the
 // services it manages. Service type "urn:schemas-zolt-com:service:X_ServiceManager:1" (version 1 or higher), queue
 // class 0. Callbacks, threads and errors: see CPInvoke.h.
 

@@ -191,8 +191,8 @@ UPnPCommand* OndexContext::GetEntryByUniqueID(unsigned long aUniqueID, unsigned 
         }
     }
     Unlock();
-    zoLog(kzoLog_Error, kLogModule, "Cannot find available entry for command with unique ID: %ld (an event will be lost)\n",
-          (long)aUniqueID);
+    zoLog(kzoLog_Error, kLogModule,
+          "Cannot find available entry for command with unique ID: %ld (an event will be lost)\n", (long)aUniqueID);
     return nullptr;
 }
 

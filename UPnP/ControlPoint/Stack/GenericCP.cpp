@@ -82,7 +82,8 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
             GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(value);
             if (state == nullptr)
                 continue;
-            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n", GenericCP_Text(state->mUDN));
+            zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Duplicate location: UDN=%s\n",
+                  GenericCP_Text(state->mUDN));
             for (ILibLinkedListNode* n = ILibLinkedList_GetNode_Head(state->mLocations); n != nullptr;
                  n = ILibLinkedList_GetNextNode(n)) {
                 GenericCP_Location* location = static_cast<GenericCP_Location*>(ILibLinkedList_GetDataFromNode(n));
@@ -96,7 +97,6 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
 }
 
 namespace {
-
 
 bool AddressKnown(GenericCP_CP* aCP, const uint32_t* aList, int aCount, const char* aText)
 {
@@ -236,7 +236,8 @@ void DestroyCP(void* aObject)
         // Only the table's reference should be left; one still held elsewhere
         // keeps the record for its holder, who releases it on a stopped stack.
         if (theDevice->mReferenceCount != 1)
-            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
+            zoLog(kzoLog_Warning, kGenericCP_LogModule,
+                  "Device '%s' still referenced (RC=%d) at control point end (Ptr=%p)\n",
                   GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount, (void*)theDevice);
         GenericCP_Release(theDevice);
     }

@@ -149,8 +149,8 @@ void ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBa
             GenericCP_CopyString(type, colon != nullptr ? (int)(colon - type) : (int)strlen(type));
         service->mNext = aDevice->mFirstService;
         aDevice->mFirstService = service;
-        zoLog(kzoLog_Debug, kGenericCP_LogModule, "ServiceType: '%s', SCPDURL: '%s', EventURL: '%s', ControlURL: '%s'\n", type,
-              scpd, event, control);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule,
+              "ServiceType: '%s', SCPDURL: '%s', EventURL: '%s', ControlURL: '%s'\n", type, scpd, event, control);
     }
     zoFree(type);
     zoFree(id);
@@ -343,8 +343,9 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
     if (aBody == nullptr || aBodyLength <= 0)
         return nullptr;
     if (aBodyLength > kGenericCP_MaxDocumentSize) {
-        zoLog(kzoLog_Warning, kGenericCP_LogModule, "Description too large (%d bytes) for device at %s (stopping discover)\n",
-              aBodyLength, GenericCP_Text(aLocationURL));
+        zoLog(kzoLog_Warning, kGenericCP_LogModule,
+              "Description too large (%d bytes) for device at %s (stopping discover)\n", aBodyLength,
+              GenericCP_Text(aLocationURL));
         return nullptr;
     }
     // The reader points into the buffer and texts are cut in place: work on a copy.
@@ -352,8 +353,8 @@ UPnPDevice* GenericCP_ParseDescription(GenericCP_CP* aCP, const char* aBody, int
     ILibXMLNode* nodes = ILibParseXML(buffer, 0, aBodyLength);
     if (nodes == nullptr || ILibProcessXMLNodeList(nodes) != 0) {
         if (nodes != nullptr)
-            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Description of device at %s is not well formed (stopping discover)\n",
-                  GenericCP_Text(aLocationURL));
+            zoLog(kzoLog_Warning, kGenericCP_LogModule,
+                  "Description of device at %s is not well formed (stopping discover)\n", GenericCP_Text(aLocationURL));
         ILibDestructXMLNodeList(nodes);
         zoFree(buffer);
         return nullptr;

@@ -24,8 +24,8 @@ void GenericCP_AddRef(UPnPDevice* aDevice)
     GenericCP_LockControlPoint(cp);
     int count = ++aDevice->mReferenceCount;
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "RC reached %d for '%s' (%s) (%s) (Ptr=%p)\n", count,
-          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
-          GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
+          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN), GenericCP_Text(aDevice->mLocationURL),
+          (void*)aDevice);
     GenericCP_UnlockControlPoint(cp);
 }
 
@@ -59,8 +59,8 @@ void GenericCP_ReleaseWhenStackStopped(UPnPDevice* aDevice)
     GENERICCP_CHECK_DEVICE(aDevice);
     zoAssertText(aDevice->mReferenceCount == 1, "aDevice->mReferenceCount == 1", kGenericCP_SourcePath, __LINE__);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Releasing on stopped stack '%s' (%s) (%s) (RC=%d) (Ptr=%p)\n",
-          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
-          GenericCP_Text(aDevice->mLocationURL), aDevice->mReferenceCount, (void*)aDevice);
+          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN), GenericCP_Text(aDevice->mLocationURL),
+          aDevice->mReferenceCount, (void*)aDevice);
     GenericCP_DestructDevice(aDevice, 0);
 }
 
@@ -159,11 +159,11 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
     }
     if (aDevice->mDestroyHook != nullptr)
         aDevice->mDestroyHook(aDevice);
-    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device '%s' (RC=%d) (RCEvents=%d)\n", GenericCP_Text(aDevice->mFriendlyName),
-          aDevice->mReferenceCount, aDevice->mReferenceTiedToEvents);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device '%s' (RC=%d) (RCEvents=%d)\n",
+          GenericCP_Text(aDevice->mFriendlyName), aDevice->mReferenceCount, aDevice->mReferenceTiedToEvents);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Device '%s' destructed (%s) (%s) (Ptr=%p)\n",
-          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN),
-          GenericCP_Text(aDevice->mLocationURL), (void*)aDevice);
+          GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN), GenericCP_Text(aDevice->mLocationURL),
+          (void*)aDevice);
     zoFree(aDevice->mIconData);
     UPnPGroupCapabilities_Delete(static_cast<UPnPGroupCapabilities*>(aDevice->mGroupCapabilities));
     aDevice->mGroupCapabilities = nullptr;
@@ -247,8 +247,8 @@ void GenericCP_DeviceTracker_Check(GenericCP_DeviceTracker* aTracker)
         std::lock_guard<std::mutex> lock(aTracker->mMutex);
         for (UPnPDevice* slot : aTracker->mSlots)
             if (slot != nullptr)
-                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device may be lost '%s' (%p)\n", GenericCP_Text(slot->mFriendlyName),
-                      (void*)slot);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Device may be lost '%s' (%p)\n",
+                      GenericCP_Text(slot->mFriendlyName), (void*)slot);
     }
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Check successful\n");
     delete aTracker;

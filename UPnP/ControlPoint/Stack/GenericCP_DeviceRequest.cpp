@@ -11,12 +11,12 @@
 // between the client and the caller's handler, so that the device's removal
 // can turn whatever answer comes later into one failure.
 struct GenericCP_DeviceRequest {
-    UPnPDevice* mDevice;                // a reference is held until the final call
+    UPnPDevice* mDevice; // a reference is held until the final call
     ILibWebClient_OnResponse mHandler;
     void* mUser1;
     void* mUser2;
-    ILibWebClient_RequestToken mToken;  // null until the client has it
-    int32_t mfCancelled;                // the device is being removed
+    ILibWebClient_RequestToken mToken; // null until the client has it
+    int32_t mfCancelled;               // the device is being removed
     // Until the request is handed to the client (queued from another thread):
     struct sockaddr_in mDestination;
     packetheader* mPacket;
@@ -41,8 +41,8 @@ void FreeUnsent(GenericCP_DeviceRequest* aRequest)
 }
 
 // The final call: the handler once, then the request's device reference goes.
-void Finish(GenericCP_DeviceRequest* aRequest, ILibWebClient_StateObject aSender, int aInterrupt,
-            packetheader* aHeader, char* aBody, int* aBegin, int aEnd, int* aPause)
+void Finish(GenericCP_DeviceRequest* aRequest, ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader,
+            char* aBody, int* aBegin, int aEnd, int* aPause)
 {
     UPnPDevice* device = aRequest->mDevice;
     if (device->mRequests != nullptr)
@@ -95,8 +95,8 @@ void Submit(GenericCP_DeviceRequest* aRequest)
     // The token is written before any call of the handler; a refusal may
     // report (and end the request) before these return.
     if (packet != nullptr)
-        ILibWebClient_PipelineRequestSafe(&aRequest->mToken, device->mCP->mHTTPClient, &aRequest->mDestination,
-                                          packet, &OnResponse, aRequest, nullptr, aRequest->mQOS);
+        ILibWebClient_PipelineRequestSafe(&aRequest->mToken, device->mCP->mHTTPClient, &aRequest->mDestination, packet,
+                                          &OnResponse, aRequest, nullptr, aRequest->mQOS);
     else
         ILibWebClient_PipelineRequestExSafeQOS(&aRequest->mToken, device->mCP->mHTTPClient, &aRequest->mDestination,
                                                header, aRequest->mHeaderLength, 0, body, aRequest->mBodyLength, 0,

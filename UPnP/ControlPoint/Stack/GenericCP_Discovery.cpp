@@ -16,9 +16,6 @@
 
 namespace {
 
-
-
-
 int Length(const char* aText)
 {
     return (int)strlen(aText);
@@ -163,8 +160,8 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
         if (empty)
             return;
     }
-    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host, (int)port,
-          path);
+    zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting adding device '%s', IP: %s, Port: %d, Path: %s\n", aUDN, host,
+          (int)port, path);
     packetheader* packet = GenericCP_BuildGetPacket(aCP, host, port, path, "GET");
     ILibHashTree_Lock(aCP->mProbingTable);
     aState->mCurrent = head;
@@ -173,9 +170,9 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
     aState->mRequestTag = kGenericCP_Tag_Request;
     aState->mRequest = nullptr;
     ILibAddEntry(aCP->mDeviceTable, aUDN, Length(aUDN), &aState->mRequestTag);
-    aState->mRequest = ILibWebClient_PipelineRequestSafeWithTO(
-        aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
-        aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
+    aState->mRequest =
+        ILibWebClient_PipelineRequestSafeWithTO(aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
+                                                aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
     zoFree(host);
     zoFree(path);
 }
@@ -223,7 +220,8 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             if (ILibLinkedList_GetCount(state->mLocations) >= kGenericCP_MaxLocations) {
                 // Further locations are not remembered; the ones kept are
                 // still tried and the device is still refreshed.
-                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN, aLocation);
+                zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many locations for device '%s', ignoring %s\n", aUDN,
+                      aLocation);
                 keep = false;
             } else {
                 GenericCP_Location* location =
@@ -263,7 +261,8 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
                 zoFree(device->mPendingLocation);
                 device->mPendingLocation = zoStrdup(aLocation);
                 ILibLifeTime_Remove(aCP->mLifeTimeMonitor, RelocationKey(device));
-                ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, RelocationKey(device), ILibSSDP_RelocationDelayMs, &RediscoverDevice, nullptr);
+                ILibLifeTime_AddEx(aCP->mLifeTimeMonitor, RelocationKey(device), ILibSSDP_RelocationDelayMs,
+                                   &RediscoverDevice, nullptr);
             }
         }
         if (sameLocation && (aKind == ILibSSDP_KindSearchResponse || aKind == ILibSSDP_KindNotify))
@@ -373,9 +372,10 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
             state->mCurrent = head;
             char* location = zoStrdup(head->mURL);
             ILibDeleteEntry(table, location, Length(location));
-            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n", udn,
-                  location);
-            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, ILibSSDP_KindSearchResponse, cp);
+            zoLog(kzoLog_Info, kGenericCP_LogModule, "Starting discovering device from duplicate UDN table (%s) (%s)\n",
+                  udn, location);
+            GenericCP_DiscoverySink(cp->mSSDPClient, udn, 1, location, (int)state->mMaxAge, ILibSSDP_KindSearchResponse,
+                                    cp);
             zoFree(location);
         }
         ILibHashTree_UnLock(cp->mProbingTable);

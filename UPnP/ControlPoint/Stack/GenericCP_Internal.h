@@ -168,9 +168,8 @@ packetheader* GenericCP_BuildGetPacket(GenericCP_CP* aCP, const char* aIP, unsig
 // given; a reference the caller took for it is the handler's to give back.
 // aQOS is the HTTP client's queue class. False when the host is not an IPv4
 // address: nothing is queued and the handler is not called.
-bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort,
-                                  packetheader* aPacket, ILibWebClient_OnResponse aHandler, void* aUser1,
-                                  void* aUser2, int aQOS = 0);
+bool GenericCP_QueueDeviceRequest(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, packetheader* aPacket,
+                                  ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2, int aQOS = 0);
 // The same for a ready head (ending with an empty line) and body, both
 // zoMalloc'd and taken (also when false is returned); the body may be null.
 bool GenericCP_QueueDeviceRequestEx(UPnPDevice* aDevice, const char* aHost, unsigned short aPort, char* aHeader,

@@ -12,16 +12,14 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     const char* name = GenericCP_Text(aDevice->mFriendlyName);
     if (GenericCP_DeviceIsBeingRemoved(aDevice)) {
         zoLog(kzoLog_Debug, kGenericCP_LogModule,
-              "Do not removing because remove is already in progress for device '%s' (Ptr=%p)\n", name,
-              (void*)aDevice);
+              "Do not removing because remove is already in progress for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
         return;
     }
     __atomic_store_n(&aDevice->mfRemoving, 1, __ATOMIC_RELEASE);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Starting device removal of '%s' (%s) (RC=%d) (Ptr=%p)\n", name,
           GenericCP_Text(aDevice->mUDN), aDevice->mReferenceCount, (void*)aDevice);
     zoLog(kzoLog_Debug, kGenericCP_LogModule,
-          "Adding a reference to keep device '%s' available during removal process (Ptr=%p)\n", name,
-          (void*)aDevice);
+          "Adding a reference to keep device '%s' available during removal process (Ptr=%p)\n", name, (void*)aDevice);
     GenericCP_AddRef(aDevice);
 
     ILibLifeTime_t* lifetime = aCP->mLifeTimeMonitor;
@@ -30,13 +28,14 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
 
     GenericCP_ForgetSubscriptions(aDevice);
     for (UPnPService* theService = aDevice->mFirstService; theService != nullptr; theService = theService->mNext) {
-        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
+        zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing pending requests for device '%s' (Ptr=%p)\n", name,
+              (void*)aDevice);
         zoAssertText(theService->mControlURL != NULL, "theService->mControlURL != NULL", kGenericCP_SourcePath,
                      __LINE__);
         ILibLifeTime_Remove(lifetime, theService);
         if (theService->mSID != nullptr && aCP->mSIDTable != nullptr) {
-            zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n", theService->mSID, name,
-                  (void*)aDevice);
+            zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing SID %s for device '%s' (Ptr=%p)\n",
+                  theService->mSID, name, (void*)aDevice);
             ILibHashTree* sids = aCP->mSIDTable;
             if (ILibGetEntry(sids, theService->mSID, (int)strlen(theService->mSID)) == theService)
                 ILibDeleteEntry(sids, theService->mSID, (int)strlen(theService->mSID));
@@ -78,15 +77,15 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
                  __LINE__);
     int tied = aDevice->mReferenceTiedToEvents;
     aDevice->mReferenceTiedToEvents = 0;
-    zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Removing reference for %d event subscriptions for device '%s' (Ptr=%p)\n",
-          tied, name, (void*)aDevice);
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule,
+          "Removing reference for %d event subscriptions for device '%s' (Ptr=%p)\n", tied, name, (void*)aDevice);
     for (int i = 0; i < tied; ++i) {
         zoLog(kzoLog_Debug, kGenericCP_EventLogModule,
               "Removing 1 reference for an event subscription for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
         GenericCP_Release(aDevice);
     }
-    zoLog(kzoLog_Debug, kGenericCP_EventLogModule, "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n",
-          name, (void*)aDevice);
+    zoLog(kzoLog_Debug, kGenericCP_EventLogModule,
+          "Done removing reference for event subscriptions for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
     // Only this device's own requests are cancelled; each reaches its handler
     // with a failure after the removal, and drops the reference it holds.
     GenericCP_CancelDeviceRequests(aDevice);

@@ -204,8 +204,8 @@ void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
             queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service);
         }
         if (!queued) {
-            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n", GenericCP_Text(service->mSCPDURL),
-                  GenericCP_Text(aDevice->mFriendlyName));
+            zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n",
+                  GenericCP_Text(service->mSCPDURL), GenericCP_Text(aDevice->mFriendlyName));
             HandleSCPDAnswer(aDevice, service, -1, nullptr, nullptr, 0);
             GenericCP_Release(aDevice);
         }

@@ -116,9 +116,8 @@ void LogSubscribeResult(UPnPDevice* aDevice, const char* aSID, SubscribeRequest*
               GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aSID), (void*)aRequest, (void*)aDevice);
 }
 
-void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader,
-                         char* /*aBody*/, int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg,
-                         int* /*aPause*/)
+void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* /*aBody*/,
+                         int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
@@ -188,8 +187,8 @@ void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, 
 }
 
 void OnUnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader,
-                           char* /*aBody*/, int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg,
-                           void* aCPArg, int* /*aPause*/)
+                           char* /*aBody*/, int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg,
+                           int* /*aPause*/)
 {
     if (aDone == 0)
         return;

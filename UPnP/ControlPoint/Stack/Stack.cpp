@@ -340,8 +340,8 @@ void UPnPStack::cancelRemainingCommands()
         UPnPCommand* command = *it;
         if (command->mfCompleted)
             continue;
-        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n", command->GetName(),
-              (unsigned long)command->mUniqueID);
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n",
+              command->GetName(), (unsigned long)command->mUniqueID);
         command->SetCompletionError(kOndexStatus_DeviceRemoved);
     }
     mContext->Unlock();
@@ -682,7 +682,8 @@ void UPnPStack::performCommand(UPnPCommand* aCommand)
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
-        commandFailed(aCommand, aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
+        commandFailed(aCommand,
+                      aCommand->mfRemoveInProgress ? kOndexStatus_DeviceRemoved : kOndexStatus_StackNotRunning);
     } else {
         doPerformCommand(aCommand, false);
     }
@@ -819,13 +820,13 @@ UPnPCommand* UPnPStack::getCommandToHandle()
         CommandCompleted(command);
         mContext->Lock();
         if (command->mfNotify) {
-            zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
-                  (unsigned long)command->mUniqueID, (int)command->mError);
+            zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n",
+                  command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);
             mContext->Unlock();
             return command;
         }
-        zoLog(kzoLog_Debug, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n", command->GetName(),
-              (unsigned long)command->mUniqueID, (int)command->mError);
+        zoLog(kzoLog_Debug, kLogModule, "Not notifying command '%s' (uniqueID = %lu) (error = %d)\n",
+              command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);
         mContext->Unlock();
         command->handled();
         mContext->Lock();

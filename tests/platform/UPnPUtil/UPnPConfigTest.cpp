@@ -40,88 +40,91 @@ protected:
     zoConfigFile_t* mFile = nullptr;
 };
 
-TEST_F(UPnPConfigTest, DefaultsWithoutKeys)
+// The control-point, SSDP and manual-discovery records of one file.
+struct Records {
+    UPnPControlPointConfig mCP;
+    UPnPSSDPConfig mSSDP;
+    UPnPNoSSDPConfig mManual;
+
+    Records(zoConfigFile_t* aFile, zoSocketPolicy_t* aPolicy, UPnPHook* aHook)
+    {
+        UPnPConfig_FetchControlPointConfig(&mCP, aFile, "ControlPoint", aPolicy, aHook);
+        UPnPConfig_FetchSSDPConfig(&mSSDP, aFile, "SSDP", aPolicy);
+        UPnPConfig_FetchNoSSDPConfig(&mManual, aFile, "NOSSDP", aPolicy);
+    }
+    ~Records()
+    {
+        UPnPConfig_FreeControlPointConfig(&mCP);
+        UPnPConfig_FreeSSDPConfig(&mSSDP);
+    }
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+};
+
+const char* const kKeys = "[ControlPoint]\nUserAgent = Test/2 UPnP/1.0 X/1\nDisableSSDP=yes\nSearcherInfo=1\n"
+                          "DisableManualDiscovery=true\nStackOwnsDiscovery=on\n"
+                          "[SSDP]\nMulticastAddress=239.1.2.3\nPort=1901\nMX=9\nSearchCount=0\n"
+                          "SearchSpacing=50\nTTL=1\nMaxDevices=7\nMaxUDNs=10\nMaxPacketsPerPass=abc\n"
+                          "MaxAgeLimit=600\nSearchResponseRefresh=0\n"
+                          "[NOSSDP]\nMaxAge=1\n";
+
+TEST_F(UPnPConfigTest, NumbersByDefaultAndFromKeys)
 {
-    zoConfigFile_t* file = Open("[other]\nMX=1\n");
+    struct Row {
+        const char* mWhat;
+        uint32_t (*mRead)(const Records&);
+        uint32_t mDefault;
+        uint32_t mFromKeys;   // of kKeys
+    } rows[] = {
+        {"DisableSSDP", [](const Records& r) { return r.mCP.mfNoSSDP; }, 0, 1},
+        {"SearcherInfo", [](const Records& r) { return r.mCP.mfSearcherInfo; }, 0, 1},
+        {"DisableManualDiscovery", [](const Records& r) { return r.mCP.mfNoNoSSDP; }, 0, 1},
+        {"StackOwnsDiscovery", [](const Records& r) { return r.mCP.mfStackOwnsDiscovery; }, 0, 1},
+        {"Port", [](const Records& r) { return (uint32_t)r.mSSDP.mPort; }, 1900, 1901},
+        {"MX (at most 5)", [](const Records& r) { return r.mSSDP.mMX; }, 3, 5},
+        {"SearchCount (at least 1)", [](const Records& r) { return r.mSSDP.mSearchCount; }, 2, 1},
+        {"SearchSpacing", [](const Records& r) { return r.mSSDP.mSearchSpacing; }, 200, 50},
+        {"TTL", [](const Records& r) { return r.mSSDP.mTTL; }, 4, 1},
+        {"MaxDevices", [](const Records& r) { return r.mSSDP.mMaxDevices; }, 0, 7},
+        {"MaxUDNs", [](const Records& r) { return r.mSSDP.mMaxUDNs; }, 256, 10},
+        {"MaxPacketsPerPass (not a number)", [](const Records& r) { return r.mSSDP.mMaxPacketsPerPass; }, 64, 64},
+        {"MaxAgeLimit", [](const Records& r) { return r.mSSDP.mMaxAgeLimit; }, 86400, 600},
+        {"SearchResponseRefresh", [](const Records& r) { return r.mSSDP.mfKind1Refresh; }, 1, 0},
+        {"NOSSDP MaxAge (at least 2)", [](const Records& r) { return r.mManual.mMaxAge; }, 1800, 2},
+    };
     zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
     UPnPHook* hook = reinterpret_cast<UPnPHook*>(0x1234);
-
-    UPnPControlPointConfig cp;
-    UPnPConfig_FetchControlPointConfig(&cp, file, "ControlPoint", policy, hook);
-    EXPECT_EQ(policy, cp.mSocketPolicy);
-    EXPECT_EQ(hook, cp.mHook);
-    EXPECT_EQ(0, strncmp("Linux/1.0 UPnP/1.0 Ondex/", cp.mUserAgent, 25)) << cp.mUserAgent;
-    EXPECT_EQ(0u, cp.mfNoSSDP);
-    EXPECT_EQ(0u, cp.mfSearcherInfo);
-    EXPECT_EQ(0u, cp.mfNoNoSSDP);
-    EXPECT_EQ(0u, cp.mfStackOwnsDiscovery);
-    UPnPConfig_FreeControlPointConfig(&cp);
-    EXPECT_EQ(nullptr, cp.mUserAgent);
-
-    UPnPSSDPConfig ssdp;
-    UPnPConfig_FetchSSDPConfig(&ssdp, file, "SSDP", policy);
-    EXPECT_EQ(policy, ssdp.mSocketPolicy);
-    EXPECT_STREQ("239.255.255.250", ssdp.mMulticastAddress);
-    EXPECT_EQ(1900, ssdp.mPort);
-    EXPECT_EQ(3u, ssdp.mMX);
-    EXPECT_EQ(2u, ssdp.mSearchCount);
-    EXPECT_EQ(200u, ssdp.mSearchSpacing);
-    EXPECT_EQ(4u, ssdp.mTTL);
-    EXPECT_EQ(0u, ssdp.mMaxDevices);
-    EXPECT_EQ(256u, ssdp.mMaxUDNs);
-    EXPECT_EQ(64u, ssdp.mMaxPacketsPerPass);
-    EXPECT_EQ(86400u, ssdp.mMaxAgeLimit);
-    EXPECT_EQ(1u, ssdp.mfKind1Refresh);
-    UPnPConfig_FreeSSDPConfig(&ssdp);
-
-    UPnPNoSSDPConfig manual;
-    UPnPConfig_FetchNoSSDPConfig(&manual, file, "NOSSDP", policy);
-    EXPECT_EQ(1800u, manual.mMaxAge);
-
-    // No file at all: the same defaults.
-    UPnPConfig_FetchNoSSDPConfig(&manual, nullptr, "NOSSDP", policy);
-    EXPECT_EQ(1800u, manual.mMaxAge);
-    UPnPConfig_FetchControlPointConfig(&cp, nullptr, "ControlPoint", policy, hook);
-    EXPECT_EQ(0, strncmp("Linux/1.0 UPnP/1.0 Ondex/", cp.mUserAgent, 25)) << cp.mUserAgent;
-    UPnPConfig_FreeControlPointConfig(&cp);
+    {
+        Records none(nullptr, policy, hook);
+        Records other(Open("[other]\nMX=1\n"), policy, hook);
+        for (const Records* r : {&none, &other}) {
+            for (const Row& row : rows)
+                EXPECT_EQ(row.mRead(*r), row.mDefault) << row.mWhat << (r == &none ? " (no file)" : "");
+            EXPECT_EQ(0, strncmp("Linux/1.0 UPnP/1.0 Ondex/", r->mCP.mUserAgent, 25)) << r->mCP.mUserAgent;
+            EXPECT_STREQ("239.255.255.250", r->mSSDP.mMulticastAddress);
+            EXPECT_EQ(policy, r->mCP.mSocketPolicy);
+            EXPECT_EQ(hook, r->mCP.mHook);
+            EXPECT_EQ(policy, r->mSSDP.mSocketPolicy);
+        }
+    }
+    zoConfigFile_Close(mFile);
+    mFile = nullptr;
+    {
+        Records keys(Open(kKeys), nullptr, nullptr);
+        for (const Row& row : rows)
+            EXPECT_EQ(row.mRead(keys), row.mFromKeys) << row.mWhat;
+        EXPECT_STREQ("Test/2 UPnP/1.0 X/1", keys.mCP.mUserAgent);
+        EXPECT_STREQ("239.1.2.3", keys.mSSDP.mMulticastAddress);
+    }
     zoSocketPolicy_Delete(policy);
 }
 
-TEST_F(UPnPConfigTest, KeysAndRanges)
+TEST_F(UPnPConfigTest, FreeingTheControlPointRecordClearsItsText)
 {
-    zoConfigFile_t* file = Open("[ControlPoint]\nUserAgent = Test/2 UPnP/1.0 X/1\nDisableSSDP=yes\nSearcherInfo=1\n"
-                                "DisableManualDiscovery=true\nStackOwnsDiscovery=on\n"
-                                "[SSDP]\nMulticastAddress=239.1.2.3\nPort=1901\nMX=9\nSearchCount=0\n"
-                                "SearchSpacing=50\nTTL=1\nMaxDevices=7\nMaxUDNs=10\nMaxPacketsPerPass=abc\n"
-                                "MaxAgeLimit=600\nSearchResponseRefresh=0\n"
-                                "[NOSSDP]\nMaxAge=1\n");
     UPnPControlPointConfig cp;
-    UPnPConfig_FetchControlPointConfig(&cp, file, "ControlPoint", nullptr, nullptr);
-    EXPECT_STREQ("Test/2 UPnP/1.0 X/1", cp.mUserAgent);
-    EXPECT_EQ(1u, cp.mfNoSSDP);
-    EXPECT_EQ(1u, cp.mfSearcherInfo);
-    EXPECT_EQ(1u, cp.mfNoNoSSDP);
-    EXPECT_EQ(1u, cp.mfStackOwnsDiscovery);
+    UPnPConfig_FetchControlPointConfig(&cp, nullptr, "ControlPoint", nullptr, nullptr);
     UPnPConfig_FreeControlPointConfig(&cp);
-
-    UPnPSSDPConfig ssdp;
-    UPnPConfig_FetchSSDPConfig(&ssdp, file, "SSDP", nullptr);
-    EXPECT_STREQ("239.1.2.3", ssdp.mMulticastAddress);
-    EXPECT_EQ(1901, ssdp.mPort);
-    EXPECT_EQ(5u, ssdp.mMX);          // at most 5
-    EXPECT_EQ(1u, ssdp.mSearchCount); // at least 1
-    EXPECT_EQ(50u, ssdp.mSearchSpacing);
-    EXPECT_EQ(1u, ssdp.mTTL);
-    EXPECT_EQ(7u, ssdp.mMaxDevices);
-    EXPECT_EQ(10u, ssdp.mMaxUDNs);
-    EXPECT_EQ(64u, ssdp.mMaxPacketsPerPass); // not a number: the default
-    EXPECT_EQ(600u, ssdp.mMaxAgeLimit);
-    EXPECT_EQ(0u, ssdp.mfKind1Refresh);
-    UPnPConfig_FreeSSDPConfig(&ssdp);
-
-    UPnPNoSSDPConfig manual;
-    UPnPConfig_FetchNoSSDPConfig(&manual, file, "NOSSDP", nullptr);
-    EXPECT_EQ(2u, manual.mMaxAge);
+    EXPECT_EQ(nullptr, cp.mUserAgent);
 }
 
 TEST_F(UPnPConfigTest, WebClientRecord)

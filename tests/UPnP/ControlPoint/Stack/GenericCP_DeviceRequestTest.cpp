@@ -18,7 +18,8 @@ namespace {
 
 std::string Description(const std::string& aUDN)
 {
-    return "<root><device><UDN>uuid:" + aUDN + "</UDN><friendlyName>" + aUDN + "</friendlyName><serviceList>"
+    return "<root><device><UDN>uuid:" + aUDN + "</UDN><friendlyName>" + aUDN +
+           "</friendlyName><serviceList>"
            "<service><serviceType>urn:schemas-upnp-org:service:ConnectionManager:1</serviceType>"
            "<SCPDURL>/cm.xml</SCPDURL><controlURL>/c</controlURL><eventSubURL>/e</eventSubURL></service>"
            "</serviceList></device></root>";
@@ -51,8 +52,8 @@ struct Recorder {
 };
 
 // The handler gives back the reference its caller took for it.
-void OnAnswer(ILibWebClient_StateObject, int aInterrupt, packetheader* aHeader, char*, int* aBegin, int aEnd,
-              int aDone, void* aDevice, void* aRecorder, int*)
+void OnAnswer(ILibWebClient_StateObject, int aInterrupt, packetheader* aHeader, char*, int* aBegin, int aEnd, int aDone,
+              void* aDevice, void* aRecorder, int*)
 {
     if (aDone == 0) {
         *aBegin = aEnd;
@@ -71,8 +72,8 @@ bool QueueGet(UPnPDevice* aDevice, FakeDevice& aPeer, const std::string& aPath, 
 {
     GenericCP_AddRef(aDevice);
     packetheader* packet = GenericCP_BuildGetPacket(aDevice->mCP, "127.0.0.1", aPeer.Port(), aPath.c_str(), "GET");
-    bool queued = GenericCP_QueueDeviceRequest(aDevice, "127.0.0.1", aPeer.Port(), packet, &OnAnswer, aDevice,
-                                               aRecorder);
+    bool queued =
+        GenericCP_QueueDeviceRequest(aDevice, "127.0.0.1", aPeer.Port(), packet, &OnAnswer, aDevice, aRecorder);
     if (!queued)
         GenericCP_Release(aDevice);
     return queued;
@@ -135,14 +136,13 @@ TEST_F(DeviceRequestTest, AnAnswerReachesTheHandlerOnceFromAnyThread)
 TEST_F(DeviceRequestTest, RemovalFailsEachRequestOnceAfterItHasFinished)
 {
     // A raw head and body, as the SOAP engine queues them, on queue class 4.
-    const std::string head = "POST /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(mPeer.Port()) +
-                             "\r\nContent-Length: 2\r\n\r\n";
+    const std::string head =
+        "POST /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(mPeer.Port()) + "\r\nContent-Length: 2\r\n\r\n";
     GenericCP_AddRef(mDevice);
     ASSERT_TRUE(GenericCP_QueueDeviceRequestEx(mDevice, "127.0.0.1", mPeer.Port(), zoStrdup(head.c_str()),
-                                               (int)head.size(), zoStrdup("{}"), 2, 4, &OnAnswer, mDevice,
-                                               &mRecorder));
+                                               (int)head.size(), zoStrdup("{}"), 2, 4, &OnAnswer, mDevice, &mRecorder));
     mCP.Runner().Run([&] { EXPECT_TRUE(QueueGet(mDevice, mPeer, "/slow", &mRecorder)); });
-    ASSERT_TRUE(mPeer.WaitForRequests(4));  // description, SCPD, the two above
+    ASSERT_TRUE(mPeer.WaitForRequests(4)); // description, SCPD, the two above
     Remove();
     ASSERT_TRUE(mCP.Runner().WaitFor([&] { return mRecorder.Finals().size() == 2; }));
     for (const Outcome& o : mRecorder.Finals()) {

@@ -142,9 +142,7 @@ TEST(GenericCPDiscovery, FetchIsGivenUpAfterItsRetries)
     RunningControlPoint cp(options);
     cp.Advertise("u-gone", device.Url("/desc.xml"));
     ASSERT_TRUE(device.WaitForRequests(2));
-    ASSERT_TRUE(cp.Runner().WaitFor([&] {
-        return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0;
-    }));
+    ASSERT_TRUE(cp.Runner().WaitFor([&] { return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0; }));
     EXPECT_EQ(cp.DeviceTableCount(), 0);
     EXPECT_TRUE(cp.Added().empty());
     // A later advertisement starts afresh.
@@ -228,8 +226,7 @@ TEST(GenericCPDiscovery, ServiceDescriptionAnswers)
             GenericCP_Release(d);
         } else {
             ASSERT_TRUE(cp.Runner().WaitFor([&] {
-                return ILibHasEntry(cp.CP()->mDeviceTable, udn.c_str(),
-                                             (int)udn.size()) == 0 &&
+                return ILibHasEntry(cp.CP()->mDeviceTable, udn.c_str(), (int)udn.size()) == 0 &&
                        GenericCP_DeviceTracker_Count(cp.CP()->mTracker) == (int)announced;
             }));
             EXPECT_EQ(cp.Added().size(), announced);
@@ -384,9 +381,7 @@ TEST(GenericCPDiscovery, ByeByeWhileServiceDescriptionsAreFetchedRemovesSilently
     RunningControlPoint cp;
     cp.Advertise(kServerUDN, device.Url("/rootDesc.xml"));
     ASSERT_TRUE(device.WaitForRequests(2));
-    ASSERT_TRUE(cp.Runner().WaitFor([&] {
-        return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0;
-    }));
+    ASSERT_TRUE(cp.Runner().WaitFor([&] { return ILibHashTree_GetCount(cp.CP()->mProbingTable) == 0; }));
     cp.ByeBye(kServerUDN);
     // No callback and no stored reason; every request's reference is gone.
     ASSERT_TRUE(cp.Runner().WaitFor([&] { return GenericCP_DeviceTracker_Count(cp.CP()->mTracker) == 0; }));

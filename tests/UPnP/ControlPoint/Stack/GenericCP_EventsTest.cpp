@@ -460,8 +460,7 @@ TEST(GenericCPEvents, NotifyForARemovedDeviceIsAnsweredButNotDispatched)
     ASSERT_TRUE(s.mCP.WaitRemoved(1));
     EXPECT_EQ(s.Notify("uuid:removed", FakeDevice::PropertySet("SystemUpdateID", "9")), 200);
     long queued = 0;
-    s.mCP.Runner().Run(
-        [&] { queued = ILibLinkedList_GetCount(s.mCP.CP()->mEarlyEvents); });
+    s.mCP.Runner().Run([&] { queued = ILibLinkedList_GetCount(s.mCP.CP()->mEarlyEvents); });
     EXPECT_EQ(queued, 1);
     EXPECT_EQ(Seen().size(), 1u);
 }

@@ -168,89 +168,6 @@ TEST(GenericCPQuery, AllowedValueTestLooksAtEveryVariableOfTheName)
         EXPECT_EQ(GenericCP_IsAllowedValue(s.mService, c.mName, c.mValue), c.mAllowed) << c.mName << " " << c.mValue;
 }
 
-TEST(GenericCPQuery, NextValidValueInARange)
-{
-    ServiceWithSCPD s(SCPD(Variable("Volume", "<allowedValueRange><minimum>0</minimum><maximum>100</maximum>"
-                                              "<step>5</step></allowedValueRange>")));
-    struct Case {
-        long mCurrent;
-        int mUp;
-        int mFound;
-        long mResult;
-    } cases[] = {
-        {12, 1, 1, 15}, {12, 0, 1, 10}, {10, 0, 1, 5},   {10, 1, 1, 15},  {100, 1, 0, 0},
-        {100, 0, 1, 95}, {-3, 1, 1, 0}, {-3, 0, 1, 0},   {150, 1, 1, 100}, {150, 0, 1, 100},
-        {97, 1, 1, 100}, {95, 1, 1, 100}, {0, 0, 1, 0},  {LONG_MIN / 2, 1, 1, 0},
-        {99, 0, 1, 95},  {0, 1, 1, 5},   {3, 0, 1, 0},    {96, 0, 1, 95},  {LONG_MAX, 1, 1, 100},
-        {LONG_MIN, 0, 1, 0},
-    };
-    for (const auto& c : cases) {
-        long result = -777;
-        EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Volume", c.mCurrent, c.mUp, &result), c.mFound)
-            << c.mCurrent << (c.mUp ? " up" : " down");
-        EXPECT_EQ(result, c.mFound != 0 ? c.mResult : -777) << c.mCurrent << (c.mUp ? " up" : " down");
-    }
-}
-
-TEST(GenericCPQuery, NextValidValueEdgeRanges)
-{
-    ServiceWithSCPD s(SCPD(
-        Variable("Zero", "<allowedValueRange><minimum>0</minimum><maximum>10</maximum><step>0</step></allowedValueRange>") +
-        Variable("Negative", "<allowedValueRange><minimum>0</minimum><maximum>10</maximum><step>-2</step>"
-                             "</allowedValueRange>") +
-        Variable("Swapped", "<allowedValueRange><minimum>10</minimum><maximum>0</maximum><step>3</step>"
-                            "</allowedValueRange>") +
-        Variable("Wide", "<allowedValueRange><minimum>-2147483648</minimum><maximum>2147483647</maximum>"
-                         "<step>2147483647</step></allowedValueRange>") +
-        Variable("NoStep", "<allowedValueRange><minimum>0</minimum><maximum>10</maximum></allowedValueRange>")));
-    long result = -1;
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Zero", 5, 1, &result), 0);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Negative", 5, 0, &result), 0);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "NoStep", 5, 1, &result), 0);
-    ASSERT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Swapped", 4, 1, &result), 1);
-    EXPECT_EQ(result, 6);
-    ASSERT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Wide", 2147483000L, 1, &result), 1);
-    EXPECT_EQ(result, 2147483646L);
-    ASSERT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Wide", 2147483646L, 1, &result), 1);
-    EXPECT_EQ(result, 2147483647L);
-    ASSERT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Wide", -5, 1, &result), 1);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Missing", 5, 1, &result), 0);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(nullptr, "Zero", 5, 1, &result), 0);
-}
-
-TEST(GenericCPQuery, NextValidValueAmongAllowedValues)
-{
-    // Stored as "2", "4", "1"; "2147483647" is a value like any other. The
-    // first stored value (the description's last) decides whether the list
-    // is numeric.
-    ServiceWithSCPD s(SCPD(Variable("N", Allowed({"1", "4", "2"})) + Variable("Max", Allowed({"2147483647", "3"})) +
-                           Variable("TextFirst", Allowed({"1", "x"})) + Variable("Text", Allowed({"x", "1"})) +
-                           Variable("Mixed", Allowed({"x", "7", "3"})) +
-                           Variable("Top", Allowed({"2147483647", "-2147483648"}))));
-    struct Case {
-        const char* mName;
-        long mCurrent;
-        int mUp;
-        int mFound;
-        long mResult;
-    } cases[] = {
-        {"N", 2, 1, 1, 4},          {"N", 2, 0, 1, 1},          {"N", 4, 1, 0, 0},   {"N", 1, 0, 0, 0},
-        {"Max", 3, 1, 1, 2147483647}, {"Text", 0, 1, 1, 1},     {"TextFirst", 0, 1, 0, 0},
-        {"N", -7, 1, 1, 1},         {"N", 9, 0, 1, 4},          {"TextFirst", 9, 0, 0, 0},
-        // Values that are not numbers are skipped once the first stored one is.
-        {"Mixed", 3, 1, 1, 7},      {"Mixed", 7, 0, 1, 3},
-        // The largest value is a real answer, not a marker.
-        {"Top", 0, 1, 1, 2147483647}, {"Top", 0, 0, 1, -2147483648L}, {"Top", 2147483647, 1, 0, 0},
-    };
-    for (const auto& c : cases) {
-        long result = -777;
-        EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, c.mName, c.mCurrent, c.mUp, &result), c.mFound)
-            << c.mName << " " << c.mCurrent;
-        EXPECT_EQ(result, c.mFound != 0 ? c.mResult : -777) << c.mName << " " << c.mCurrent;
-    }
-}
-
 namespace {
 
 std::string Range(const std::string& aName, const char* aMin, const char* aMax, const char* aStep)
@@ -273,76 +190,126 @@ struct StepCase {
     long mResult;
 };
 
-void ExpectSteps(UPnPService* aService, std::initializer_list<StepCase> aCases)
+// One service and the next-value questions asked of it.
+struct StepGroup {
+    const char* mWhat;
+    std::string mVariables;
+    std::vector<StepCase> mCases;
+};
+
+// Each question is asked with and without a result pointer (the answer is
+// the same; nothing is written when none is found) and of no service (none).
+void ExpectSteps(UPnPService* aService, const std::vector<StepCase>& aCases, const char* aWhat)
 {
     for (const StepCase& c : aCases) {
         long result = -777;
+        std::string where = std::string(aWhat) + ": " + c.mName + " " + std::to_string(c.mCurrent) +
+                            (c.mUp ? " up" : " down");
         EXPECT_EQ(GenericCP_GetNextValidParameterValue(aService, c.mName, c.mCurrent, c.mUp, &result), c.mFound)
-            << c.mName << " " << c.mCurrent << (c.mUp ? " up" : " down");
-        EXPECT_EQ(result, c.mFound != 0 ? c.mResult : -777) << c.mName << " " << c.mCurrent << (c.mUp ? " up" : " down");
+            << where;
+        EXPECT_EQ(result, c.mFound != 0 ? c.mResult : -777) << where;
+        EXPECT_EQ(GenericCP_GetNextValidParameterValue(aService, c.mName, c.mCurrent, c.mUp, nullptr), c.mFound)
+            << where;
+        EXPECT_EQ(GenericCP_GetNextValidParameterValue(nullptr, c.mName, c.mCurrent, c.mUp, &result), 0) << where;
     }
+}
+
+std::vector<StepCase> NothingAnywhere(std::initializer_list<const char*> aNames)
+{
+    std::vector<StepCase> cases;
+    for (const char* name : aNames)
+        for (long current : {-5L, 50L, 150L})
+            for (int up : {0, 1})
+                cases.push_back({name, current, up, 0, 0});
+    return cases;
 }
 
 } // namespace
 
-TEST(GenericCPQuery, NextValidValueInOtherRangeShapes)
+TEST(GenericCPQuery, NextValidValue)
 {
-    // Maximum off the grid, bounds given the wrong way round, a coarse step over the whole 32-bit range.
-    ServiceWithSCPD s(SCPD(Range("OffGrid", "0", "98", "5") + Range("Swapped", "10", "-10", "4") +
-                           Range("Coarse", "-2147483648", "2147483647", "1000000000")));
-    ExpectSteps(s.mService, {
-                                {"OffGrid", 97, 1, 1, 98},
-                                {"OffGrid", 98, 0, 1, 95},
-                                {"OffGrid", 98, 1, 0, 0},
-                                {"OffGrid", 95, 1, 1, 98},
-                                {"Swapped", -10, 1, 1, -6},
-                                {"Swapped", 10, 0, 1, 6},
-                                {"Swapped", 7, 1, 1, 10},
-                                {"Swapped", -20, 0, 1, -10},
-                                {"Coarse", 2147483000L, 1, 1, 2147483647L},
-                                {"Coarse", -2147483648L, 1, 1, -1147483648L},
-                                {"Coarse", 0, 0, 1, -147483648L},
-                            });
-}
-
-TEST(GenericCPQuery, UnusableRangesAnswerNothingWhereverTheCurrentValueLies)
-{
-    ServiceWithSCPD s(SCPD(Range("Zero", "0", "100", "0") + Range("Negative", "0", "100", "-5") +
-                           Range("NoStep", "0", "100", nullptr) + Range("NoMax", "0", nullptr, "1") +
-                           Range("Text", "low", "100", "1") + Variable("Free", "")));
-    for (const char* name : {"Zero", "Negative", "NoStep", "NoMax", "Text", "Free", "Missing"})
-        for (long current : {-5L, 50L, 150L})
-            for (int up : {0, 1}) {
-                long result = -777;
-                EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, name, current, up, &result), 0)
-                    << name << " " << current << " " << up;
-                EXPECT_EQ(result, -777) << name;
-            }
-}
-
-TEST(GenericCPQuery, NextValidValueWithoutAResultPointer)
-{
-    ServiceWithSCPD s(SCPD(Range("Volume", "0", "100", "5") + Variable("Speed", Allowed({"1", "2"}))));
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Volume", 12, 1, nullptr), 1);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Volume", 150, 0, nullptr), 1);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(s.mService, "Speed", 1, 1, nullptr), 1);
-    EXPECT_EQ(GenericCP_GetNextValidParameterValue(nullptr, "Volume", 12, 1, nullptr), 0);
-}
-
-TEST(GenericCPQuery, StepSearchGoesOnToTheNextVariableOnlyAfterAnEmptyWalk)
-{
-    // Stored order: the later description entry first.
-    ServiceWithSCPD s(SCPD(Range("V", "0", "10", "1") + Range("V", "5", "5", "1") + Range("W", "0", "10", "1") +
-                           Variable("W", Allowed({"3"}))));
-    ExpectSteps(s.mService, {
-                                // The range 5..5 finds nothing above or below 5; the range 0..10 answers.
-                                {"V", 5, 1, 1, 6},
-                                {"V", 5, 0, 1, 4},
-                                {"V", 7, 1, 1, 5},
-                                // An allowed-value variable ends the search even without an answer.
-                                {"W", 3, 1, 0, 0},
-                                {"W", 5, 0, 1, 3},
-                            });
+    const std::vector<StepGroup> groups = {
+        {"range",
+         Range("Volume", "0", "100", "5"),
+         {
+             {"Volume", 12, 1, 1, 15},  {"Volume", 12, 0, 1, 10},  {"Volume", 10, 0, 1, 5},
+             {"Volume", 10, 1, 1, 15},  {"Volume", 100, 1, 0, 0},  {"Volume", 100, 0, 1, 95},
+             {"Volume", -3, 1, 1, 0},   {"Volume", -3, 0, 1, 0},   {"Volume", 150, 1, 1, 100},
+             {"Volume", 150, 0, 1, 100}, {"Volume", 97, 1, 1, 100}, {"Volume", 95, 1, 1, 100},
+             {"Volume", 0, 0, 1, 0},    {"Volume", LONG_MIN / 2, 1, 1, 0}, {"Volume", 99, 0, 1, 95},
+             {"Volume", 0, 1, 1, 5},    {"Volume", 3, 0, 1, 0},    {"Volume", 96, 0, 1, 95},
+             {"Volume", LONG_MAX, 1, 1, 100}, {"Volume", LONG_MIN, 0, 1, 0},
+         }},
+        {"edge ranges",
+         Range("Zero", "0", "10", "0") + Range("Negative", "0", "10", "-2") + Range("Swapped", "10", "0", "3") +
+             Range("Wide", "-2147483648", "2147483647", "2147483647") + Range("NoStep", "0", "10", nullptr),
+         {
+             {"Zero", 5, 1, 0, 0},
+             {"Negative", 5, 0, 0, 0},
+             {"NoStep", 5, 1, 0, 0},
+             {"Swapped", 4, 1, 1, 6},
+             {"Wide", 2147483000L, 1, 1, 2147483646L},
+             {"Wide", 2147483646L, 1, 1, 2147483647L},
+             {"Wide", -5, 1, 1, -1},
+             {"Missing", 5, 1, 0, 0},
+         }},
+        // Stored as "2", "4", "1"; "2147483647" is a value like any other. The
+        // first stored value (the description's last) decides whether the list
+        // is numeric.
+        {"allowed values",
+         Variable("N", Allowed({"1", "4", "2"})) + Variable("Max", Allowed({"2147483647", "3"})) +
+             Variable("TextFirst", Allowed({"1", "x"})) + Variable("Text", Allowed({"x", "1"})) +
+             Variable("Mixed", Allowed({"x", "7", "3"})) + Variable("Top", Allowed({"2147483647", "-2147483648"})),
+         {
+             {"N", 2, 1, 1, 4}, {"N", 2, 0, 1, 1}, {"N", 4, 1, 0, 0}, {"N", 1, 0, 0, 0},
+             {"Max", 3, 1, 1, 2147483647}, {"Text", 0, 1, 1, 1}, {"TextFirst", 0, 1, 0, 0},
+             {"N", -7, 1, 1, 1}, {"N", 9, 0, 1, 4}, {"TextFirst", 9, 0, 0, 0},
+             // Values that are not numbers are skipped once the first stored one is.
+             {"Mixed", 3, 1, 1, 7}, {"Mixed", 7, 0, 1, 3},
+             // The largest value is a real answer, not a marker.
+             {"Top", 0, 1, 1, 2147483647}, {"Top", 0, 0, 1, -2147483648L}, {"Top", 2147483647, 1, 0, 0},
+             {"Volume", 12, 1, 0, 0},
+         }},
+        // Maximum off the grid, bounds given the wrong way round, a coarse step
+        // over the whole 32-bit range.
+        {"other range shapes",
+         Range("OffGrid", "0", "98", "5") + Range("Swapped", "10", "-10", "4") +
+             Range("Coarse", "-2147483648", "2147483647", "1000000000"),
+         {
+             {"OffGrid", 97, 1, 1, 98},
+             {"OffGrid", 98, 0, 1, 95},
+             {"OffGrid", 98, 1, 0, 0},
+             {"OffGrid", 95, 1, 1, 98},
+             {"Swapped", -10, 1, 1, -6},
+             {"Swapped", 10, 0, 1, 6},
+             {"Swapped", 7, 1, 1, 10},
+             {"Swapped", -20, 0, 1, -10},
+             {"Coarse", 2147483000L, 1, 1, 2147483647L},
+             {"Coarse", -2147483648L, 1, 1, -1147483648L},
+             {"Coarse", 0, 0, 1, -147483648L},
+         }},
+        {"unusable ranges, wherever the current value lies",
+         Range("Zero", "0", "100", "0") + Range("Negative", "0", "100", "-5") + Range("NoStep", "0", "100", nullptr) +
+             Range("NoMax", "0", nullptr, "1") + Range("Text", "low", "100", "1") + Variable("Free", ""),
+         NothingAnywhere({"Zero", "Negative", "NoStep", "NoMax", "Text", "Free", "Missing"})},
+        // Stored order: the later description entry first.
+        {"search over several variables of one name",
+         Range("V", "0", "10", "1") + Range("V", "5", "5", "1") + Range("W", "0", "10", "1") +
+             Variable("W", Allowed({"3"})),
+         {
+             // The range 5..5 finds nothing above or below 5; the range 0..10 answers.
+             {"V", 5, 1, 1, 6},
+             {"V", 5, 0, 1, 4},
+             {"V", 7, 1, 1, 5},
+             // An allowed-value variable ends the search even without an answer.
+             {"W", 3, 1, 0, 0},
+             {"W", 5, 0, 1, 3},
+         }},
+    };
+    for (const StepGroup& group : groups) {
+        ServiceWithSCPD s(SCPD(group.mVariables));
+        ExpectSteps(s.mService, group.mCases, group.mWhat);
+    }
 }
 
 TEST(GenericCPQuery, IconChoice)
@@ -543,7 +510,8 @@ TEST(GenericCPQuery, ActionsAndVariablesOfRealSCPDs)
     EXPECT_EQ(GenericCP_GetUInt16VariableMaxValue(rcs.mService, "Volume", 7), 100);
     EXPECT_EQ(GenericCP_GetUInt16VariableMinValue(rcs.mService, "Volume", 7), 0);
     EXPECT_EQ(GenericCP_GetUInt16VariableStepValue(rcs.mService, "Volume", 7), 1);
-    ExpectSteps(rcs.mService, {{"Volume", 50, 1, 1, 51}, {"Volume", 50, 0, 1, 49}, {"Volume", 100, 1, 0, 0}});
+    ExpectSteps(rcs.mService, {{"Volume", 50, 1, 1, 51}, {"Volume", 50, 0, 1, 49}, {"Volume", 100, 1, 0, 0}},
+                "gmediarender");
 }
 
 TEST(GenericCPQuery, AllowedValuesOfRealSCPDsInStoredOrder)
