@@ -153,6 +153,22 @@ std::unique_ptr<TestDeviceRecord> TestDeviceRecord::Make(UPnPStack* aStack, void
     return record;
 }
 
+std::unique_ptr<TestDeviceRecord> TestDeviceRecord::FromEngine(UPnPStack* aStack, UPnPDevice* aDevice)
+{
+    std::unique_ptr<TestDeviceRecord> record(new TestDeviceRecord(aStack, aDevice));
+    void* capabilities = aDevice->mGroupCapabilities;
+    void* info = aDevice->mGroupInfo;
+    void* icons = aDevice->mIconData;
+    aDevice->mGroupCapabilities = nullptr;
+    aDevice->mGroupInfo = nullptr;
+    aDevice->mIconData = nullptr;
+    record->FillFromEngineDevice(aDevice);
+    aDevice->mGroupCapabilities = capabilities;
+    aDevice->mGroupInfo = info;
+    aDevice->mIconData = icons;
+    return record;
+}
+
 TestDevice::TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const char* aUDN, const char* aFriendlyName,
                        const char* aLocationURL)
     : UPnPDeviceBase(aStack, aKind, aHandle,

@@ -93,6 +93,8 @@ public:
     enum : unsigned long { kTestDeviceRecordID = 0x7010, kTestDeviceRecordUniqueID = 0xFFFFFFF0ul };
     static std::unique_ptr<TestDeviceRecord> Make(UPnPStack* aStack, void* aHandle, const char* aUDN,
                                                   const char* aFriendlyName, const char* aLocationURL);
+    // The texts of an engine record (no icons, no group records taken).
+    static std::unique_ptr<TestDeviceRecord> FromEngine(UPnPStack* aStack, UPnPDevice* aDevice);
     UPnPDeviceBase* NewDevice(zoPackedData_t*) override { return nullptr; }
 
 private:

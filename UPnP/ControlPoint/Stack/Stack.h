@@ -132,6 +132,9 @@ public:
     // handle. The removed and release commands of a stop find their devices
     // this way.
     UPnPDeviceBase* getDetachedDevice(void* aFormerHandle, int aKind);
+    // From the event loop's end in a stop to the stop's end: the engine's
+    // control points are gone, device objects no longer have engine handles.
+    bool areDevicesDetached() const { return mfDevicesDetached != 0; }
     // The first device with this UDN; NULL when its kind differs from a
     // non-zero aKind, or when its removal is in progress and not
     // aEvenIfRemoving.

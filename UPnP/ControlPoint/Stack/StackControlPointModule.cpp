@@ -126,8 +126,9 @@ void UPnPStackControlPointModule::PerformOfferedCommand(UPnPStack* aStack, UPnPC
 {
     OndexContext* context = aStack->GetOndexContext();
     if (!aStack->isRunning()) {
-        zoLog(kzoLog_Error, kLogModule, "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n",
-              aName, (unsigned long)aCommand->mUniqueID);
+        zoLog(kzoLog_Error, kLogModule,
+              "Cannot perform command '%s' (uniqueID = %lu) because the stack is not running\n", aName,
+              (unsigned long)aCommand->mUniqueID);
         context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_StackEventNotRunning, false);
         return;
     }
