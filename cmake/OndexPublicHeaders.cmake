@@ -14,11 +14,16 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerControlPointModule.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
   UPnP/Utilities/UPnPHook.h
+  platform/UPnPUtil/UPnPGroup.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
   platform/zo/zoArray.h
   platform/zo/zoCString.h
+  platform/zo/zoCustomHashTable.h
   platform/zo/zoPackedData.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
