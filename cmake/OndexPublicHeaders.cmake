@@ -11,6 +11,11 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/CPContext.h
   UPnP/ControlPoint/Stack/CmdSearchDevices.h
   UPnP/ControlPoint/Stack/EvtIPAddressChanged.h
+  UPnP/ControlPoint/Stack/CmdRetrieveURL.h
+  UPnP/ControlPoint/Stack/CmdRetrieveURLInBuffer.h
+  UPnP/ControlPoint/Stack/CmdPostURL.h
+  UPnP/ControlPoint/Stack/CmdResolveHostName.h
+  UPnP/ControlPoint/Stack/NameResolverModule.h
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h
@@ -18,12 +23,14 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
   UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
   UPnP/Utilities/UPnPHook.h
-  platform/UPnPUtil/UPnPGroup.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
+  platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
   platform/zo/zoCString.h
   platform/zo/zoCustomHashTable.h
+  platform/zo/zoDLNAProtocolInfo.h
+  platform/zo/zoGrowingBuffer.h
   platform/zo/zoPackedData.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
@@ -31,4 +38,5 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
   platform/zoLog/zoLog.h
-  zo/zo/Ref.h)
+  zo/zo/Ref.h
+  zo/zo/uint64.h)
