@@ -1,5 +1,8 @@
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 
+#include <atomic>
+#include <thread>
+
 
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
@@ -34,6 +37,7 @@ struct OndexContextSync {
     zoCondition started;
     std::atomic<bool> fThreadStarted{false};
     zoThread* thread = nullptr;
+    std::atomic<std::thread::id> loopThread{};   // while the loop thread runs
 };
 
 OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompletion, NewCommandCallback aNewCommand,
@@ -87,11 +91,18 @@ void OndexContext::sOndexThreadFunc(void* aContext)
     zoDebug_SetThreadName("OndexStack");
     zoLog(kzoLog_Info, kLogModule, "Control point started\n");
     context->mState.store(1);
+    context->mSync->loopThread.store(std::this_thread::get_id());
     context->mSync->fThreadStarted.store(true);
     context->mSync->started.Signal();
     ILibStartChain(context->mBaseChain);
     zoLog(kzoLog_Info, kLogModule, "Control point stopped\n");
+    context->mSync->loopThread.store(std::thread::id());
     context->mState.store(0);
+}
+
+bool OndexContext::IsOnLoopThread() const
+{
+    return mSync->loopThread.load() == std::this_thread::get_id();
 }
 
 bool OndexContext::StartStack()
@@ -183,12 +194,9 @@ UPnPCommand* OndexContext::GetEntryByUniqueID(unsigned long aUniqueID, unsigned 
     CONTEXT_ASSERT(this);
     Lock();
     if (mCommands != nullptr) {
-        for (UPnPCommandList::reverse_iterator it = mCommands->rbegin(); it != mCommands->rend(); ++it) {
-            UPnPCommand* command = *it;
-            if (command->mUniqueID == (uint32_t)aUniqueID &&
-                (aCommandID == 0 || command->mCommandID == (uint32_t)aCommandID))
-                return command;
-        }
+        UPnPCommand* command = mCommands->FindNewest((uint32_t)aUniqueID, (uint32_t)aCommandID);
+        if (command != nullptr)
+            return command;
     }
     Unlock();
     zoLog(kzoLog_Error, kLogModule,
@@ -273,4 +281,51 @@ void OndexContext::UnlockCommandList(OndexContext* aContext)
 {
     if (aContext != nullptr)
         aContext->Unlock();
+}
+
+void UPnPCommandList::push_back(UPnPCommand* aCommand)
+{
+    mList.push_back(aCommand);
+    mByUniqueID[aCommand->mUniqueID].push_back(aCommand);
+}
+
+void UPnPCommandList::pop_front()
+{
+    Unindex(mList.front());
+    mList.pop_front();
+}
+
+UPnPCommandList::iterator UPnPCommandList::erase(iterator aPosition)
+{
+    Unindex(*aPosition);
+    return mList.erase(aPosition);
+}
+
+void UPnPCommandList::Unindex(UPnPCommand* aCommand)
+{
+    auto found = mByUniqueID.find(aCommand->mUniqueID);
+    if (found == mByUniqueID.end())
+        return;
+    std::vector<UPnPCommand*>& commands = found->second;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i] == aCommand) {
+            commands.erase(commands.begin() + (long)i);
+            break;
+        }
+    }
+    if (commands.empty())
+        mByUniqueID.erase(found);
+}
+
+UPnPCommand* UPnPCommandList::FindNewest(uint32_t aUniqueID, uint32_t aCommandID) const
+{
+    auto found = mByUniqueID.find(aUniqueID);
+    if (found == mByUniqueID.end())
+        return nullptr;
+    const std::vector<UPnPCommand*>& commands = found->second;
+    for (size_t i = commands.size(); i-- > 0;) {
+        if (aCommandID == 0 || commands[i]->mCommandID == aCommandID)
+            return commands[i];
+    }
+    return nullptr;
 }
