@@ -27,6 +27,9 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerControlPointModule.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
