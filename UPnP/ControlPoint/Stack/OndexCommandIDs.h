@@ -76,8 +76,30 @@ enum : unsigned long {
 // Renderer module.
 
 // Service manager.
+enum : unsigned long {
+    kCmdXServiceManagerSetProperty_ID = 0x3000,
+    kCmdXServiceManagerGetProperty_ID = 0x3001,
+    kCmdXServiceManagerPerformAction_ID = 0x3002
+};
 
 // Content server.
+enum : unsigned long {
+    kCmdContentServerSubscribe_ID = 0x4000,
+    kCmdContentServerUpdated_ID = 0x4002,
+    kCmdContentServerUpdating_ID = 0x4004,
+    kCmdBrowse2_ID = 0x4005,
+    kCmdContentServerAdded_ID = 0x4006,
+    kCmdContentServerProtocolInfo_ID = 0x4008,
+    kCmdContentServerMediaReceiverRegistrarUpdated_ID = 0x4009,
+    kCmdIsAuthorized_ID = 0x400A,
+    kCmdIsValidated_ID = 0x400B,
+    kCmdSearch_ID = 0x400C,
+    kCmdGetSupportedDLNAUploadProfiles_ID = 0x400D,
+    kCmdContentServerUnSubscribe_ID = 0x400E,
+    kCmdFreeFormQuery_ID = 0x400F,
+    kCmdContentServerRelease_ID = 0x50004003,
+    kCmdContentServerRemoved_ID = 0x90004007
+};
 
 // Upload.
 
