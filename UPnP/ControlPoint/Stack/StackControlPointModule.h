@@ -3,18 +3,49 @@
 
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
+#include "platform/zo/zoCString.h"
+#include "platform/zo/zoCustomHashTable.h"
+#include "platform/zoLog/zoExport.h"
+
+class UPnPDeviceBase;
 
 // The stack's own module "Stack", first in every stack's module list; serves
 // the stack command range. Built by the stack's construction.
-class UPnPStackControlPointModule : public UPnPControlPointModule, public UPnPCommandCompletedActionHandler {
+//
+// It performs the stack's commands (manual device addition and removal,
+// device search, address-change events, user-specific commands, URL
+// retrieval and upload), makes the notification commands the engine glue asks
+// for (device found, lost, alive, searcher information), names every stack
+// command and, at each start, loads the device-matching rules of section
+// "DeviceMatchingRules" of the stack's configuration file.
+class ONDEX_API UPnPStackControlPointModule : public UPnPControlPointModule,
+                                              public UPnPCommandCompletedActionHandler {
 public:
     UPnPStackControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
     ~UPnPStackControlPointModule() override;
 
+    void AddDependenciesModules(UPnPStack* aStack) override;
     UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aData, bool* aHandled) override;
     bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) override;
+    // Loads the device-matching rules; the event loop is not used.
+    void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
     const char* GetCommandName(UPnPCommand* aCommand) override;
-    int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* aAction) override;
+    int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* anAction) override;
+
+    // Empties the rule table and fills it again from the configuration; rules
+    // that do not parse are logged and left out.
+    void LoadDeviceMatchingRules(UPnPStack* aStack);
+    // The name of the first rule (in file order) the device satisfies; empty
+    // when none holds.
+    zoCString GetDeviceMatchingRuleName(const UPnPDeviceBase* aDevice);
+    uint32_t GetDeviceMatchingRuleCount() const;
+
+private:
+    // Manual addition and removal, search and address change: offered to
+    // every other module, then completed with 0 (-8 on a stopped stack).
+    void PerformOfferedCommand(UPnPStack* aStack, UPnPCommand* aCommand, const char* aName);
+
+    zoCustomHashTable_t* mRules;
 };
 
 #endif
