@@ -155,8 +155,10 @@ void CmdContentServerUpdating::completed()
 // ---- CmdContentServerProtocolInfo ----
 
 CmdContentServerProtocolInfo::CmdContentServerProtocolInfo(UPnPContentServer* aServer)
-    : UPnPCommand(aServer, kCmdContentServerProtocolInfo_ID, 0), mMask(0), mContentServer(nullptr)
+    : UPnPProtocolInfoEventCommand(aServer->getStack(), aServer->getEngineHandle(), kCmdContentServerProtocolInfo_ID),
+      mContentServer(nullptr)
 {
+    mfRemoveInProgress = aServer->IsRemoveInProgress() ? 1 : 0;
     pushCommand();
 }
 

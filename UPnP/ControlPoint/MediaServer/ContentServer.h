@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "platform/zo/zoCString.h"
 #include "platform/zo/zoDLNAProtocolInfoList.h"
@@ -103,15 +104,13 @@ public:
 };
 
 // A ConnectionManager protocol-information event (0x4008).
-class ONDEX_API CmdContentServerProtocolInfo : public UPnPCommand {
+// The ConnectionManager layer writes mask, sink and source.
+class ONDEX_API CmdContentServerProtocolInfo : public UPnPProtocolInfoEventCommand {
 public:
     explicit CmdContentServerProtocolInfo(UPnPContentServer* aServer);
     void completed() override;
 
-    uint32_t mMask;  // 1 sink, 2 source
     UPnPContentServer* mContentServer;
-    zoCString mSink;
-    zoCString mSource;
 };
 
 // One registrar update-ID event (0x4009). The event names which ID it

@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/MediaServer/Ondex_Server.h"
 
+#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Server.h"
 #include "UPnP/ControlPoint/ContentDirectory/Ondex_ContentDirectory.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/ScheduledRecording/UPnPScheduledRecordingInfo.h"
@@ -71,6 +72,7 @@ void sOndex_DMS_DeviceAddedSink(UPnPDevice* aDevice)
     UPnPDeviceInfo* probes = UPnPDeviceInfo_New(aDevice, &Ondex_DMS_EndOfDiscovery);
     aDevice->mServiceInfo = probes;
     UPnPDeviceInfo_AddServiceInfo(probes, &UPnPContentDirectoryInfo_New()->mHeader);
+    UPnPDeviceInfo_AddServiceInfo(probes, UPnPConnectionManagerInfo_Server_New());
     UPnPDeviceInfo_AddServiceInfo(probes, &UPnPScheduledRecordingInfo_New()->mHeader);
     UPnPDeviceInfo_StartDiscovery(probes);
 }
@@ -118,6 +120,12 @@ void FillFromProbes(UPnPDevice* aDevice, CmdContentServerAdded* anAdded)
         anAdded->mFeatureList = Text(cds->mFeatureList);
         anAdded->mSystemUpdateID = cds->mSystemUpdateID;
     }
+    UPnPConnectionManagerInfo_Server* cm =
+        reinterpret_cast<UPnPConnectionManagerInfo_Server*>(UPnPDeviceInfo_GetServiceInfo(probes, "ConnectionManager"));
+    if (cm != nullptr) {
+        anAdded->mSinkProtocolInfo = Text(cm->mSinkProtocolInfo);
+        anAdded->mSourceProtocolInfo = Text(cm->mSourceProtocolInfo);
+    }
     UPnPScheduledRecordingInfo* srs =
         reinterpret_cast<UPnPScheduledRecordingInfo*>(UPnPDeviceInfo_GetServiceInfo(probes, "ScheduledRecording"));
     if (srs != nullptr && srs->mfServicePresent)
@@ -127,6 +135,7 @@ void FillFromProbes(UPnPDevice* aDevice, CmdContentServerAdded* anAdded)
 
 const GenericCP_EventTableEntry Ondex_DMS_Event[] = {
     {"urn:schemas-upnp-org:service:ContentDirectory:", 46, Ondex_ContentDirectory_Event},
+    {"urn:schemas-upnp-org:service:ConnectionManager:", 47, Ondex_ConnectionManager_DMS_Event},
     {"urn:schemas-zolt-com:service:X_ServiceManager:", 46, Ondex_X_ServiceManager_Event},
     {"urn:microsoft.com:service:X_MS_MediaReceiverRegistrar:", 54, Ondex_X_MS_MediaReceiverRegistrar_Event},
     {"urn:schemas-upnp-org:service:ScheduledRecording:", 48, Ondex_ScheduledRecording_Event},
