@@ -23,6 +23,9 @@ namespace {
 
 const int kLogModule = 11;
 const size_t kReadChunk = 65536;
+// A request that expects "100-continue" sends its body anyway once the head
+// went out this long ago without a 1xx answer.
+const uint64_t kContinueWaitMs = 1000;
 
 struct Client;
 struct Connection;
@@ -48,12 +51,15 @@ struct Request {
     void* user2;
     int timeoutSeconds;
     uint64_t deadline = 0;
+    uint64_t queuedAt = 0; // when it joined its pipeline: the longest wait gets the next free connection
     size_t maxBody;
     ReqState state = kReq_Pending;
     int refusedCode = 0;
     bool cancelled = false;
     bool bodyEnded = false;
     bool gotContinue = false;
+    bool continueWaitOver = false;
+    uint64_t headSentAt = 0;
     bool answerBytes = false;
     bool retried = false;
     bool sendOKArmed = false;
@@ -251,6 +257,7 @@ void sStartOnConnection(Client* c, Request* r, Connection* conn)
     int seconds = r->timeoutSeconds > 0 ? r->timeoutSeconds : (int)c->config.answerTimeoutSeconds;
     r->deadline = sNow(c) + (uint64_t)seconds * 1000u;
     if (conn->state == kConn_Open) {
+        r->headSentAt = sNow(c);
         conn->out.push_back(r->head);
         if (!r->streamed && !r->body.empty())
             conn->out.push_back(r->body);
@@ -289,6 +296,7 @@ Connection* sOpen(Client* c, Pipeline* p, int* error)
 // Starts the next request of a pipeline when its connection is free.
 void sKick(Client* c, Pipeline* p)
 {
+    // New connections are started by sKickAll, which keeps every host to its share.
     while (!p->queue.empty()) {
         Request* r = p->queue.front();
         if (r->state == kReq_Active)
@@ -317,6 +325,48 @@ void sKick(Client* c, Pipeline* p)
         }
         sStartOnConnection(c, r, p->conn);
         return;
+    }
+}
+
+// Connections (open or being opened) to each host address.
+std::unordered_map<uint32_t, uint32_t> sConnectionsPerHost(Client* c)
+{
+    std::unordered_map<uint32_t, uint32_t> count;
+    for (Pipeline* p : c->pipelines)
+        if (p->conn != nullptr && !p->conn->dead)
+            ++count[p->address];
+    return count;
+}
+
+// Starts what can start: requests on their pipeline's free connection first,
+// then new connections, to the pipeline whose next request has waited longest,
+// each host keeping to its share of the connections, so that one host's
+// queue cannot starve the others.
+void sKickAll(Client* c)
+{
+    std::vector<Pipeline*> waiting;
+    for (size_t i = 0; i < c->pipelines.size(); ++i) {
+        Pipeline* p = c->pipelines[i];
+        if (p->conn != nullptr)
+            sKick(c, p);
+        if (p->conn == nullptr && !p->queue.empty() && p->queue.front()->state == kReq_Queued)
+            waiting.push_back(p);
+    }
+    if (waiting.empty())
+        return;
+    std::stable_sort(waiting.begin(), waiting.end(), [](const Pipeline* a, const Pipeline* b) {
+        return a->queue.front()->queuedAt < b->queue.front()->queuedAt;
+    });
+    std::unordered_map<uint32_t, uint32_t> perHost = sConnectionsPerHost(c);
+    for (Pipeline* p : waiting) {
+        if (p->conn != nullptr || p->queue.empty() || p->queue.front()->state != kReq_Queued)
+            continue; // a handler called meanwhile changed it
+        uint32_t& used = perHost[p->address];
+        if (used >= c->config.maxConnectionsPerHost)
+            continue;
+        sKick(c, p);
+        if (p->conn != nullptr)
+            ++used;
     }
 }
 
@@ -383,6 +433,7 @@ void sApplyOps(Client* c)
             }
             r->pipe = sPipelineFor(c, r);
             r->state = kReq_Queued;
+            r->queuedAt = sNow(c);
             r->pipe->queue.push_back(r);
             continue;
         }
@@ -603,13 +654,22 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
 {
     Client* c = static_cast<ILibWebClient_Module*>(object)->impl;
     sApplyOps(c);
+    sKickAll(c);
     uint64_t now = sNow(c);
     uint64_t next = UINT64_MAX;
     for (size_t i = 0; i < c->pipelines.size(); ++i) {
         Pipeline* p = c->pipelines[i];
-        sKick(c, p);
         Connection* conn = p->conn;
         Request* r = conn != nullptr ? conn->current : nullptr;
+        if (r != nullptr && r->streamed && r->expectContinue && !r->gotContinue && !r->continueWaitOver &&
+            r->headSentAt != 0) {
+            if (now >= r->headSentAt + kContinueWaitMs) {
+                r->continueWaitOver = true;
+                r->sendOKArmed = true;
+            } else {
+                next = std::min(next, r->headSentAt + kContinueWaitMs);
+            }
+        }
         if (r != nullptr && r->streamed)
             sCallSendOK(c, r);
         conn = p->conn;
@@ -618,11 +678,11 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
             uint64_t connectDeadline = conn->started + c->config.connectTimeoutMs;
             if (conn->state == kConn_Connecting && now >= connectDeadline) {
                 sFail(c, r, kILibError_TimedOut);
-                sKick(c, p);
+                next = now; // the freed connection goes to the next in line in the next pass
             } else if (now >= r->deadline) {
                 zoLog(kzoLog_Info, kLogModule, "ILibWebClient: request timed out\n");
                 sFail(c, r, kILibError_TimedOut);
-                sKick(c, p);
+                next = now;
             } else {
                 next = std::min(next, r->deadline);
                 if (conn->state == kConn_Connecting)
@@ -655,10 +715,6 @@ void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
     }
     c->pipelines.resize(kept);
     sReap(c);
-    for (Pipeline* p : c->pipelines)
-        if (!p->queue.empty() && p->queue.front()->state == kReq_Queued && p->conn == nullptr &&
-            c->openConnections < (int)c->config.maxConnections)
-            next = now; // a retry waits to be started
     if (next != UINT64_MAX) {
         uint64_t wait = next > now ? next - now : 0;
         if (wait > (1u << 30))
@@ -696,6 +752,7 @@ void sPostSelect(void* object, int, ILibChain_PollSet* set)
             conn->state = kConn_Open;
             conn->localAddress = ILibSocket_LocalAddress(conn->fd);
             if (r != nullptr) {
+                r->headSentAt = sNow(c);
                 conn->out.push_back(r->head);
                 if (!r->streamed && !r->body.empty())
                     conn->out.push_back(r->body);
@@ -716,8 +773,7 @@ void sPostSelect(void* object, int, ILibChain_PollSet* set)
         if (ready & (ILibChain_Readable | ILibChain_Error))
             sOnReadable(c, conn);
     }
-    for (size_t i = 0; i < c->pipelines.size(); ++i)
-        sKick(c, c->pipelines[i]);
+    sKickAll(c);
     sReap(c);
 }
 
@@ -877,6 +933,8 @@ ILibWebClient_Module* ILibCreateWebClient(ILibBaseChain_t* chain, const ILibWebC
         k.maxActionBodyBytes = k.maxBodyBytes;
     if (k.maxConnections == 0)
         k.maxConnections = 32;
+    if (k.maxConnectionsPerHost == 0)
+        k.maxConnectionsPerHost = std::max<uint32_t>(1, k.maxConnections / 4);
     k.userAgent = nullptr;
     ILibAddToChain(chain, m);
     return m;
@@ -1108,4 +1166,12 @@ void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject sender, int bytes
     Request* r = sLookup(sender);
     if (r != nullptr && r->conn != nullptr)
         ILibSocket_SetSendBufferSize(r->conn->fd, bytes);
+}
+
+int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject sender)
+{
+    Request* r = sLookup(sender);
+    if (r == nullptr || !r->expectContinue)
+        return 1;
+    return r->gotContinue || r->continueWaitOver;
 }

@@ -40,6 +40,7 @@ struct ILibWebClient_Config {
     uint32_t maxBodyBytes;           // unconsumed answer body held for a request; 0: 4 MiB
     uint32_t maxActionBodyBytes;     // the same for SOAP actions (ExSafeQOS); 0: maxBodyBytes
     uint32_t maxConnections;         // connections open at once (all destinations); 0: 32
+    uint32_t maxConnectionsPerHost;  // of those, to one host address; 0: a quarter of maxConnections
     uint32_t sendBufferSize;         // socket send buffer; 0: system default
     const char* userAgent;           // not sent by the client itself (callers add it); may be null
     void* socketPolicy;              // zoSocketPolicy*, not owned; may be null
@@ -118,5 +119,9 @@ void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, 
 int ILibWebClient_WaitForClose(ILibWebClient_StateObject sender); // the answer ends when the peer closes
 int ILibWebClient_GetSocket(ILibWebClient_StateObject sender);    // -1 when not connected
 void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject sender, int bytes); // 0: leave as is
+// A streamed request that expects "100-continue": non-zero once its 1xx came,
+// or once 1 s passed after its head without one (the send-OK sink is then
+// called again, so the body may start anyway). Non-zero for other requests.
+int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject sender);
 
 #endif

@@ -27,6 +27,9 @@ const int kLogModule = 11;
 const size_t kReadChunk = 65536;
 const size_t kMaxPendingInput = 65536;
 const uint64_t kAcceptPauseMs = 100;
+// Answers completed back to back for one session in one pass of the loop; a
+// longer pipeline goes on in the next pass, which does not block.
+const int kAnswersPerPass = 64;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -107,6 +110,7 @@ struct ILibWebServer_Session {
     void* disconnectUser = nullptr;
     uint64_t lastActivity = 0;
     uint64_t headStart = 0;
+    uint64_t waitingSince = 0; // accepted, or last answer completed: waiting for a head since
 };
 
 typedef ILibWebServer_Session Session;
@@ -235,7 +239,10 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* s, packetheader* packet, i
     }
     int status = packet->StatusCode > 0 ? packet->StatusCode : 200;
     s->noBody = s->headRequest || (status >= 100 && status < 200) || status == 204 || status == 304;
-    bool wantsClose = ILibRequestHasConnectionClose(s->request) || !ILibRequestIsV11OrBetter(s->request) ||
+    bool v11 = ILibRequestIsV11OrBetter(s->request) != 0;
+    // An HTTP/1.0 peer keeps the connection only when it asked for it.
+    bool keepAlive10 = !v11 && ILibRequestHasConnectionKeepAlive(s->request);
+    bool wantsClose = ILibRequestHasConnectionClose(s->request) || (!v11 && !keepAlive10) ||
                       ILibRequestHasConnectionClose(packet) || s->peerClosed;
     packetheader_field_node* length = ILibRequestGetHeader(packet, "Content-Length");
     uint64_t declared = 0;
@@ -265,6 +272,8 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* s, packetheader* packet, i
         s->closeAfter = true;
         if (!ILibRequestHasConnectionClose(packet))
             ILibAddHeader(packet, "Connection", "close");
+    } else if (keepAlive10 && !ILibRequestHasHeader(packet, "Connection")) {
+        ILibAddHeader(packet, "Connection", "keep-alive");
     }
     int rawLength = 0;
     char* raw = ILibPacket_GetRaw(packet, &rawLength);
@@ -363,12 +372,17 @@ int ILibWebServer_Send_Raw(ILibWebServer_Session* s, char* buffer, int length, i
     if (!s->answerStarted) {
         s->answerStarted = true;
         s->framing = kFrame_Close; // raw bytes: framed by the caller
-        if (ILibRequestHasConnectionClose(s->request) || !ILibRequestIsV11OrBetter(s->request))
-            s->closeAfter = true;
-        // A raw head that says "Connection: close" ends the connection.
+        // A raw head that says "Connection: close" ends the connection; one
+        // to an HTTP/1.0 request stays open only when both ends said keep-alive.
         std::string head(buffer, (size_t)std::min(length, 4096));
         for (char& c : head)
             c = (char)tolower((unsigned char)c);
+        bool saysKeepAlive = head.find("\nconnection: keep-alive") != std::string::npos ||
+                             head.find("\nconnection:keep-alive") != std::string::npos;
+        if (ILibRequestHasConnectionClose(s->request) ||
+            (!ILibRequestIsV11OrBetter(s->request) &&
+             !(saysKeepAlive && ILibRequestHasConnectionKeepAlive(s->request))))
+            s->closeAfter = true;
         if (head.find("\nconnection: close") != std::string::npos ||
             head.find("\nconnection:close") != std::string::npos)
             s->closeAfter = true;
@@ -547,6 +561,12 @@ static void sSendError(Session* s, int status, const char* reason)
     ILibWebServerSession_HeaderResponse(s, status, reason, 1);
 }
 
+// The major number of the request's HTTP version.
+static long MajorVersion(const packetheader* request)
+{
+    return request != nullptr && request->Version != nullptr ? strtol(request->Version, nullptr, 10) : 0;
+}
+
 // Delivers what the parser holds to the receive sink.
 static void sDeliver(Session* s)
 {
@@ -614,6 +634,11 @@ static void sPump(Session* s)
             s->request->SourceAddress = s->peerAddress;
             s->request->SourcePort = s->peerPort;
             s->headRequest = ILibRequestGetMethod(s->request) == ILibMethod_HEAD;
+            if (MajorVersion(s->request) >= 2) {
+                zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (505)\n");
+                sSendError(s, 505, "HTTP Version Not Supported");
+                return;
+            }
             // "Expect: 100-continue": the body follows once we say so.
             packetheader_field_node* expect = ILibRequestGetHeader(s->request, "Expect");
             if (expect != nullptr && expect->FieldDataLength == 12 &&
@@ -650,12 +675,27 @@ static void sFinishAnswer(Session* s)
         s->framing = kFrame_None;
         s->lengthLeft = 0;
         s->headStart = 0;
+        s->waitingSince = sNow(s->server->chain);
         ILibHTTPParser_Next(s->parser);
     }
     if (close)
         sEndSession(s);
     else
         sPump(s);
+}
+
+static bool sFinishable(Session* s)
+{
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    return !s->closed && !s->broken && s->answerDone && s->out.empty();
+}
+
+// Completes the written answer and serves the requests already buffered
+// behind it, up to kAnswersPerPass of them.
+static void sFinishAnswers(Session* s)
+{
+    for (int n = 0; n < kAnswersPerPass && sFinishable(s); ++n)
+        sFinishAnswer(s);
 }
 
 static void sOnReadable(Session* s)
@@ -678,6 +718,13 @@ static void sOnReadable(Session* s)
     sPump(s);
 }
 
+// Still reading (or waiting for) a request head: nothing is being answered or streamed.
+static bool sEvictable(Session* s)
+{
+    std::lock_guard<std::recursive_mutex> guard(s->lock);
+    return !s->closed && !s->broken && !s->inRequest && s->out.empty();
+}
+
 static void sAccept(Impl* impl, int listener)
 {
     for (int i = 0; i < 64; ++i) {
@@ -694,12 +741,21 @@ static void sAccept(Impl* impl, int listener)
         }
         size_t fromPeer = 0;
         size_t open = 0;
+        Session* oldestHead = nullptr; // the longest wait for a request head
         for (Session* s : impl->sessions)
             if (!s->closed) {
                 ++open;
                 if (s->peerAddress == peer)
                     ++fromPeer;
+                if (sEvictable(s) && (oldestHead == nullptr || s->waitingSince < oldestHead->waitingSince))
+                    oldestHead = s;
             }
+        if (open >= impl->config.maxSessions && fromPeer < impl->config.maxSessionsPerPeer && oldestHead != nullptr) {
+            // A full table gives way to the newcomer: slow heads cannot pin every session.
+            zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing the oldest waiting one\n");
+            sEndSession(oldestHead);
+            --open;
+        }
         if (open >= impl->config.maxSessions || fromPeer >= impl->config.maxSessionsPerPeer) {
             static const char kBusy[] =
                 "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -718,6 +774,7 @@ static void sAccept(Impl* impl, int listener)
                                      impl->config.maxBodyBytes};
         s->parser = ILibHTTPParser_Create(ILibHTTPParser_Request, &limits);
         s->lastActivity = sNow(impl->chain);
+        s->waitingSince = s->lastActivity;
         ILibSocket_SetSendBufferSize(fd, (int)impl->config.sendBufferSize);
         impl->sessions.push_back(s);
         if (impl->onSession != nullptr)
@@ -784,7 +841,7 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         if (broken)
             sEndSession(s);
         else if (finish)
-            sFinishAnswer(s);
+            sFinishAnswers(s);
         else if (sendOK)
             sSendOK(s);
         if (!s->closed && !s->inRequest && !s->input.empty())
@@ -826,6 +883,8 @@ static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
         }
         if (events != 0)
             ILibChain_PollSet_Add(set, s->fd, events);
+        if (sFinishable(s))
+            *blockTimeMs = 0; // a pipeline goes on in the next pass
         if (waitingForPeer) {
             uint64_t left = impl->config.idleTimeoutMs - idle;
             if (s->headStart != 0 && !s->inRequest) {
@@ -873,7 +932,7 @@ static void sPostSelect(void* object, int, ILibChain_PollSet* set)
         if (broken) {
             sEndSession(s);
         } else if (finish) {
-            sFinishAnswer(s);
+            sFinishAnswers(s);
         } else if (sendOK) {
             sSendOK(s);
         }

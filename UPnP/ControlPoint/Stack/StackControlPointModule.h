@@ -8,6 +8,8 @@
 #include "platform/zoLog/zoExport.h"
 
 class UPnPDeviceBase;
+class CmdPostURL;
+class CmdRetrieveURL;
 
 // The stack's own module "Stack", first in every stack's module list; serves
 // the stack command range. Built by the stack's construction.
@@ -30,7 +32,15 @@ public:
     // Loads the device-matching rules; the event loop is not used.
     void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
     const char* GetCommandName(UPnPCommand* aCommand) override;
+    // Resumes a URL retrieval or an upload once its host name is resolved;
+    // consumes the resolution's completion.
     int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* anAction) override;
+
+    // Starts a retrieval (0x1002, 0x1009), through the name resolver when the
+    // URL names its host by name.
+    void RetrieveURL(UPnPStack* aStack, CmdRetrieveURL* aCommand);
+    // Starts an upload (0x1004), the same way.
+    void PostURL(UPnPStack* aStack, CmdPostURL* aCommand);
 
     // Empties the rule table and fills it again from the configuration; rules
     // that do not parse are logged and left out.
@@ -44,6 +54,8 @@ private:
     // Manual addition and removal, search and address change: offered to
     // every other module, then completed with 0 (-8 on a stopped stack).
     void PerformOfferedCommand(UPnPStack* aStack, UPnPCommand* aCommand, const char* aName);
+    // True when a resolution of the URL's host was started for aCommand.
+    bool StartNameResolution(UPnPStack* aStack, UPnPCommand* aCommand, const char* aURL);
 
     zoCustomHashTable_t* mRules;
 };

@@ -159,9 +159,17 @@ TEST_F(ILibSSDPClientTest, ReportsMatchingAdvertisementsOnce)
 TEST_F(ILibSSDPClientTest, BoundsDistinctDevices)
 {
     Create();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 3; ++i)
         Send(Alive("flood-" + std::to_string(i), kServer));
-    mRunner.WaitFor([&] { return Reports().size() >= 3; }, 3000);
+    ASSERT_TRUE(WaitReports(3));
+    // Confirmed devices keep their places: further UDNs are ignored.
+    mRunner.Run([&] {
+        for (int i = 0; i < 3; ++i)
+            ILibSSDP_ConfirmUDN(mClient, ("flood-" + std::to_string(i)).c_str());
+    });
+    for (int i = 3; i < 10; ++i)
+        Send(Alive("flood-" + std::to_string(i), kServer));
+    mRunner.WaitFor([&] { return Reports().size() >= 4; }, 300);
     Send(Alive("flood-0", kServer)); // a tracked device is still refreshed
     ASSERT_TRUE(WaitReports(4));
     Send(ByeBye("flood-1", kServer)); // frees a place
@@ -174,6 +182,33 @@ TEST_F(ILibSSDPClientTest, BoundsDistinctDevices)
     EXPECT_EQ("late", reports[5].udn);
     for (const Report& r : reports)
         EXPECT_TRUE(r.udn == "flood-0" || r.udn == "flood-1" || r.udn == "flood-2" || r.udn == "late") << r.udn;
+}
+
+TEST_F(ILibSSDPClientTest, AFloodOfUnconfirmedDevicesGivesWayToNewOnesNeverToConfirmedOnes)
+{
+    Create();
+    Send(Alive("known", kServer, "max-age=86400"));
+    ASSERT_TRUE(WaitReports(1));
+    mRunner.Run([&] { ILibSSDP_ConfirmUDN(mClient, "known"); });
+    for (int i = 0; i < 40; ++i) {
+        Send(Alive("flood-" + std::to_string(i), kServer, "max-age=86400"));
+        if (i % 8 == 7) {
+            ASSERT_TRUE(WaitReports((size_t)i + 2)); // at most eight datagrams per pass
+        }
+    }
+    Send(Alive("honest", kServer));
+    ASSERT_TRUE(WaitReports(42)) << "a new device was ignored behind the flood";
+    EXPECT_EQ("honest", Reports().back().udn);
+    // The oldest unconfirmed ones gave way; the confirmed device kept its place.
+    uint32_t known = 0, newest = 0, oldest = 1;
+    mRunner.Run([&] {
+        known = ILibSSDP_GetArrivalAddress(mClient, "known");
+        newest = ILibSSDP_GetArrivalAddress(mClient, "flood-39");
+        oldest = ILibSSDP_GetArrivalAddress(mClient, "flood-0");
+    });
+    EXPECT_NE(0u, known);
+    EXPECT_NE(0u, newest);
+    EXPECT_EQ(0u, oldest);
 }
 
 TEST_F(ILibSSDPClientTest, SearcherInformationAndSearchResponsesOnTheGroupPort)
