@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ struct BrowseCase {
     std::vector<std::string> mTitles;
     bool mMismatchLogged;
 };
+
+void PrintTo(const BrowseCase& aCase, std::ostream* anOut)
+{
+    *anOut << aCase.mName;
+}
 
 class BrowseTableTest : public ContentDirectoryTest, public ::testing::WithParamInterface<BrowseCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct ProbeCase {
     const char* mSortAction;   // the sort action that was sent
     size_t mUploadRequests, mFeatureRequests;
 };
+
+void PrintTo(const ProbeCase& aCase, std::ostream* anOut)
+{
+    *anOut << aCase.mName;
+}
 
 class MediaServerProbeTableTest : public MediaServerProbeTest, public ::testing::WithParamInterface<ProbeCase> {};
 
