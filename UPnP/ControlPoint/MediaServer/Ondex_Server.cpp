@@ -3,7 +3,7 @@
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Server.h"
 #include "UPnP/ControlPoint/ContentDirectory/Ondex_ContentDirectory.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
-#include "UPnP/ControlPoint/ScheduledRecording/UPnPScheduledRecordingInfo.h"
+#include "UPnP/ControlPoint/ScheduledRecording/Ondex_ScheduledRecording.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ContentDirectory.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ScheduledRecording.h"

@@ -148,6 +148,27 @@ enum : unsigned long {
 // Playlists.
 
 // Scheduled recording.
+enum : unsigned long {
+    kCmdSRSCreateRecordSchedule_ID = 0xB000,
+    kCmdSRSGetRecordSchedule_ID = 0xB001,
+    kCmdSRSDeleteRecordSchedule_ID = 0xB002,
+    kCmdSRSEnableRecordSchedule_ID = 0xB003,
+    kCmdSRSDisableRecordSchedule_ID = 0xB004,
+    kCmdSRSGetRecordTask_ID = 0xB005,
+    kCmdSRSDeleteRecordTask_ID = 0xB006,
+    kCmdSRSResetRecordTask_ID = 0xB007,
+    kCmdSRSEnableRecordTask_ID = 0xB008,
+    kCmdSRSDisableRecordTask_ID = 0xB009,
+    kCmdSRSGetRecordTaskConflicts_ID = 0xB00A,
+    kCmdSRSGetRecordScheduleConflicts_ID = 0xB00B,
+    kCmdSRSBrowseRecordTasks_ID = 0xB00C,
+    kCmdSRSBrowseRecordSchedules_ID = 0xB00D,
+    kCmdSRSGetSortCapabilities_ID = 0xB00E,
+    kCmdSRSGetStateUpdateID_ID = 0xB00F,
+    kCmdSRSGetAllowedValues_ID = 0xB010,
+    kCmdSRSGetPropertyList_ID = 0xB011,
+    kCmdSRSStateChange_ID = 0xB012
+};
 
 // Name resolver.
 enum : unsigned long {
