@@ -27,6 +27,9 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerControlPointModule.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
   UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h
   UPnP/ControlPoint/MediaServer/ContentServer.h
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
@@ -52,5 +55,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
   platform/zoLog/zoLog.h
+  platform/zoMediaParser/zoMediaParserManager.h
+  platform/zoMediaParser/zoMimeTypesDotIniParser.h
+  platform/zoStreaming/zoStreamingAgent.h
+  platform/zoStreaming/zoStreamingEngine.h
   zo/zo/Ref.h
   zo/zo/uint64.h)

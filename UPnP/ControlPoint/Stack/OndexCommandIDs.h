@@ -128,6 +128,16 @@ enum : unsigned long {
 // Upload.
 
 // Remote UI.
+enum : unsigned long {
+    kCmdRUIServerSubscribe_ID = 0x6000,
+    kCmdRUIServerUnSubscribe_ID = 0x6001,
+    kCmdRUIServerAdded_ID = 0x6002,
+    kCmdRUIServerRemoved_ID = 0x90006003,
+    kCmdRUIServerRelease_ID = 0x50006004,
+    kCmdRUIServerGetCompatibleUIs_ID = 0x6005,
+    kCmdRUIServerSetUILifetime_ID = 0x6006,
+    kCmdRUIServerUIListingUpdate_ID = 0x6007
+};
 
 // URL cache.
 
