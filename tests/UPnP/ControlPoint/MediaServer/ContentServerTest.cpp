@@ -9,8 +9,10 @@
 #include "UPnP/ControlPoint/MediaServer/CDSFeature.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zoLog/zoMemory.h"
 #include "support/FakeServerScript.h"
 
 namespace {
@@ -145,6 +147,90 @@ TEST_F(ContentServerTest, MalformedFeatureListLeavesNoFeature)
     Start();
     EXPECT_EQ(0u, mServer->GetFeatureCount());
     EXPECT_EQ(nullptr, mServer->GetFeature("EPG"));
+}
+
+// Event commands filled as the AV access layer fills them, then completed
+// through the stack so that their completion runs on the host's thread.
+class ContentServerEventCompletionTest : public ContentServerTest {
+protected:
+    template <typename Command>
+    void Complete(Command* aCommand, int anError = kOndexStatus_OK)
+    {
+        unsigned long id = aCommand->mUniqueID;
+        mHost->Stack().GetOndexContext()->SetCommandCompletedNoDevice(aCommand, anError, false);
+        ASSERT_TRUE(mHost->Pump([&] { return mHost->ByUniqueID(id) != nullptr; }));
+    }
+
+    std::string List(zoDLNAProtocolInfoList_t* aList)
+    {
+        char* text = zoDLNAProtocolInfoList_GetStr(aList);
+        std::string out = text != nullptr ? text : "";
+        zoFree(text);
+        return out;
+    }
+};
+
+TEST_F(ContentServerEventCompletionTest, EachEventChangesOnlyWhatItCarries)
+{
+    Start();
+    const uint32_t initial = mServer->mSystemUpdateID;
+    struct UpdateCase {
+        bool mHas;
+        uint32_t mValue;
+        int mError;
+        bool mChanged;
+        uint32_t mStored;
+    };
+    const UpdateCase updates[] = {
+        {true, initial, 0, false, initial},       // the same SystemUpdateID
+        {true, initial + 5, 0, true, initial + 5},  // a different one
+        {false, 99, 0, false, initial + 5},       // ContainerUpdateIDs only
+        {true, 77, -1, false, initial + 5},        // a failed event changes nothing
+    };
+    for (const UpdateCase& c : updates) {
+        CmdContentServerUpdated* updated = new CmdContentServerUpdated(mServer);
+        updated->mfHasSystemUpdateID = c.mHas ? 1 : 0;
+        updated->mSystemUpdateID = c.mValue;
+        updated->mContainerUpdateIDs = "5,3";
+        Complete(updated, c.mError);
+        EXPECT_EQ(c.mChanged, mHost->mSeen.back().mfChanged) << c.mValue;
+        EXPECT_EQ(c.mStored, mServer->mSystemUpdateID) << c.mValue;
+    }
+
+    const uint32_t counts[] = {2, 0};
+    for (uint32_t count : counts) {
+        CmdContentServerUpdating* updating = new CmdContentServerUpdating(mServer);
+        updating->mUpdating = count;
+        Complete(updating);
+        EXPECT_EQ(count != 0, mServer->IsUpdating()) << count;
+    }
+
+    const std::string sink = List(mServer->GetSinkProtocolInfo());
+    CmdContentServerProtocolInfo* info = new CmdContentServerProtocolInfo(mServer);
+    info->mMask = 2;
+    info->mSink = "http-get:*:video/mpeg:*";
+    info->mSource = "http-get:*:audio/mpeg:*";
+    Complete(info);
+    EXPECT_EQ(sink, List(mServer->GetSinkProtocolInfo())) << "mask 2 leaves the sink list";
+    EXPECT_EQ("http-get:*:audio/mpeg:*", List(mServer->GetSourceProtocolInfo()));
+
+    mServer->mAuthorizationGrantedUpdateID = 3;
+    mServer->mValidationSucceededUpdateID = 4;
+    mServer->mValidationRevokedUpdateID = 5;
+    CmdContentServerMediaReceiverRegistrarUpdated* registrar =
+        new CmdContentServerMediaReceiverRegistrarUpdated(mServer);
+    registrar->mEventIDs = CmdContentServerMediaReceiverRegistrarUpdated::kDenied;
+    registrar->mAuthorizationDeniedUpdateID = 9;
+    Complete(registrar);
+    const ServerSeen& seen = mHost->mSeen.back();
+    EXPECT_FALSE(seen.mChanged4[0]);
+    EXPECT_TRUE(seen.mChanged4[1]);
+    EXPECT_FALSE(seen.mChanged4[2]);
+    EXPECT_FALSE(seen.mChanged4[3]);
+    EXPECT_EQ(3ul, mServer->GetAuthorizationGrantedUpdateID());
+    EXPECT_EQ(9ul, mServer->GetAuthorizationDeniedUpdateID());
+    EXPECT_EQ(4ul, mServer->GetValidationSucceededUpdateID());
+    EXPECT_EQ(5ul, mServer->GetValidationRevokedUpdateID());
 }
 
 } // namespace
