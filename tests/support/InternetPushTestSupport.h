@@ -17,6 +17,7 @@
 class FakeSites {
 public:
     bool Start(const std::string& aSpecJson) { return mProcess.Start("fakesites.py", "--spec", aSpecJson); }
+    void Stop() { mProcess.Stop(); }
     uint16_t Port() const { return mProcess.Port(); }
     std::string Host() const { return "127.0.0.1:" + std::to_string(Port()); }
     const std::string& Error() const { return mProcess.Error(); }
