@@ -16,6 +16,14 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/CmdPostURL.h
   UPnP/ControlPoint/Stack/CmdResolveHostName.h
   UPnP/ControlPoint/Stack/NameResolverModule.h
+  UPnP/ControlPoint/Stack/CmdManuallyAddDevice.h
+  UPnP/ControlPoint/Stack/CmdManuallyRemoveDevice.h
+  UPnP/ControlPoint/Stack/CmdUserSpecific.h
+  UPnP/ControlPoint/Stack/CmdSearcherInfo.h
+  UPnP/ControlPoint/Stack/CmdDeviceAlive.h
+  UPnP/ControlPoint/Stack/Ondex_Stack.h
+  UPnP/ControlPoint/Stack/Ondex_EventSubscription.h
+  UPnP/ControlPoint/Stack/Ondex_EventUnSubscription.h
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h

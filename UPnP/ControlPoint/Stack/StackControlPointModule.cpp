@@ -17,6 +17,7 @@
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/ILib/ILibUri.h"
+#include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoConfigFile.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
