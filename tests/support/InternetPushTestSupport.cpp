@@ -22,7 +22,6 @@ PushHost::PushHost(const std::string& anInternetPushIni)
     if (!anInternetPushIni.empty())
         std::ofstream(ConfigPath()) << anInternetPushIni;
     mStack = new UPnPStack(nullptr, Completion, this, "Stack.ini");
-    mStack->start();
 }
 
 PushHost::~PushHost()

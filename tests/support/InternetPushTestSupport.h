@@ -45,7 +45,7 @@ struct PushResult {
     bool hasResources = false;
 };
 
-// A started stack whose host side the test thread pumps; the parsers'
+// A stack whose host side the test thread pumps; the parsers'
 // configuration file is "InternetPush.ini" in the stack's configuration
 // folder.
 class PushHost {
@@ -53,6 +53,8 @@ public:
     explicit PushHost(const std::string& anInternetPushIni = "");
     ~PushHost();
     UPnPStack& Stack() { return *mStack; }
+    // Starts the stack (after the test made its modules).
+    bool Start() { return mStack->start(); }
     std::string ConfigPath() const { return mConfig.Path() + "/InternetPush.ini"; }
     // Pumps handleEvent until the command of that unique ID completed (or
     // aTimeoutMs pass).

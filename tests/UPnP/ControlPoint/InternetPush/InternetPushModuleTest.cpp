@@ -53,7 +53,11 @@ public:
 
 class InternetPushModuleTest : public ::testing::Test {
 protected:
-    InternetPushModuleTest() { mModule = new UPnPInternetPushModule(&mHost.Stack(), "InternetPush.ini"); }
+    InternetPushModuleTest()
+    {
+        mModule = new UPnPInternetPushModule(&mHost.Stack(), "InternetPush.ini");
+        mHost.Start();
+    }
     PushHost mHost;
     UPnPInternetPushModule* mModule;
     std::vector<std::string> mJournal;

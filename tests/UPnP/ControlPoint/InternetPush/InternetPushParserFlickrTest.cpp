@@ -43,6 +43,7 @@ protected:
         mModule = new UPnPInternetPushModule(&mHost->Stack(), "InternetPush.ini");
         mParser = NewParser(aToken);
         mModule->AddParser(mParser);
+        ASSERT_TRUE(mHost->Start());
     }
     InternetPushParserFlickr* NewParser(const std::string& aToken)
     {

@@ -24,14 +24,14 @@ namespace {
 // on the peer until the last step, whose answer completes with 0.
 class StepParser : public InternetPushParserGeneric {
 public:
-    StepParser(UPnPStack* aStack, uint16_t aPort, int aSteps)
-        : InternetPushParserGeneric(aStack, "InternetPush.ini"), mPort(aPort), mSteps(aSteps)
+    StepParser(UPnPStack* aStack, uint16_t aPort, int aSteps, const std::string& aHost = "steps.test")
+        : InternetPushParserGeneric(aStack, "InternetPush.ini"), mHostName(aHost), mPort(aPort), mSteps(aSteps)
     {
     }
     bool CanParse(zoURI* aURI) const override
     {
         const char* host = zoURI_GetHostName(aURI);
-        return host != nullptr && std::string(host) == "steps.test";
+        return host != nullptr && mHostName == host;
     }
     void Parse(zoURI*, UPnPCommand* aPushCommand) override
     {
@@ -56,6 +56,7 @@ public:
     {
         return zoCString::FromFormat("http://127.0.0.1:%u/step%d?secret=s%d", (unsigned)mPort, aStep, aStep);
     }
+    std::string mHostName;
     uint16_t mPort;
     int mSteps;
     bool mLeaveData = false;
@@ -71,7 +72,7 @@ protected:
             return false;
         }
         mModule = new UPnPInternetPushModule(&mHost.Stack(), "InternetPush.ini");
-        return true;
+        return mHost.Start();
     }
     StepParser* AddParser(int aSteps)
     {
@@ -127,20 +128,18 @@ TEST_F(ParserBaseTest, FailedRetrievalAtAnyStepGivesRetrieveURLError)
                    << (step == failing ? R"({"reset": true})" : R"({"body": "ok"})");
         script << "}}";
         mPeer.Stop();
-        ASSERT_TRUE(mPeer.Start(script.str()));
         if (mModule == nullptr)
-            mModule = new UPnPInternetPushModule(&mHost.Stack(), "InternetPush.ini");
-        StepParser* parser = new StepParser(&mHost.Stack(), mPeer.Port(), 3);
+            ASSERT_TRUE(StartPeer(script.str()));
+        else
+            ASSERT_TRUE(mPeer.Start(script.str()));
+        std::string host = "steps" + std::to_string(failing) + ".test";
+        StepParser* parser = new StepParser(&mHost.Stack(), mPeer.Port(), 3, host);
         mModule->AddParser(parser);
-        zoCString link = zoCString::FromFormat("http://steps.test/%d", failing);
+        zoCString link = zoCString::FromFormat("http://%s/", host.c_str());
         PushResult r = mHost.WaitFor(mModule->ParseURI(link)->mUniqueID);
         EXPECT_EQ(kInternetPush_RetrieveURLError, r.error);
         EXPECT_EQ(failing, r.step);
         EXPECT_EQ((size_t)(failing - 1), parser->mTexts.size());
-        // Later parsers of the same host are never asked: take this one out of the way.
-        parser->mPort = 1;
-        mModule = nullptr;
-        mModule = new UPnPInternetPushModule(&mHost.Stack(), "InternetPush.ini");
     }
 }
 
@@ -182,6 +181,7 @@ TEST_F(ParserBaseTest, PushCommandGoneBeforeItsAnswer)
 TEST_F(ParserBaseTest, CompletionOfAnotherCommandIsNotConsumed)
 {
     PushHost& host = mHost;
+    ASSERT_TRUE(host.Start());
     StepParser parser(&host.Stack(), 1, 1);
     CmdInternetPushInfo* push = new CmdInternetPushInfo(&host.Stack());
     CmdInternetPushInfo other(push);

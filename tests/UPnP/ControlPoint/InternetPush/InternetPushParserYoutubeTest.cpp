@@ -27,6 +27,7 @@ protected:
         mHost.reset(new PushHost("[InternetPush]\nYoutubeHost=" + mSites.Host() + "\n"));
         mModule = new UPnPInternetPushModule(&mHost->Stack(), "InternetPush.ini");
         mModule->AddParser(new InternetPushParserYoutube(&mHost->Stack(), "InternetPush.ini"));
+        ASSERT_TRUE(mHost->Start());
     }
     PushResult Push(const std::string& aLink, int aTimeoutMs = 5000)
     {
