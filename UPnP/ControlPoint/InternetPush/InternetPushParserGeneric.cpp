@@ -58,6 +58,11 @@ int InternetPushParserGeneric::HandleCompletedUPnPCommand(UPnPCommand* aComplete
     UPnPCommand* push = context->GetEntryByUniqueID(anAction->GetID(), kCmdInternetPushInfo_ID);
     if (push == nullptr)
         return kUPnPCompletion_Consumed;
+    // Already completed (by the host or the stack) and waiting to be handled.
+    if (push->mfCompleted) {
+        OndexContext::UnlockCommandList(context);
+        return kUPnPCompletion_Consumed;
+    }
     if (aCompleted->mError != 0) {
         zoLog(kzoLog_Error, kLogModule, "InternetPushParserGeneric: retrieve URL error %d\n", (int)aCompleted->mError);
         CleanData(push);
