@@ -20,6 +20,7 @@ std::string RendererSpec(const std::string& aSoap, bool aGroup, bool aGroupSCPD)
     std::vector<std::pair<std::string, std::string>> files = {
         {"/description.xml", "gmediarender/description.xml"},
         {"/group.xml", "handmade/renderer-group.xml"},
+        {"/roku.xml", "handmade/renderer-roku.xml"},
         {"/upnp/rendertransportSCPD.xml", "gmediarender/transport.xml"},
         {"/upnp/renderconnmgrSCPD.xml", "gmediarender/connmgr.xml"},
         {"/upnp/rendercontrolSCPD.xml", "gmediarender/control.xml"}};
@@ -30,8 +31,9 @@ std::string RendererSpec(const std::string& aSoap, bool aGroup, bool aGroupSCPD)
     return spec + ", \"soap\": {" + aSoap + "}}";
 }
 
-RendererStack::RendererStack(const std::string& aSpec, const std::string& aRendererSection, bool aStart)
-    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" +
+RendererStack::RendererStack(const std::string& aSpec, const std::string& aRendererSection, bool aStart,
+                             const std::string& aControlPointKeys)
+    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" + aControlPointKeys +
               (aRendererSection.empty() ? std::string() : "[Renderer]\n" + aRendererSection))
 {
     mStarted = mDevice.Start(aSpec);

@@ -49,7 +49,10 @@ struct RendererSeen {
 // loopback (no SSDP; found by manual address).
 class RendererStack {
 public:
-    RendererStack(const std::string& aSpec, const std::string& aRendererSection = "", bool aStart = true);
+    // aRendererSection: keys of section "Renderer"; aControlPointKeys: more
+    // keys of section "ControlPoint".
+    RendererStack(const std::string& aSpec, const std::string& aRendererSection = "", bool aStart = true,
+                  const std::string& aControlPointKeys = "");
     ~RendererStack();
 
     bool Ok() const { return mStarted; }
@@ -60,8 +63,7 @@ public:
     std::string Location(bool aGroup = false);
 
     bool Pump(const std::function<bool()>& aDone, int aTimeoutMs = 5000);
-    // Adds the fake renderer by hand; true when its added command arrived
-    // (aWaitAdded) or once the fake device has answered aRequests requests.
+    // Adds the fake renderer by hand.
     void Add(bool aGroup = false);
     UPnPRenderer* Renderer(bool aGroup = false);
     // Waits for the command to complete; its error, or 1 on time-out.
