@@ -5,16 +5,24 @@
 // waitCommand/handleEvent, and stops the stack.
 //
 //   ondex_example_host [configuration folder]
+//
+// Without an argument the folder is "config" beside the executable (the build
+// copies examples/config there). Records of levels 1 and 2 are shown unless
+// ONDEX_LOG_LEVEL says otherwise.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <limits.h>
+#include <unistd.h>
 
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/ILib/ILibLifeTime.h"
+#include "platform/zoLog/zoLog.h"
 
 namespace {
 
@@ -107,11 +115,29 @@ void sOnCompletion(UPnPCommand* aCommand, void* aUser)
                (int)aCommand->mError);
 }
 
+// "config" in the folder of the running executable.
+std::string DefaultConfigFolder()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "config";
+    std::string executable(path, (size_t)length);
+    size_t slash = executable.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : executable.substr(0, slash)) + "/config";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    setenv("ONDEX_CONFIG_PATH", argc > 1 ? argv[1] : ONDEX_EXAMPLE_CONFIG_DIR, 1);
+    if (getenv("ONDEX_LOG_LEVEL") == nullptr)
+        zoLog_SetLevel(kzoLog_Info);
+    std::string folder = argc > 1 ? argv[1] : DefaultConfigFolder();
+    if (access((folder + "/ConfigPath.ini").c_str(), R_OK) != 0)
+        zoLog(kzoLog_Warning, 0, "Configuration folder '%s' holds no readable ConfigPath.ini: running on defaults\n",
+              folder.c_str());
+    setenv("ONDEX_CONFIG_PATH", folder.c_str(), 1);
 
     Host host;
     UPnPStack stack(nullptr, sOnCompletion, &host, "ExampleHost.ini"); // no wake-up: waitCommand

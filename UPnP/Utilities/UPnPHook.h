@@ -1,6 +1,8 @@
 #ifndef UPNP_UTILITIES_UPNPHOOK_H
 #define UPNP_UTILITIES_UPNPHOOK_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 // Client hook table: product features, a few product texts and the quirks of
@@ -27,20 +29,20 @@ struct UPnPHook {
 };
 
 // Zero-filled table whose property 0 is "Zolt/1.1, UPnP/1.0".
-UPnPHook* UPnPHook_New();
+ONDEX_API UPnPHook* UPnPHook_New();
 // Zero-filled table with a parent (owned by the new table); no property set.
-UPnPHook* UPnPHook_New_WithParent(UPnPHook* aParent);
+ONDEX_API UPnPHook* UPnPHook_New_WithParent(UPnPHook* aParent);
 // Deletes the parent first, then the texts and the table; null accepted.
-void UPnPHook_Delete(UPnPHook* aUPnPHook);
+ONDEX_API void UPnPHook_Delete(UPnPHook* aUPnPHook);
 
 // Stores a copy of aText (null clears). Asserts the property ID.
-void UPnPHook_SetProperty(UPnPHook* aUPnPHook, int aPropertyID, const char* aText);
+ONDEX_API void UPnPHook_SetProperty(UPnPHook* aUPnPHook, int aPropertyID, const char* aText);
 // The table's own text (the parent is not asked); null when unset.
-const char* UPnPHook_GetProperty(UPnPHook* aUPnPHook, int aPropertyID);
+ONDEX_API const char* UPnPHook_GetProperty(UPnPHook* aUPnPHook, int aPropertyID);
 
-void UPnPHook_SetSupportFeature(UPnPHook* aUPnPHook, int aFeatureID, int aValue);
+ONDEX_API void UPnPHook_SetSupportFeature(UPnPHook* aUPnPHook, int aFeatureID, int aValue);
 // 1 when the parent supports the feature, else the table's own word.
-int UPnPHook_SupportFeature(UPnPHook* aUPnPHook, int aFeatureID);
+ONDEX_API int UPnPHook_SupportFeature(UPnPHook* aUPnPHook, int aFeatureID);
 
 // Hook IDs: the questions UPnPHook_Hook answers. The further arguments of
 // each, in order, follow its name; texts returned through a pointer are new
@@ -82,22 +84,22 @@ enum UPnPHookID {
 };
 
 // Answers the question aHookID (a UPnPHookID) through a table of handlers.
-void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...);
+ONDEX_API void UPnPHook_Hook(UPnPHook* aUPnPHook, int aHookID, ...);
 
 // Helpers behind the hooks, exposed for their callers and tests.
-bool UPnPHook_IsXbox(const char* aUserAgent);
-bool UPnPHook_IsWindowsMediaClient(const char* aUserAgent);
+ONDEX_API bool UPnPHook_IsXbox(const char* aUserAgent);
+ONDEX_API bool UPnPHook_IsWindowsMediaClient(const char* aUserAgent);
 // "<allowedValueList><allowedValue>..</allowedValue>..</allowedValueList>" of
 // the non-empty comma-separated items; null when there is none. New text.
-char* UPnPHook_BuildAllowedValueList(const char* aCommaSeparated);
+ONDEX_API char* UPnPHook_BuildAllowedValueList(const char* aCommaSeparated);
 // Fills a description template whose slots are "%@", one per part of the
 // null-terminated parts array. The result (new text, NUL-terminated) and its
 // length go to the out-arguments. aUserAgent decides whether ":search" parts
 // are kept.
-void UPnPHook_FillServiceDescription(UPnPHook* aUPnPHook, const char* aUserAgent, const char* aTemplate,
-                                     int aTemplateLength, const char** aParts, const char** aPartNames,
-                                     const int* aPartLengths, char** aAnswer, int* aAnswerLength);
-char* UPnPHook_FillDeviceDescription(UPnPHook* aUPnPHook, const char** aParts, const char** aPartNames,
-                                     const int* aPartLengths, const char* aTemplate);
+ONDEX_API void UPnPHook_FillServiceDescription(UPnPHook* aUPnPHook, const char* aUserAgent, const char* aTemplate,
+                                               int aTemplateLength, const char** aParts, const char** aPartNames,
+                                               const int* aPartLengths, char** aAnswer, int* aAnswerLength);
+ONDEX_API char* UPnPHook_FillDeviceDescription(UPnPHook* aUPnPHook, const char** aParts, const char** aPartNames,
+                                               const int* aPartLengths, const char* aTemplate);
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef ILIB_ILIBCHAIN_H
 #define ILIB_ILIBCHAIN_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 // The event loop ("chain"): one thread runs passes; each pass asks every chain
@@ -41,7 +43,7 @@ struct ILibChain_Link {
     ILibBaseChain_t* Chain;              // filled by ILibAddToChain
 };
 
-ILibBaseChain_t* ILibCreateChain(void);
+ONDEX_API ILibBaseChain_t* ILibCreateChain(void);
 
 // Adds an object (allocated with zoMalloc; the chain frees it after its destroy
 // hook). Any thread, before or while the loop runs; an object added from another
@@ -49,54 +51,54 @@ ILibBaseChain_t* ILibCreateChain(void);
 // Returns 0; -1 once the destroy hooks have begun (the object is then stopped,
 // destroyed and freed at once, on the calling thread). Objects added while the
 // stop hooks run still get both hooks.
-int ILibAddToChain(ILibBaseChain_t* aChain, void* aObject);
+ONDEX_API int ILibAddToChain(ILibBaseChain_t* aChain, void* aObject);
 
 // Runs the loop on the calling thread until ILibStopChain. On exit: tasks still
 // queued run with aborted set, stop hooks run, then destroy hooks, then every
 // object and the chain itself are freed. A chain runs once.
-void ILibStartChain(ILibBaseChain_t* aChain);
+ONDEX_API void ILibStartChain(ILibBaseChain_t* aChain);
 
 // Any thread: ends the loop after the current pass.
-void ILibStopChain(ILibBaseChain_t* aChain);
+ONDEX_API void ILibStopChain(ILibBaseChain_t* aChain);
 
 // Any thread: wakes the loop so that every pass hook runs again.
-void ILibForceUnBlockChain(ILibBaseChain_t* aChain);
+ONDEX_API void ILibForceUnBlockChain(ILibBaseChain_t* aChain);
 
 // True (non-zero) from the moment ILibStopChain is called.
-int ILibIsChainBeingDestroyed(ILibBaseChain_t* aChain);
+ONDEX_API int ILibIsChainBeingDestroyed(ILibBaseChain_t* aChain);
 
 // True when called on the thread running the loop, or before the loop starts.
-int ILibChain_IsOnChainThread(ILibBaseChain_t* aChain);
+ONDEX_API int ILibChain_IsOnChainThread(ILibBaseChain_t* aChain);
 
 // Runs fn(user, 0) on the loop thread at the next pass (any thread). A task that
 // can no longer run because the loop ends runs as fn(user, 1) before the stop
 // hooks; a task posted after the stop hooks began runs fn(user, 1) at once on the
 // calling thread. Tasks run in the order posted.
 typedef void (*ILibChain_Task)(void* aUser, int aBorted);
-void ILibChain_RunOnChain(ILibBaseChain_t* aChain, ILibChain_Task aFn, void* aUser);
+ONDEX_API void ILibChain_RunOnChain(ILibBaseChain_t* aChain, ILibChain_Task aFn, void* aUser);
 
 // Descriptors registered in a pass hook.
-void ILibChain_PollSet_Add(ILibChain_PollSet* aSet, int aFd, int aEvents);
+ONDEX_API void ILibChain_PollSet_Add(ILibChain_PollSet* aSet, int aFd, int aEvents);
 // Readiness (ILibChain_* bits) of a descriptor in the post-pass hook; 0 when
 // not registered or not ready.
-int ILibChain_PollSet_Ready(const ILibChain_PollSet* aSet, int aFd);
+ONDEX_API int ILibChain_PollSet_Ready(const ILibChain_PollSet* aSet, int aFd);
 
 // Persistent descriptor watches for platform components, loop thread only (or
 // before start). The sink runs on the loop thread with the ready bits.
 typedef struct ILibChain_Watch ILibChain_Watch;
 typedef void (*ILibChain_WatchSink)(void* aUser, int aFd, int aReady);
-ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* aChain, int aFd, int aEvents, ILibChain_WatchSink aSink,
-                                    void* aUser);
-void ILibChain_SetWatchEvents(ILibChain_Watch* aWatch, int aEvents); // 0 pauses the watch
+ONDEX_API ILibChain_Watch* ILibChain_AddWatch(ILibBaseChain_t* aChain, int aFd, int aEvents, ILibChain_WatchSink aSink,
+                                              void* aUser);
+ONDEX_API void ILibChain_SetWatchEvents(ILibChain_Watch* aWatch, int aEvents); // 0 pauses the watch
 // Removes the watch; its sink is not called afterwards (also safe from inside a sink).
-void ILibChain_RemoveWatch(ILibChain_Watch* aWatch);
+ONDEX_API void ILibChain_RemoveWatch(ILibChain_Watch* aWatch);
 
 // Milliseconds of the chain's clock: the monotonic clock of zoTime (whose test
 // clock wakes every chain when it moves). A test may also give one chain a
 // clock of its own (before start, or on the loop thread); after changing what
 // that returns, it calls ILibForceUnBlockChain so that the timers look again.
 typedef uint64_t (*ILibChain_ClockFn)(void* aUser);
-uint64_t ILibChain_NowMs(ILibBaseChain_t* aChain);
-void ILibChain_SetClock(ILibBaseChain_t* aChain, ILibChain_ClockFn aClock, void* aUser);
+ONDEX_API uint64_t ILibChain_NowMs(ILibBaseChain_t* aChain);
+ONDEX_API void ILibChain_SetClock(ILibBaseChain_t* aChain, ILibChain_ClockFn aClock, void* aUser);
 
 #endif

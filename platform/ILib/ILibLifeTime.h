@@ -1,6 +1,8 @@
 #ifndef ILIB_ILIBLIFETIME_H
 #define ILIB_ILIBLIFETIME_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include "platform/ILib/ILibChain.h"
 
 #include <cstdint>
@@ -14,31 +16,31 @@ typedef struct ILibLifeTime ILibLifeTime_t;
 typedef void (*ILibLifeTime_Callback)(void* aKey);
 
 // A timer set living on the chain (freed with it).
-ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* aChain);
+ONDEX_API ILibLifeTime_t* ILibCreateLifeTime(ILibBaseChain_t* aChain);
 
 // Arms a timer for key after ms milliseconds. Several timers may share a key.
 // When it expires, callback(key) runs; when it is removed or the chain ends
 // first, destroy(key) runs instead (either may be null). Negative delays count
 // as 0; a 64-bit delay is clamped to the largest representable instant.
-void ILibLifeTime_AddEx(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
-                        ILibLifeTime_Callback aDestroy);
-void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
-                                ILibLifeTime_Callback aDestroy);
+ONDEX_API void ILibLifeTime_AddEx(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs, ILibLifeTime_Callback aCallback,
+                                  ILibLifeTime_Callback aDestroy);
+ONDEX_API void ILibLifeTime_AddEx_NoDebug(ILibLifeTime_t* aLifetime, void* aKey, int64_t aMs,
+                                          ILibLifeTime_Callback aCallback, ILibLifeTime_Callback aDestroy);
 // The same in seconds (network max-age values): computed in 64 bits, clamped.
-void ILibLifeTime_Add(ILibLifeTime_t* aLifetime, void* aKey, int64_t aSeconds, ILibLifeTime_Callback aCallback,
-                      ILibLifeTime_Callback aDestroy);
+ONDEX_API void ILibLifeTime_Add(ILibLifeTime_t* aLifetime, void* aKey, int64_t aSeconds,
+                                ILibLifeTime_Callback aCallback, ILibLifeTime_Callback aDestroy);
 
 // Removes every timer of key (their destroy callbacks run, on the calling
 // thread). Returns the number removed.
-int ILibLifeTime_Remove(ILibLifeTime_t* aLifetime, void* aKey);
+ONDEX_API int ILibLifeTime_Remove(ILibLifeTime_t* aLifetime, void* aKey);
 
 // Non-zero when a timer of key is armed.
-int ILibLifeTime_Has(ILibLifeTime_t* aLifetime, void* aKey);
+ONDEX_API int ILibLifeTime_Has(ILibLifeTime_t* aLifetime, void* aKey);
 
 // Number of armed timers.
-int ILibLifeTime_Count(ILibLifeTime_t* aLifetime);
+ONDEX_API int ILibLifeTime_Count(ILibLifeTime_t* aLifetime);
 
 // Removes every timer (destroy callbacks run).
-void ILibLifeTime_Flush(ILibLifeTime_t* aLifetime);
+ONDEX_API void ILibLifeTime_Flush(ILibLifeTime_t* aLifetime);
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef ZO_ZOARRAY_H
 #define ZO_ZOARRAY_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 // Growable array of pointer slots. A slot may be empty (null). When the array
@@ -16,42 +18,42 @@ typedef int (*zoArray_SortFunc)(const void* aSlotA, const void* aSlotB);
 // Insertion position meaning "at the end".
 constexpr uint32_t kzoArray_End = 0xFFFFFFFFu;
 
-zoArray_t* zoArray_New();
+ONDEX_API zoArray_t* zoArray_New();
 // Frees the owned items, then the array; null is ignored.
-void zoArray_Delete(zoArray_t* anArray);
-void zoArray_SetFreeFunc(zoArray_t* anArray, zoArray_FreeFunc aFree);
-zoArray_FreeFunc zoArray_GetFreeFunc(const zoArray_t* anArray);
-void zoArray_SetSortFunc(zoArray_t* anArray, zoArray_SortFunc aSort);
+ONDEX_API void zoArray_Delete(zoArray_t* anArray);
+ONDEX_API void zoArray_SetFreeFunc(zoArray_t* anArray, zoArray_FreeFunc aFree);
+ONDEX_API zoArray_FreeFunc zoArray_GetFreeFunc(const zoArray_t* anArray);
+ONDEX_API void zoArray_SetSortFunc(zoArray_t* anArray, zoArray_SortFunc aSort);
 
-uint32_t zoArray_GetCount(const zoArray_t* anArray);
+ONDEX_API uint32_t zoArray_GetCount(const zoArray_t* anArray);
 // The item at a position, null when empty or out of range.
-void* zoArray_At(const zoArray_t* anArray, uint32_t anIndex);
+ONDEX_API void* zoArray_At(const zoArray_t* anArray, uint32_t anIndex);
 // Position of the first slot holding the item, -1 when none.
-int32_t zoArray_IndexOf(const zoArray_t* anArray, const void* anItem);
+ONDEX_API int32_t zoArray_IndexOf(const zoArray_t* anArray, const void* anItem);
 
 // Appends the item; answers its position.
-uint32_t zoArray_Append(zoArray_t* anArray, void* anItem);
+ONDEX_API uint32_t zoArray_Append(zoArray_t* anArray, void* anItem);
 // Inserts the item before the position (kzoArray_End, or any position past
 // the count, appends); answers its position.
-uint32_t zoArray_Insert(zoArray_t* anArray, void* anItem, uint32_t anIndex);
+ONDEX_API uint32_t zoArray_Insert(zoArray_t* anArray, void* anItem, uint32_t anIndex);
 // Inserts aCount empty slots before the position (clamped to the count).
-void zoArray_InsertAt(zoArray_t* anArray, uint32_t anIndex, uint32_t aCount);
+ONDEX_API void zoArray_InsertAt(zoArray_t* anArray, uint32_t anIndex, uint32_t aCount);
 // Stores the item in an existing slot; the item it held before is freed
 // (unless it is the same). False when the position is out of range.
-bool zoArray_SetAt(zoArray_t* anArray, uint32_t anIndex, void* anItem);
+ONDEX_API bool zoArray_SetAt(zoArray_t* anArray, uint32_t anIndex, void* anItem);
 
 // Removes the slot at the position, freeing its item; false when out of range.
-bool zoArray_RemoveAt(zoArray_t* anArray, uint32_t anIndex);
+ONDEX_API bool zoArray_RemoveAt(zoArray_t* anArray, uint32_t anIndex);
 // Removes the first slot holding the item, freeing it; false when none.
-bool zoArray_Remove(zoArray_t* anArray, const void* anItem);
+ONDEX_API bool zoArray_Remove(zoArray_t* anArray, const void* anItem);
 // Removes the slot at the position and answers its item without freeing it
 // (null when out of range).
-void* zoArray_DetachAt(zoArray_t* anArray, uint32_t anIndex);
+ONDEX_API void* zoArray_DetachAt(zoArray_t* anArray, uint32_t anIndex);
 // Removes every slot, freeing the items.
-void zoArray_Clear(zoArray_t* anArray);
+ONDEX_API void zoArray_Clear(zoArray_t* anArray);
 
 // Stable sort with the sort function (nothing without one). Works with any
 // answer of the function, also one that is not a consistent order.
-void zoArray_Sort(zoArray_t* anArray);
+ONDEX_API void zoArray_Sort(zoArray_t* anArray);
 
 #endif

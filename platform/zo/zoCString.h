@@ -1,6 +1,8 @@
 #ifndef ZO_ZOCSTRING_H
 #define ZO_ZOCSTRING_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +18,7 @@ struct zoCStringData {
 // to an empty text, so c_str() never yields null. Positions and counts are
 // 32-bit; kNotFound (~0) means "not found" for Find and "up to the
 // end" for counts.
-class zoCString {
+class ONDEX_API zoCString {
 public:
     static constexpr unsigned kNotFound = 0xFFFFFFFFu;
 

@@ -1,6 +1,8 @@
 #ifndef ZO_ZOPACKEDDATA_H
 #define ZO_ZOPACKEDDATA_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include "platform/zo/zoArray.h"
 
 #include <cstdint>
@@ -20,27 +22,27 @@ typedef void* (*zoPackedData_FlattenerFunc)(const zoArray_t* anArray, uint32_t* 
 typedef zoArray_t* (*zoPackedData_UnFlattenerFunc)(const void* aBytes, uint32_t aLength);
 
 // A new empty record with no entry; the count is a hint of the entries to come.
-zoPackedData_t* zoPackedData_New(uint32_t anEntryCountHint = 0);
+ONDEX_API zoPackedData_t* zoPackedData_New(uint32_t anEntryCountHint = 0);
 // A record rebuilt from flat bytes, which it takes over (they are freed
 // here). Null, or bytes that are not a complete flat record (logged), give null.
-zoPackedData_t* zoPackedData_NewData(char* aFlat);
+ONDEX_API zoPackedData_t* zoPackedData_NewData(char* aFlat);
 // The same from a copy: the caller keeps its bytes.
-zoPackedData_t* zoPackedData_NewDataDuplicate(const char* aFlat);
-zoPackedData_t* zoPackedData_Duplicate(const zoPackedData_t* aData);
+ONDEX_API zoPackedData_t* zoPackedData_NewDataDuplicate(const char* aFlat);
+ONDEX_API zoPackedData_t* zoPackedData_Duplicate(const zoPackedData_t* aData);
 // Null is ignored.
-void zoPackedData_Free(zoPackedData_t* aData);
+ONDEX_API void zoPackedData_Free(zoPackedData_t* aData);
 
 // The flat bytes of the record, a new block the caller frees with zoFree.
 // The record is left empty (no entry) and still has to be freed.
-char* zoPackedData_TakeData(zoPackedData_t* aData);
+ONDEX_API char* zoPackedData_TakeData(zoPackedData_t* aData);
 // Flat bytes of an empty record (a new block, zoFree).
-char* zoPackedData_S_TakeEmptyData();
+ONDEX_API char* zoPackedData_S_TakeEmptyData();
 // Length of a flat block, 0 when it is not a flat record.
-uint32_t zoPackedData_S_GetFlatLength(const char* aFlat);
+ONDEX_API uint32_t zoPackedData_S_GetFlatLength(const char* aFlat);
 
-uint32_t zoPackedData_GetEntryCount(const zoPackedData_t* aData);
+ONDEX_API uint32_t zoPackedData_GetEntryCount(const zoPackedData_t* aData);
 // Appends an empty entry; answers its position.
-uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData);
+ONDEX_API uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData);
 
 // The same with room for anItems items of aBytes bytes in all, for a writer
 // that fills the entry at once (and compacts the record after).
@@ -48,46 +50,46 @@ uint32_t zoPackedData_AddNewEntryWithCapacity(zoPackedData_t* aData, uint16_t an
 // Stores aLength bytes under the tag of an existing entry; a tag that is
 // present already gets the new bytes in its place. False for a null record
 // or an entry out of range.
-bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
-                          uint32_t aLength);
+ONDEX_API bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
+                                    uint32_t aLength);
 // The same; named for writers that fill a new entry tag by tag.
-bool zoPackedData_AddData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
-                          uint32_t aLength);
+ONDEX_API bool zoPackedData_AddData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
+                                    uint32_t aLength);
 // Stores an array under the tag through a flattener.
-bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const zoArray_t* anArray,
-                           zoPackedData_FlattenerFunc aFlattener);
+ONDEX_API bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const zoArray_t* anArray,
+                                     zoPackedData_FlattenerFunc aFlattener);
 
 // The bytes of an item (always followed by a zero byte, so a stored text
 // reads as text), null when absent. *aLength, when given, gets the length
 // (0 when absent). Valid until the record changes.
-const char* zoPackedData_GetData(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                 uint32_t* aLength = nullptr);
+ONDEX_API const char* zoPackedData_GetData(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
+                                           uint32_t* aLength = nullptr);
 // An item as a number, whatever width (1, 2, 4 or 8 bytes) it was stored
 // with, cut to the asked width; 0 when absent or of another length. *aFound,
 // when given, tells whether a number was read.
-uint16_t zoPackedData_GetDataAsUInt16(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
-uint32_t zoPackedData_GetDataAsUInt32(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
-uint64_t zoPackedData_GetDataAsUInt64(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                      bool* aFound = nullptr);
+ONDEX_API uint16_t zoPackedData_GetDataAsUInt16(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
+                                                bool* aFound = nullptr);
+ONDEX_API uint32_t zoPackedData_GetDataAsUInt32(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
+                                                bool* aFound = nullptr);
+ONDEX_API uint64_t zoPackedData_GetDataAsUInt64(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
+                                                bool* aFound = nullptr);
 // A new array made by the unflattener from the item, null when absent.
-zoArray_t* zoPackedData_GetDataArray(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
-                                     zoPackedData_UnFlattenerFunc anUnflattener);
+ONDEX_API zoArray_t* zoPackedData_GetDataArray(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
+                                               zoPackedData_UnFlattenerFunc anUnflattener);
 
 // Number of tags present in an entry (0 for an absent entry) and the tag at
 // a position in stored order (-1 when out of range).
-uint16_t zoPackedData_GetTagCount(const zoPackedData_t* aData, uint32_t anEntry);
-int32_t zoPackedData_GetTagAt(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aPosition);
+ONDEX_API uint16_t zoPackedData_GetTagCount(const zoPackedData_t* aData, uint32_t anEntry);
+ONDEX_API int32_t zoPackedData_GetTagAt(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aPosition);
 
 // Appends a copy of one entry of aFrom to aTo; answers its position in aTo,
 // -1 when the entry is absent.
-int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zoPackedData_t* aTo);
+ONDEX_API int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zoPackedData_t* aTo);
 
 // Gives back the spare capacity the record holds (after it is filled).
 void zoPackedData_Compact(zoPackedData_t* aData);
 
 // Bytes the record takes in its flat form.
-uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData);
+ONDEX_API uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData);
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef ZO_ZOREFCOUNTED_H
 #define ZO_ZOREFCOUNTED_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -9,7 +11,7 @@
 // NotifyRefCountIsNull when it reaches 0.
 // Every virtual operation is inline so that code built with run-time type
 // information can derive from the class.
-class zoRefCounted {
+class ONDEX_API zoRefCounted {
 public:
     zoRefCounted() : mRefCount(0) {}
     virtual ~zoRefCounted() {}

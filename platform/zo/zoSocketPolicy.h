@@ -1,6 +1,8 @@
 #ifndef ZO_ZOSOCKETPOLICY_H
 #define ZO_ZOSOCKETPOLICY_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 #include "platform/zoLog/zoConfigFile.h"
@@ -23,8 +25,8 @@ typedef uint32_t (*zoSocketPolicy_MapAddressFunc)(zoSocketPolicy_t* aPolicy, uin
 
 // A policy with the default functions and no configuration (every address of
 // every interface that is up, loopback included). aFlags: reserved, 0.
-zoSocketPolicy_t* zoSocketPolicy_New(int aFlags, void* aUserData);
-void zoSocketPolicy_Delete(zoSocketPolicy_t* aPolicy);
+ONDEX_API zoSocketPolicy_t* zoSocketPolicy_New(int aFlags, void* aUserData);
+ONDEX_API void zoSocketPolicy_Delete(zoSocketPolicy_t* aPolicy);
 
 // Reads the policy's keys from a section of a configuration file (the handle
 // that zoConfig::GetConfigFile gives):
@@ -32,31 +34,31 @@ void zoSocketPolicy_Delete(zoSocketPolicy_t* aPolicy);
 //                 empty (default) = every interface that is up
 //   "Loopback"    1 (default): loopback addresses belong to the list; 0: never
 // Returns 0; -1 when the file or section is null.
-int zoSocketPolicy_Configure(zoSocketPolicy_t* aPolicy, zoConfigFile_t* aConfigFile, const char* aSection);
+ONDEX_API int zoSocketPolicy_Configure(zoSocketPolicy_t* aPolicy, zoConfigFile_t* aConfigFile, const char* aSection);
 // Test and embedding form of Configure with the two values given directly
 // (aInterfaces may be null or empty).
-void zoSocketPolicy_SetFilter(zoSocketPolicy_t* aPolicy, const char* aInterfaces, int aLoopback);
+ONDEX_API void zoSocketPolicy_SetFilter(zoSocketPolicy_t* aPolicy, const char* aInterfaces, int aLoopback);
 
 // Replaces the three functions; a null function keeps the default one.
-void zoSocketPolicy_SetFunc(zoSocketPolicy_t* aPolicy, zoSocketPolicy_AcceptConnectionFunc aAccept,
-                            zoSocketPolicy_GetIPAddressListFunc aGetList,
-                            zoSocketPolicy_MapAddressFunc aMapLocal);
-void* zoSocketPolicy_GetUserData(zoSocketPolicy_t* aPolicy);
+ONDEX_API void zoSocketPolicy_SetFunc(zoSocketPolicy_t* aPolicy, zoSocketPolicy_AcceptConnectionFunc aAccept,
+                                      zoSocketPolicy_GetIPAddressListFunc aGetList,
+                                      zoSocketPolicy_MapAddressFunc aMapLocal);
+ONDEX_API void* zoSocketPolicy_GetUserData(zoSocketPolicy_t* aPolicy);
 
 // Through the installed functions. A null policy behaves like a default one.
-int zoSocketPolicy_GetIPAddressList(zoSocketPolicy_t* aPolicy, uint32_t** aList, int aFlags);
-int zoSocketPolicy_AcceptConnection(zoSocketPolicy_t* aPolicy, uint32_t aLocal, uint32_t aPeer);
-uint32_t zoSocketPolicy_MapLocalIPAddress(zoSocketPolicy_t* aPolicy, uint32_t aAddress);
+ONDEX_API int zoSocketPolicy_GetIPAddressList(zoSocketPolicy_t* aPolicy, uint32_t** aList, int aFlags);
+ONDEX_API int zoSocketPolicy_AcceptConnection(zoSocketPolicy_t* aPolicy, uint32_t aLocal, uint32_t aPeer);
+ONDEX_API uint32_t zoSocketPolicy_MapLocalIPAddress(zoSocketPolicy_t* aPolicy, uint32_t aAddress);
 
 // The defaults.
 // IPv4 addresses of the interfaces that are up, filtered by the configuration,
 // in interface order, without duplicates.
-int zoSocketPolicy_Default_GetIPAddressList(zoSocketPolicy_t* aPolicy, uint32_t** aList, int aFlags);
+ONDEX_API int zoSocketPolicy_Default_GetIPAddressList(zoSocketPolicy_t* aPolicy, uint32_t** aList, int aFlags);
 // Non-zero when aLocal is 0 (any) or one of the policy's addresses (through the
 // installed list function) and aPeer is a unicast address (not 0, not
 // 255.255.255.255, not multicast).
-int zoSocketPolicy_Default_AcceptConnection(zoSocketPolicy_t* aPolicy, uint32_t aLocal, uint32_t aPeer);
+ONDEX_API int zoSocketPolicy_Default_AcceptConnection(zoSocketPolicy_t* aPolicy, uint32_t aLocal, uint32_t aPeer);
 // 127.0.0.1 when aAddress is one of this host's own addresses, else aAddress.
-uint32_t zoSocketPolicy_Default_MapLocalIPAddressToLoopBack(zoSocketPolicy_t* aPolicy, uint32_t aAddress);
+ONDEX_API uint32_t zoSocketPolicy_Default_MapLocalIPAddressToLoopBack(zoSocketPolicy_t* aPolicy, uint32_t aAddress);
 
 #endif

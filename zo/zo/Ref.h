@@ -1,11 +1,13 @@
 #ifndef ZO_ZO_REF_H
 #define ZO_ZO_REF_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include "platform/zo/zoRefCounted.h"
 #include "platform/zoLog/zoAssert.h"
 
 // Untyped counted reference: holds one count on its object, or nothing.
-class zoRefAny {
+class ONDEX_API zoRefAny {
 public:
     zoRefAny() : mObject(nullptr) {}
     explicit zoRefAny(zoRefCounted* anObject) : mObject(anObject)

@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_CPCONTEXT_H
 #define UPNP_CONTROLPOINT_STACK_CPCONTEXT_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -23,7 +25,7 @@ typedef std::list<UPnPCommand*> UPnPCommandList;
 // lock held; the caller gives it back by completing the command with aLocked
 // true or by UnlockCommandList. A look-up that finds nothing has already
 // given it back. The lock is recursive.
-class OndexContext {
+class ONDEX_API OndexContext {
 public:
     typedef void (*CompletionCallback)(void* aUser, void* aCommand);
     typedef unsigned long (*NewCommandCallback)(void* aUser, long aCommandID, void* aDevice);

@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_COMMAND_H
 #define UPNP_CONTROLPOINT_STACK_COMMAND_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
@@ -13,9 +15,7 @@ class UPnPCommandCompletedAction;
 class UPnPDeviceBase;
 
 // Base of the counted data a host attaches to a command.
-class zoUserData : public zoRefCounted {
-};
-
+class ONDEX_API zoUserData : public zoRefCounted {};
 
 // One request of the host, a module or the engine glue. A command hands
 // itself to its stack at the end of its derived constructor; from then on the
@@ -23,7 +23,7 @@ class zoUserData : public zoRefCounted {
 //
 // The virtual operations are defined here, inline, so that code built with
 // RTTI (hosts, tests) can derive from a library built without it.
-class UPnPCommand {
+class ONDEX_API UPnPCommand {
 public:
     // A command of the stack for an engine device record (NULL for none); a
     // fresh unique ID.

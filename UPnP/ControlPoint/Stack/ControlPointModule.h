@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_CONTROLPOINTMODULE_H
 #define UPNP_CONTROLPOINT_STACK_CONTROLPOINTMODULE_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 #include "platform/zo/zoCString.h"
@@ -14,7 +16,7 @@ class UPnPCommandCompletedAction;
 enum { kUPnPCompletion_Passed = 0, kUPnPCompletion_Consumed = 1 };
 
 // Interface of the objects that chain follow-up work to commands.
-class UPnPCommandCompletedActionHandler {
+class ONDEX_API UPnPCommandCompletedActionHandler {
 public:
     virtual ~UPnPCommandCompletedActionHandler() {}
     // The answer is an int, not a bool: non-zero (kUPnPCompletion_Consumed)
@@ -26,7 +28,7 @@ public:
 
 // One link of a command's completed-action chain; owned by the command.
 // Virtual operations are inline (see UPnPCommand).
-class UPnPCommandCompletedAction {
+class ONDEX_API UPnPCommandCompletedAction {
 public:
     // aHandler is not owned; aID is the handler's (usually the unique ID of
     // the command whose work is resumed).
@@ -53,7 +55,7 @@ private:
 // Base of every feature module: a range of command IDs, a unique name and a
 // configuration-file name. Derived constructors end with AddModuleToStack.
 // Virtual operations are inline (see UPnPCommand).
-class UPnPControlPointModule {
+class ONDEX_API UPnPControlPointModule {
 public:
     // Both bounds are stored with their top four bits cleared.
     UPnPControlPointModule(UPnPStack* aStack, unsigned long aFirstID, unsigned long aLastID,

@@ -296,11 +296,11 @@ void CmdDeviceAdded::completed()
         return;
     }
     UPnPDeviceBase* device = NewDevice(mIconDataInternal);
-    mIconDataInternal = nullptr;
     if (device == nullptr) {
-        // The kind made nothing: it did not take the records either.
+        // The kind made nothing: the records stay the command's.
         return;
     }
+    mIconDataInternal = nullptr;
     device->setGroupRecords(mGroupCapabilities, mGroupInfo);
     mGroupCapabilities = nullptr;
     mGroupInfo = nullptr;

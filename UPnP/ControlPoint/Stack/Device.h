@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_DEVICE_H
 #define UPNP_CONTROLPOINT_STACK_DEVICE_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <atomic>
 #include <cstdint>
 

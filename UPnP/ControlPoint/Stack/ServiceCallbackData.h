@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_SERVICECALLBACKDATA_H
 #define UPNP_CONTROLPOINT_STACK_SERVICECALLBACKDATA_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <cstdint>
 
 class UPnPCommand;
@@ -10,7 +12,7 @@ struct UPnPDevice;
 // User data of one SOAP action or subscription: keeps the command's unique ID
 // and command ID, never the pointer, and completes the command at most once.
 // A command that is gone when the answer comes is never touched.
-class UPnPServiceCallbackData {
+class ONDEX_API UPnPServiceCallbackData {
 public:
     // The context is that of the device's control point.
     UPnPServiceCallbackData(UPnPDevice* aDevice, UPnPCommand* aCommand);

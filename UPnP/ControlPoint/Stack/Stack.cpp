@@ -18,6 +18,7 @@
 #include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/UPnPUtil/UPnPConfig.h"
+#include "platform/zoLog/zoConfigConfig.h"
 #include "platform/UPnPUtil/UPnPIPAddressMonitor.h"
 #include "platform/zo/zoCondition.h"
 #include "platform/zoLog/zoAssert.h"
@@ -68,14 +69,8 @@ void UPnPStack::init(WakeUpCallback aWakeUp, CompletionCallback aCompletion, voi
     mIPAddressMonitor = nullptr;
 
     zoDebug_LogLibraryInfo();
-    char* readOnly = nullptr;
-    char* readWrite = nullptr;
-    if (zoConfigFile_FindConfigPaths("ConfigPath.ini", &readOnly, &readWrite) == 0) {
-        mConfigReadOnlyPath = readOnly;
-        mConfigReadWritePath = readWrite;
-    }
-    zoFree(readOnly);
-    zoFree(readWrite);
+    // Without a "ConfigPath.ini" the stack runs on defaults, and says so.
+    zoConfigConfig::GetConfigPaths(mConfigReadOnlyPath, mConfigReadWritePath, "ConfigPath.ini");
     zoConfigFile_t* config = zoConfigFile_Open(mConfigReadOnlyPath.c_str(), mConfigReadWritePath.c_str(),
                                                mConfigFile.c_str());
 

@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_STACK_STACK_H
 #define UPNP_CONTROLPOINT_STACK_STACK_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -27,7 +29,7 @@ typedef struct zoConfigFile zoConfigFile_t;
 // Threads: construction, modules, start, stop, performing and handleEvent
 // belong to the host's thread; completions come from the event-loop thread
 // ("OndexStack") or wherever a module completes.
-class UPnPStack {
+class ONDEX_API UPnPStack {
 public:
     // Called on the completing thread when a completed command waits. It is a
     // signal only: the host must not dereference the command outside
@@ -130,6 +132,9 @@ public:
     // handle. The removed and release commands of a stop find their devices
     // this way.
     UPnPDeviceBase* getDetachedDevice(void* aFormerHandle, int aKind);
+    // From the event loop's end in a stop to the stop's end: the engine's
+    // control points are gone, device objects no longer have engine handles.
+    bool areDevicesDetached() const { return mfDevicesDetached != 0; }
     // The first device with this UDN; NULL when its kind differs from a
     // non-zero aKind, or when its removal is in progress and not
     // aEvenIfRemoving.
@@ -209,6 +214,6 @@ private:
 
 // The IP-address monitor's callback (aUser is the stack): performs an
 // address-change event.
-void sUPnPStackIPAddressChanged(void* aUser);
+ONDEX_API void sUPnPStackIPAddressChanged(void* aUser);
 
 #endif

@@ -11,6 +11,7 @@
 #include "UPnP/ControlPoint/Stack/DeviceMatcherParser.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoConfigFile.h"
 #include "platform/zoLog/zoLog.h"
 

@@ -1,13 +1,14 @@
 #ifndef UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 #define UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 
+#include "platform/zoLog/zoExport.h"
+
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "platform/zo/zoCString.h"
-#include "platform/zo/zoCustomHashTable.h"
-#include "platform/zoLog/zoExport.h"
 
 class UPnPDeviceBase;
+typedef struct zoCustomHashTable zoCustomHashTable_t;
 
 // The stack's own module "Stack", first in every stack's module list; serves
 // the stack command range. Built by the stack's construction.

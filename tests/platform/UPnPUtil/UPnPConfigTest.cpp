@@ -74,7 +74,7 @@ TEST_F(UPnPConfigTest, NumbersByDefaultAndFromKeys)
         const char* mWhat;
         uint32_t (*mRead)(const Records&);
         uint32_t mDefault;
-        uint32_t mFromKeys;   // of kKeys
+        uint32_t mFromKeys; // of kKeys
     } rows[] = {
         {"DisableSSDP", [](const Records& r) { return r.mCP.mfNoSSDP; }, 0, 1},
         {"SearcherInfo", [](const Records& r) { return r.mCP.mfSearcherInfo; }, 0, 1},

@@ -277,3 +277,26 @@ TEST_F(StackOwnsDiscoveryTest, FoundCommandKeepsItsOwnIconCopyAndLostFollows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceLifeCycleTest, RemovalNotYetHandledWhenTheStackStopsIsReleasedOnce)
+{
+    ASSERT_TRUE(mKind.Stack().start());
+    ASSERT_TRUE(mKind.Discover());
+    // The bye-bye's removed command (running 1) waits for the host while the
+    // stack stops.
+    int wakeUps = mKind.mWakeUps.load();
+    mKind.Stack().removeDevice(kKindServerUDN, "");
+    // One wake-up for the manual command, one for the removed command.
+    for (int i = 0; i < 500 && mKind.mWakeUps.load() < wakeUps + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    mKind.Stack().stop();
+    EXPECT_EQ(1u, mKind.Count(kTestKindRemovedID));
+    EXPECT_EQ(1, mKind.Last(kTestKindRemovedID)->mfRunning);
+    EXPECT_EQ(1u, mKind.Count(kTestKindReleaseID));
+    EXPECT_EQ(1, TestKindDevice::sRemoved.load());
+    EXPECT_EQ(1, TestKindDevice::sDeleted.load());
+}
+
+} // namespace

@@ -203,8 +203,8 @@ void ExpectSteps(UPnPService* aService, const std::vector<StepCase>& aCases, con
 {
     for (const StepCase& c : aCases) {
         long result = -777;
-        std::string where = std::string(aWhat) + ": " + c.mName + " " + std::to_string(c.mCurrent) +
-                            (c.mUp ? " up" : " down");
+        std::string where =
+            std::string(aWhat) + ": " + c.mName + " " + std::to_string(c.mCurrent) + (c.mUp ? " up" : " down");
         EXPECT_EQ(GenericCP_GetNextValidParameterValue(aService, c.mName, c.mCurrent, c.mUp, &result), c.mFound)
             << where;
         EXPECT_EQ(result, c.mFound != 0 ? c.mResult : -777) << where;
@@ -232,12 +232,15 @@ TEST(GenericCPQuery, NextValidValue)
         {"range",
          Range("Volume", "0", "100", "5"),
          {
-             {"Volume", 12, 1, 1, 15},  {"Volume", 12, 0, 1, 10},  {"Volume", 10, 0, 1, 5},
-             {"Volume", 10, 1, 1, 15},  {"Volume", 100, 1, 0, 0},  {"Volume", 100, 0, 1, 95},
-             {"Volume", -3, 1, 1, 0},   {"Volume", -3, 0, 1, 0},   {"Volume", 150, 1, 1, 100},
-             {"Volume", 150, 0, 1, 100}, {"Volume", 97, 1, 1, 100}, {"Volume", 95, 1, 1, 100},
-             {"Volume", 0, 0, 1, 0},    {"Volume", LONG_MIN / 2, 1, 1, 0}, {"Volume", 99, 0, 1, 95},
-             {"Volume", 0, 1, 1, 5},    {"Volume", 3, 0, 1, 0},    {"Volume", 96, 0, 1, 95},
+             {"Volume", 12, 1, 1, 15},        {"Volume", 12, 0, 1, 10},
+             {"Volume", 10, 0, 1, 5},         {"Volume", 10, 1, 1, 15},
+             {"Volume", 100, 1, 0, 0},        {"Volume", 100, 0, 1, 95},
+             {"Volume", -3, 1, 1, 0},         {"Volume", -3, 0, 1, 0},
+             {"Volume", 150, 1, 1, 100},      {"Volume", 150, 0, 1, 100},
+             {"Volume", 97, 1, 1, 100},       {"Volume", 95, 1, 1, 100},
+             {"Volume", 0, 0, 1, 0},          {"Volume", LONG_MIN / 2, 1, 1, 0},
+             {"Volume", 99, 0, 1, 95},        {"Volume", 0, 1, 1, 5},
+             {"Volume", 3, 0, 1, 0},          {"Volume", 96, 0, 1, 95},
              {"Volume", LONG_MAX, 1, 1, 100}, {"Volume", LONG_MIN, 0, 1, 0},
          }},
         {"edge ranges",
@@ -261,13 +264,23 @@ TEST(GenericCPQuery, NextValidValue)
              Variable("TextFirst", Allowed({"1", "x"})) + Variable("Text", Allowed({"x", "1"})) +
              Variable("Mixed", Allowed({"x", "7", "3"})) + Variable("Top", Allowed({"2147483647", "-2147483648"})),
          {
-             {"N", 2, 1, 1, 4}, {"N", 2, 0, 1, 1}, {"N", 4, 1, 0, 0}, {"N", 1, 0, 0, 0},
-             {"Max", 3, 1, 1, 2147483647}, {"Text", 0, 1, 1, 1}, {"TextFirst", 0, 1, 0, 0},
-             {"N", -7, 1, 1, 1}, {"N", 9, 0, 1, 4}, {"TextFirst", 9, 0, 0, 0},
+             {"N", 2, 1, 1, 4},
+             {"N", 2, 0, 1, 1},
+             {"N", 4, 1, 0, 0},
+             {"N", 1, 0, 0, 0},
+             {"Max", 3, 1, 1, 2147483647},
+             {"Text", 0, 1, 1, 1},
+             {"TextFirst", 0, 1, 0, 0},
+             {"N", -7, 1, 1, 1},
+             {"N", 9, 0, 1, 4},
+             {"TextFirst", 9, 0, 0, 0},
              // Values that are not numbers are skipped once the first stored one is.
-             {"Mixed", 3, 1, 1, 7}, {"Mixed", 7, 0, 1, 3},
+             {"Mixed", 3, 1, 1, 7},
+             {"Mixed", 7, 0, 1, 3},
              // The largest value is a real answer, not a marker.
-             {"Top", 0, 1, 1, 2147483647}, {"Top", 0, 0, 1, -2147483648L}, {"Top", 2147483647, 1, 0, 0},
+             {"Top", 0, 1, 1, 2147483647},
+             {"Top", 0, 0, 1, -2147483648L},
+             {"Top", 2147483647, 1, 0, 0},
              {"Volume", 12, 1, 0, 0},
          }},
         // Maximum off the grid, bounds given the wrong way round, a coarse step

@@ -19,6 +19,7 @@
 #include "platform/ILib/ILibChain.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/zoOS/zoSocket.h"
+#include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/StackRoadFixture.h"
 
@@ -61,6 +62,30 @@ TEST(StackConfigurationTest, LocalModeOffersOnlyTheLocalHostAddresses)
     zoFree(local);
     stack.setUPnPGlobal(true);
     EXPECT_TRUE(log.Has("UPnP stack mode set to GLOBAL\n"));
+}
+
+TEST(StackConfigurationTest, AFolderWithoutConfigPathIsReportedAtLevel2)
+{
+    char pattern[] = "/tmp/ondex-noconfig-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const char* previous = getenv("ONDEX_CONFIG_PATH");
+    std::string saved = previous != nullptr ? previous : "";
+    setenv("ONDEX_CONFIG_PATH", pattern, 1);
+    {
+        LogCapture log;
+        UPnPStack stack("Stack.ini");
+        EXPECT_TRUE(stack.getConfigReadOnlyPath().IsEmpty());
+        bool reported = false;
+        for (const LogCapture::Record& r : log.Records())
+            reported = reported || (r.level == kzoLog_Warning &&
+                                    r.text == "Cannot find configuration path file 'ConfigPath.ini'\n");
+        EXPECT_TRUE(reported);
+    }
+    if (previous != nullptr)
+        setenv("ONDEX_CONFIG_PATH", saved.c_str(), 1);
+    else
+        unsetenv("ONDEX_CONFIG_PATH");
+    rmdir(pattern);
 }
 
 } // namespace

@@ -187,7 +187,8 @@ TEST_F(StackDeviceTest, StepWiseStopRemovesTheDevicesAfterTheCompletedCommands)
 class DeviceWatchingModule : public TestModule {
 public:
     DeviceWatchingModule(UPnPStack* aStack, UPnPDeviceBase** aDevice)
-        : TestModule(aStack, "Watcher", 0x8000, 0x81FF), mWatched(aDevice)
+        : TestModule(aStack, "Watcher", 0x8000, 0x81FF),
+          mWatched(aDevice)
     {
     }
     void Stop(UPnPStack* aStack) override
@@ -203,7 +204,10 @@ public:
 
 // A command on a device object, handed over by the caller.
 struct DeviceCommand : public UPnPCommand {
-    DeviceCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID) : UPnPCommand(aDevice, aCommandID, 0) {}
+    DeviceCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID)
+        : UPnPCommand(aDevice, aCommandID, 0)
+    {
+    }
 };
 
 // A host that performs a command on the device for each test completion.
@@ -313,7 +317,10 @@ enum { kReaderCommandID = 0xA001 };
 // Reads the device list from NewCommand, on the loop thread.
 class DeviceReaderModule : public TestModule {
 public:
-    explicit DeviceReaderModule(UPnPStack* aStack) : TestModule(aStack, "Reader", 0xA000, 0xA1FF) {}
+    explicit DeviceReaderModule(UPnPStack* aStack)
+        : TestModule(aStack, "Reader", 0xA000, 0xA1FF)
+    {
+    }
     UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void*, bool* aHandled) override
     {
         *aHandled = aCommandID == kReaderCommandID;

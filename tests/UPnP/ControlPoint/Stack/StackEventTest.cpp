@@ -59,7 +59,8 @@ public:
 class StackEventTest : public StackRoadTest {
 protected:
     StackEventTest()
-        : mA(new StackEventModule(&mStack, "A", 0x8000)), mB(new StackEventModule(&mStack, "B", 0x9000))
+        : mA(new StackEventModule(&mStack, "A", 0x8000)),
+          mB(new StackEventModule(&mStack, "B", 0x9000))
     {
     }
     StackEventModule* mA;

@@ -103,7 +103,8 @@ TEST_F(StackRoadTest, ConsumingCompletedActionKeepsTheCompletionFromTheHost)
 class ContinuingCommand : public TestCommand {
 public:
     ContinuingCommand(UPnPStack* aStack, std::vector<std::string>* aJournal, unsigned long aUniqueID, int aRounds)
-        : TestCommand(aStack, kTestCommandID, aJournal, TestCommand::kNone, nullptr, aUniqueID), mRounds(aRounds)
+        : TestCommand(aStack, kTestCommandID, aJournal, TestCommand::kNone, nullptr, aUniqueID),
+          mRounds(aRounds)
     {
     }
     void completed() override
@@ -182,8 +183,8 @@ TEST_F(StackRoadTest, CommandBuiltWhileItsDeviceIsBeingRemovedIsRefusedWithMinus
 TEST_F(StackRoadTest, ForcedReleaseGoesThroughOnAStoppedStackForADeviceBeingRemoved)
 {
     mDevice->SetRemoving(true);
-    TestCommand* release = new TestCommand(&mStack, 0x40000000 | kTestCommandID, nullptr, TestCommand::kNone,
-                                           mDevice->Get());
+    TestCommand* release =
+        new TestCommand(&mStack, 0x40000000 | kTestCommandID, nullptr, TestCommand::kNone, mDevice->Get());
     release->mfRemoveInProgress = 1;
     release->mfForce = 1;
     release->performCommand();
@@ -240,7 +241,8 @@ TEST_F(StackRoadTest, FollowUpsMadeDuringTheFinalHandlingStillReachTheHost)
     // Pends a follow-up of itself each time it is handled.
     struct Respawner : public TestCommand {
         Respawner(UPnPStack* aStack, int aLeft)
-            : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone), left(aLeft)
+            : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone),
+              left(aLeft)
         {
         }
         void handled() override
@@ -284,7 +286,8 @@ TEST_F(StackRoadTest, StepWiseStopReturnsCompletedThenCancelledCommands)
 // notified.
 struct QuietRespawner : public TestCommand {
     QuietRespawner(UPnPStack* aStack, int aLeft)
-        : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone), left(aLeft)
+        : TestCommand(aStack, kTestPendingCommandID, nullptr, TestCommand::kNone),
+          left(aLeft)
     {
         mfNotify = aLeft > 0 ? 0 : 1;
     }
@@ -351,7 +354,8 @@ TEST_F(StackRoadTest, RestartMakesANewLoopAndStartsTheModulesAgain)
 class DependentModule : public TestModule {
 public:
     DependentModule(UPnPStack* aStack, const char* aName, const char* aDependency, std::vector<std::string>* aJournal)
-        : TestModule(aStack, aName, 0x8000, 0x81FF), mDependency(aDependency)
+        : TestModule(aStack, aName, 0x8000, 0x81FF),
+          mDependency(aDependency)
     {
         mJournal = aJournal;
     }
