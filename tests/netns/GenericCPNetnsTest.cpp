@@ -2,11 +2,15 @@
 
 #include "platform/ILib/ILibSSDPClient.h"
 #include "platform/zo/zoSocketPolicy.h"
+#include "platform/zoLog/zoMemory.h"
 #include "support/FakeDevice.h"
 #include "support/GenericCPTestSupport.h"
 #include "support/MiniDlna.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdio>
@@ -227,4 +231,45 @@ TEST(GenericCPNetnsTest, DeviceMaximumDoesNotRefuseTheNextLocationOfAnAdmittedDe
         EXPECT_EQ(cp.DeviceTableCount(), 2);
     }
     zoSocketPolicy_Delete(policy);
+}
+
+namespace {
+
+std::atomic<int> gListReads{0};
+
+int CountingList(zoSocketPolicy_t*, uint32_t** aList, int)
+{
+    ++gListReads;
+    *aList = static_cast<uint32_t*>(zoMalloc(sizeof(uint32_t)));
+    (*aList)[0] = inet_addr("127.0.0.1");
+    return 1;
+}
+
+} // namespace
+
+TEST(GenericCPNetnsTest, AnAddressChangeReachesTheSSDPClient)
+{
+    // Each reader of the policy's list counts: the control point itself, and
+    // the SSDP client once the control point passes the change on.
+    int reads[2] = {0, 0};
+    for (bool ssdp : {false, true}) {
+        zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+        zoSocketPolicy_SetFunc(policy, nullptr, CountingList, nullptr);
+        {
+            RunningControlPoint::Options o;
+            o.mNoSSDP = !ssdp;
+            o.mPolicy = policy;
+            RunningControlPoint cp(o);
+            ASSERT_EQ(cp.CP()->mSSDPClient != nullptr, ssdp);
+            cp.Runner().Advance(0);
+            int before = gListReads.load();
+            GenericCP_IPAddressListChanged(cp.CP());
+            cp.Runner().Advance(0);
+            cp.Runner().Advance(0);
+            reads[ssdp ? 1 : 0] = gListReads.load() - before;
+        }
+        zoSocketPolicy_Delete(policy);
+    }
+    EXPECT_EQ(reads[0], 1);
+    EXPECT_GT(reads[1], reads[0]);
 }

@@ -60,6 +60,9 @@ void DestroyTestDevice(UPnPDevice* aDevice)
 
 #include "platform/zo/zoSocketPolicy.h"
 
+#include <algorithm>
+#include <vector>
+
 RunningControlPoint::RunningControlPoint() : RunningControlPoint(Options())
 {
 }
@@ -81,9 +84,19 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     init.mWebClient.descriptionTimeout = aOptions.mTimeout;
     init.mWebClient.answerTimeoutSeconds = aOptions.mAnswerTimeout;
     init.mWebClient.maxActionBodyBytes = aOptions.mMaxActionBody;
-    static const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
-    init.mWebServer.bindAddressCount = 1;
-    init.mWebServer.bindAddresses = &kLoopback;
+    // Events arrive on loopback and, with a policy, on each of its addresses
+    // (a device in a namespace reaches the control point over its veth).
+    std::vector<uint32_t> listen = {htonl(INADDR_LOOPBACK)};
+    if (aOptions.mPolicy != nullptr) {
+        uint32_t* addresses = nullptr;
+        int count = zoSocketPolicy_GetIPAddressList(aOptions.mPolicy, &addresses, 0);
+        for (int i = 0; i < count; ++i)
+            if (std::find(listen.begin(), listen.end(), addresses[i]) == listen.end())
+                listen.push_back(addresses[i]);
+        zoFree(addresses);
+    }
+    init.mWebServer.bindAddressCount = (uint32_t)listen.size();
+    init.mWebServer.bindAddresses = listen.data();
     if (!aOptions.mNoSSDP) {
         UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
         init.mSSDP.mMaxDevices = aOptions.mMaxDevices;

@@ -1,5 +1,8 @@
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 
+#include <atomic>
+#include <thread>
+
 
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
@@ -34,6 +37,7 @@ struct OndexContextSync {
     zoCondition started;
     std::atomic<bool> fThreadStarted{false};
     zoThread* thread = nullptr;
+    std::atomic<std::thread::id> loopThread{};   // while the loop thread runs
 };
 
 OndexContext::OndexContext(UPnPCommandList* aCommands, CompletionCallback aCompletion, NewCommandCallback aNewCommand,
@@ -87,11 +91,18 @@ void OndexContext::sOndexThreadFunc(void* aContext)
     zoDebug_SetThreadName("OndexStack");
     zoLog(kzoLog_Info, kLogModule, "Control point started\n");
     context->mState.store(1);
+    context->mSync->loopThread.store(std::this_thread::get_id());
     context->mSync->fThreadStarted.store(true);
     context->mSync->started.Signal();
     ILibStartChain(context->mBaseChain);
     zoLog(kzoLog_Info, kLogModule, "Control point stopped\n");
+    context->mSync->loopThread.store(std::thread::id());
     context->mState.store(0);
+}
+
+bool OndexContext::IsOnLoopThread() const
+{
+    return mSync->loopThread.load() == std::this_thread::get_id();
 }
 
 bool OndexContext::StartStack()

@@ -54,6 +54,8 @@ public:
 
     void Lock();
     void Unlock();
+    // True on the loop thread while it runs.
+    bool IsOnLoopThread() const;
     // Lock depth held by the calling thread (for checks).
     int GetLockDepth();
 

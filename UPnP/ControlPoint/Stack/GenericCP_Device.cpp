@@ -9,12 +9,16 @@
 
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 const char* const kGenericCP_SourcePath = "UPnP/ControlPoint/Stack/GenericCP";
 
 struct GenericCP_DeviceTracker {
     std::mutex mMutex;
     UPnPDevice* mSlots[kGenericCP_TrackerSlots] = {};
+    // UDNs already reported as not fitting; forgotten once a slot is free.
+    std::set<std::string> mReportedFull;
 };
 
 void GenericCP_AddRef(UPnPDevice* aDevice)
@@ -207,7 +211,9 @@ void GenericCP_DeviceTracker_Register(GenericCP_DeviceTracker* aTracker, UPnPDev
             return;
         }
     }
-    zoLog(kzoLog_Error, kGenericCP_LogModule, "DEVICE_TRACKER: Too Many Devices\n");
+    // Once per device: its later records (fetched again) stay unregistered quietly.
+    if (aDevice->mUDN == nullptr || aTracker->mReportedFull.insert(aDevice->mUDN).second)
+        zoLog(kzoLog_Error, kGenericCP_LogModule, "DEVICE_TRACKER: Too Many Devices\n");
 }
 
 void GenericCP_DeviceTracker_Unregister(GenericCP_DeviceTracker* aTracker, UPnPDevice* aDevice)
@@ -218,6 +224,7 @@ void GenericCP_DeviceTracker_Unregister(GenericCP_DeviceTracker* aTracker, UPnPD
     for (UPnPDevice*& slot : aTracker->mSlots) {
         if (slot == aDevice) {
             slot = nullptr;
+            aTracker->mReportedFull.clear();
             aDevice->mfRegistered = 0;
             zoLog(kzoLog_Debug, kGenericCP_LogModule, "DEVICE_TRACKER: Unregistering Device '%p'\n", (void*)aDevice);
             return;

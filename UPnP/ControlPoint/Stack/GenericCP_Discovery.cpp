@@ -309,24 +309,19 @@ void OnDescriptionResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt
     state->mRequest = nullptr;
     ILibHashTree_UnLock(table);
 
-    int result = 1;
+    bool accepted = false;
     if (aInterrupt == 0 && aHeader != nullptr && aHeader->StatusCode >= 200 && aHeader->StatusCode <= 299 &&
         aEnd > 0 && current != nullptr) {
         char* server = ILibGetHeaderLine(aHeader, "SERVER", 6);
-        result = GenericCP_ProcessDeviceXML(cp, server, aBody, aEnd, current->mURL, aHeader->ReceivingAddress,
-                                            state->mMaxAge, udn);
+        // 1 is also an accepted description: a device without services that
+        // its announcement destroyed (the upper layer removed it at once), or
+        // one that stays published because the loop ends. Neither is fetched
+        // again.
+        accepted = GenericCP_ProcessDeviceXML(cp, server, aBody, aEnd, current->mURL, aHeader->ReceivingAddress,
+                                              state->mMaxAge, udn) >= 0;
         zoFree(server);
     }
-    if (result == 1) {
-        // A device without services announced while the loop ends stays
-        // published: its table entry must not be dropped with the fetch.
-        ILibHashTree_Lock(table);
-        int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, udn, Length(udn)));
-        if (tag != nullptr && *tag == kGenericCP_Tag_Device)
-            result = 0;
-        ILibHashTree_UnLock(table);
-    }
-    if (result == 0) {
+    if (accepted) {
         ILibHashTree_Lock(table);
         ILibHashTree_Lock(cp->mProbingTable);
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing from duplicate UDN table (%s)\n", udn);

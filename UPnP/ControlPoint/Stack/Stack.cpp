@@ -164,6 +164,13 @@ int UPnPStack::acceptConnectionCallback(zoSocketPolicy_t* aPolicy, uint32_t aFir
 
 bool UPnPStack::AddControlPointModule(UPnPControlPointModule* aModule)
 {
+    if (mfRunning.load()) {
+        // The modules are started once, with the stack.
+        zoLog(kzoLog_Error, kLogModule, "Module %s added while the stack runs (deleting it)\n",
+              aModule->GetName().c_str());
+        mRefusedModules.push_back(aModule);
+        return false;
+    }
     if (GetModule(aModule->GetName().c_str()) != nullptr) {
         zoLog(kzoLog_Info, kLogModule, "Module %s already in the stack (deleting it)\n", aModule->GetName().c_str());
         // Deleted with the stack: the module's constructor is still running.
@@ -361,6 +368,11 @@ void UPnPStack::stop()
         return;
     if (mfInHandleEvent.load() && mHandleEventThread.load() == std::this_thread::get_id()) {
         zoLog(kzoLog_Error, kLogModule, "stop cannot be called while a completion is being handled\n");
+        return;
+    }
+    if (mContext->IsOnLoopThread()) {
+        // The loop thread cannot wait for its own end.
+        zoLog(kzoLog_Error, kLogModule, "stop cannot be called on the event-loop thread\n");
         return;
     }
     mfRunning.store(0);
@@ -750,12 +762,18 @@ void UPnPStack::stackCallback(void* aUser, void* aCommand)
 unsigned long UPnPStack::newCommandCallback(void* aUser, long aCommandID, void* aDevice)
 {
     UPnPStack* stack = static_cast<UPnPStack*>(aUser);
+    // Modules read the device list while they make the command.
+    stack->mContext->Lock();
     for (size_t i = 0; i < stack->mModules.size(); ++i) {
         bool handled = false;
         UPnPCommand* command = stack->mModules[i]->NewCommand(stack, (unsigned long)aCommandID, aDevice, &handled);
-        if (handled)
-            return command != nullptr ? command->mUniqueID : 0;
+        if (handled) {
+            unsigned long uniqueID = command != nullptr ? command->mUniqueID : 0;
+            stack->mContext->Unlock();
+            return uniqueID;
+        }
     }
+    stack->mContext->Unlock();
     // An event of a service whose module the host did not add.
     zoLog(kzoLog_Error, kLogModule, "No module makes command 0x%lX: event dropped\n", (unsigned long)aCommandID);
     return 0;

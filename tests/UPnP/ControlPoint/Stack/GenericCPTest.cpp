@@ -8,6 +8,9 @@
 #include "support/LogCapture.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -158,4 +161,39 @@ TEST(GenericCP, StopRemovesAnnouncedDevicesAndDestroyFreesEverything)
     EXPECT_EQ(capture.Count("Device may be lost 'dev-b'"), 0u);
     ASSERT_EQ(held->mReferenceCount, 1);
     GenericCP_ReleaseWhenStackStopped(held);
+}
+
+// True when a TCP connection to aAddress:aPort is accepted.
+bool Accepts(const char* aAddress, uint16_t aPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(aPort);
+    to.sin_addr.s_addr = inet_addr(aAddress);
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    close(fd);
+    return connected;
+}
+
+TEST(GenericCP, TheEventServerListensOnTheAddressesOfThePolicy)
+{
+    // A device that reaches the control point through another local address
+    // (the veth of a namespace) can deliver its events there.
+    gListVariant = 0;
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFunc(policy, nullptr, TestAddressList, nullptr);
+    {
+        RunningControlPoint::Options o;
+        o.mPolicy = policy;
+        RunningControlPoint cp(o);
+        EXPECT_TRUE(Accepts("127.0.0.1", cp.EventPort()));
+        EXPECT_TRUE(Accepts("127.0.0.2", cp.EventPort()));
+    }
+    {
+        RunningControlPoint cp;
+        EXPECT_TRUE(Accepts("127.0.0.1", cp.EventPort()));
+        EXPECT_FALSE(Accepts("127.0.0.2", cp.EventPort()));
+    }
+    zoSocketPolicy_Delete(policy);
 }

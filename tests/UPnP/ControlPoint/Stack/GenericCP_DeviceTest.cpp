@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,25 @@ TEST(GenericCPDevice, TrackerRefusesTheHundredAndFirstAndStaysConsistent)
     for (UPnPDevice* d : devices)
         DestroyTestDevice(d);
     EXPECT_EQ(cp.TrackedDevices(), 0);
+}
+
+TEST(GenericCPDevice, AFullTrackerReportsEachDeviceOnce)
+{
+    BareControlPoint cp;
+    std::vector<UPnPDevice*> devices;
+    for (int i = 0; i < kGenericCP_TrackerSlots; ++i)
+        devices.push_back(NewDevice(cp.Get(), ("held-" + std::to_string(i)).c_str()));
+    LogCapture capture;
+    // The same device fetched again (a new record of its UDN) is not reported
+    // again; another device is.
+    for (const char* udn : {"over-1", "over-1", "over-2", "over-1"}) {
+        UPnPDevice* d = NewDevice(cp.Get(), udn);
+        EXPECT_EQ(d->mfRegistered, 0);
+        DestroyTestDevice(d);
+    }
+    EXPECT_EQ(capture.Count("DEVICE_TRACKER: Too Many Devices"), 2u);
+    for (UPnPDevice* d : devices)
+        DestroyTestDevice(d);
 }
 
 TEST(GenericCPDevice, TrackerCheckLogsDevicesStillRegistered)

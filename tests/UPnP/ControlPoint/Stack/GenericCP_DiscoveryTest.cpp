@@ -431,3 +431,28 @@ TEST(GenericCPDiscovery, KindOneAdvertisementsRefreshOnlyWithTheirFlag)
         }
     }
 }
+
+TEST(GenericCPDiscovery, DeviceWithoutServicesRemovedInItsOwnAnnouncementIsAnnouncedOnce)
+{
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(FakeDeviceSpec(
+        {}, {"\"/bare.xml\": {\"body\": " +
+             FakeDevice::Quote("<root><device><UDN>uuid:bare-0001</UDN><friendlyName>Bare</friendlyName>"
+                               "</device></root>") +
+             "}"})))
+        << device.Error();
+    RunningControlPoint::Options options;
+    options.mRetries = 2;
+    options.mOnAdded = [](UPnPDevice* aDevice) {
+        GenericCP_RemoveDevice(aDevice->mCP, aDevice, 0, kGenericCP_Removal_ByeBye);
+    };
+    RunningControlPoint cp(options);
+    cp.Advertise("bare-0001", device.Url("/bare.xml"));
+    ASSERT_TRUE(cp.WaitAdded(1));
+    // Whatever a second fetch would bring has had its time.
+    EXPECT_FALSE(device.WaitForRequests(2, 500));
+    EXPECT_FALSE(cp.WaitAdded(2, 300));
+    EXPECT_EQ(cp.Added().size(), 1u);
+    EXPECT_EQ(cp.ProbingTableCount(), 0);
+    EXPECT_EQ(cp.DeviceTableCount(), 0);
+}

@@ -19,6 +19,7 @@
 #include "platform/ILib/ILibChain.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/zoOS/zoSocket.h"
+#include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/StackRoadFixture.h"
 
@@ -393,6 +394,81 @@ TEST_F(StackRoadTest, WaitCommandWithAWakeUpCallbackAnswersFalseAtOnce)
 {
     ASSERT_TRUE(mStack.start());
     EXPECT_FALSE(mStack.waitCommand());
+}
+
+void sStopOnLoop(void* aStack, int aAborted)
+{
+    if (!aAborted)
+        static_cast<UPnPStack*>(aStack)->stop();
+}
+
+TEST_F(StackRoadTest, StopOnTheEventLoopThreadIsRefusedWithALevelOneRecord)
+{
+    ASSERT_TRUE(mStack.start());
+    LogCapture log;
+    ILibBaseChain_t* chain = nullptr;
+    mStack.getStackInternal(&chain, nullptr, nullptr);
+    ILibChain_RunOnChain(chain, sStopOnLoop, &mStack);
+    ASSERT_TRUE(WaitFor([&] { return log.Count("stop cannot be called on the event-loop thread") > 0; }));
+    for (const LogCapture::Record& r : log.Records()) {
+        if (r.text == "stop cannot be called on the event-loop thread\n") {
+            EXPECT_EQ(r.level, kzoLog_Error);
+        }
+    }
+    EXPECT_TRUE(mStack.isRunning());
+    // The road still works.
+    Perform(0);
+    ASSERT_TRUE(WaitForWakeUps(1));
+}
+
+TEST_F(StackRoadTest, AModuleAddedAfterStartIsRefusedWithALevelOneRecord)
+{
+    ASSERT_TRUE(mStack.start());
+    LogCapture log;
+    TestModule* late = new TestModule(&mStack, "LateModule", 0xB000, 0xB0FF); // deleted with the stack
+    EXPECT_FALSE(late->mAddedToStack);
+    EXPECT_EQ(nullptr, mStack.GetModule("LateModule"));
+    bool reported = false;
+    for (const LogCapture::Record& r : log.Records())
+        reported = reported || (r.level == kzoLog_Error &&
+                                r.text == "Module LateModule added while the stack runs (deleting it)\n");
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(0, late->mStarted.load());
+}
+
+// Makes event commands; while it does, another thread asks for the
+// device-list lock.
+class LockProbingModule : public TestModule {
+public:
+    explicit LockProbingModule(UPnPStack* aStack) : TestModule(aStack, "LockProbe", 0xC000, 0xC0FF) {}
+    UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void*, bool* aHandled) override
+    {
+        *aHandled = aCommandID == 0xC001;
+        if (!*aHandled)
+            return nullptr;
+        OndexContext* context = aStack->GetOndexContext();
+        mProbe = std::thread([this, context] {
+            OndexContext::LockCommandList(context);
+            mOtherGotTheLock.store(true);
+            OndexContext::UnlockCommandList(context);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        mLockedMeanwhile = mOtherGotTheLock.load();
+        return nullptr;
+    }
+    std::thread mProbe;
+    std::atomic<bool> mOtherGotTheLock{false};
+    bool mLockedMeanwhile = true;
+};
+
+TEST_F(StackRoadTest, ModulesMakeEventCommandsUnderTheDeviceListLock)
+{
+    LockProbingModule* probe = new LockProbingModule(&mStack);
+    ASSERT_TRUE(mStack.start());
+    EXPECT_EQ(nullptr, mStack.GetOndexContext()->GetNewCommand(0xC001, nullptr));
+    probe->mProbe.join();
+    EXPECT_FALSE(probe->mLockedMeanwhile);
+    EXPECT_TRUE(probe->mOtherGotTheLock.load());
 }
 
 } // namespace
