@@ -11,6 +11,11 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/CPContext.h
   UPnP/ControlPoint/Stack/CmdSearchDevices.h
   UPnP/ControlPoint/Stack/EvtIPAddressChanged.h
+  UPnP/ControlPoint/Stack/CmdRetrieveURL.h
+  UPnP/ControlPoint/Stack/CmdRetrieveURLInBuffer.h
+  UPnP/ControlPoint/Stack/CmdPostURL.h
+  UPnP/ControlPoint/Stack/CmdResolveHostName.h
+  UPnP/ControlPoint/Stack/NameResolverModule.h
   UPnP/ControlPoint/Stack/CmdManuallyAddDevice.h
   UPnP/ControlPoint/Stack/CmdManuallyRemoveDevice.h
   UPnP/ControlPoint/Stack/CmdUserSpecific.h
@@ -28,6 +33,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
   platform/zo/zoCString.h
+  platform/zo/zoCustomHashTable.h
+  platform/zo/zoDLNAProtocolInfo.h
+  platform/zo/zoGrowingBuffer.h
   platform/zo/zoPackedData.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
@@ -35,4 +43,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
   platform/zoLog/zoLog.h
-  zo/zo/Ref.h)
+  platform/zoMediaParser/zoMediaParserManager.h
+  platform/zoMediaParser/zoMimeTypesDotIniParser.h
+  platform/zoStreaming/zoStreamingAgent.h
+  platform/zoStreaming/zoStreamingEngine.h
+  zo/zo/Ref.h
+  zo/zo/uint64.h)

@@ -22,6 +22,7 @@ An answer A (every key optional):
   framing: "length" (default) | "chunked" | "close" | "none" (no body, no length)
   chunk_size (default 4096), delay_ms (before answering),
   continue (true: send "100 Continue" when the request expects it),
+  continue_delay_ms (before that "100 Continue"; the body is read meanwhile),
   answer_before_body (false: answer right after the head, without reading the body),
   stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
   reset (true: read the request, then reset the connection),
@@ -178,7 +179,11 @@ def serve(sock, script, record_path):
                 record(record_path, conn_no, raw)
             else:
                 if "100-continue" in fields.get("expect", "").lower() and a.get("continue", True):
-                    sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+                    if a.get("continue_delay_ms"):
+                        threading.Timer(a["continue_delay_ms"] / 1000.0, lambda: sock.sendall(
+                            b"HTTP/1.1 100 Continue\r\n\r\n")).start()
+                    else:
+                        sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
                 raw += read_body(conn, fields)
                 record(record_path, conn_no, raw)
             if a.get("delay_ms"):

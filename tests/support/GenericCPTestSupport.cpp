@@ -100,6 +100,8 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     if (!aOptions.mNoSSDP) {
         UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
         init.mSSDP.mMaxDevices = aOptions.mMaxDevices;
+        if (aOptions.mSSDPPort != 0)
+            init.mSSDP.mPort = aOptions.mSSDPPort;
     }
     if (!aOptions.mNoManual)
         UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, nullptr, "NOSSDP", aOptions.mPolicy);

@@ -58,6 +58,7 @@ public:
         uint32_t mMaxDevices = 0;     // the SSDP client's device maximum
         uint32_t mAnswerTimeout = 0;  // the HTTP client's answer time-out, seconds (0: its default)
         uint32_t mMaxActionBody = 0;  // the HTTP client's SOAP answer body limit (0: its default)
+        uint16_t mSSDPPort = 0;       // the SSDP client's port; 0: the configured one
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };

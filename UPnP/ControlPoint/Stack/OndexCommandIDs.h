@@ -118,6 +118,9 @@ enum : unsigned long {
 // Scheduled recording.
 
 // Name resolver.
+enum : unsigned long {
+    kCmdResolveHostName_ID = 0x2000C000
+};
 
 // Internet push.
 

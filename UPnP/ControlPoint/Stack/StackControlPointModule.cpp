@@ -3,17 +3,25 @@
 #include <cstdint>
 
 #include "UPnP/ControlPoint/Stack/CmdDeviceAlive.h"
+#include "UPnP/ControlPoint/Stack/CmdPostURL.h"
+#include "UPnP/ControlPoint/Stack/CmdResolveHostName.h"
+#include "UPnP/ControlPoint/Stack/CmdRetrieveURL.h"
 #include "UPnP/ControlPoint/Stack/CmdSearcherInfo.h"
 #include "UPnP/ControlPoint/Stack/CmdUserSpecific.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/DeviceMatcherEvaluator.h"
 #include "UPnP/ControlPoint/Stack/DeviceMatcherParser.h"
+#include "UPnP/ControlPoint/Stack/NameResolverModule.h"
+#include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/ILib/ILibUri.h"
 #include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoConfigFile.h"
 #include "platform/zoLog/zoLog.h"
+#include "platform/zoLog/zoMemory.h"
+#include "platform/zoOS/zoSocket.h"
 
 enum { kLogModule = 5 };
 
@@ -57,10 +65,6 @@ UPnPStackControlPointModule::~UPnPStackControlPointModule()
     zoCustomHashTable_Delete(mRules);
 }
 
-void UPnPStackControlPointModule::AddDependenciesModules(UPnPStack*)
-{
-    // The name resolver is added here.
-}
 
 void UPnPStackControlPointModule::Start(UPnPStack* aStack, ILibBaseChain_t*)
 {
@@ -99,11 +103,11 @@ bool UPnPStackControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aComma
     switch (aCommand->mCommandID) {
     case kCmdRetrieveURL_ID:
     case kCmdRetrieveURLInBuffer_ID:
-        // URL retrieval: the module's RetrieveURL.
-        return false;
+        RetrieveURL(aStack, static_cast<CmdRetrieveURL*>(aCommand));
+        return true;
     case kCmdPostURL_ID:
-        // HTTP POST upload: Ondex_Stack_PostURL with the stack's HTTP client.
-        return false;
+        PostURL(aStack, static_cast<CmdPostURL*>(aCommand));
+        return true;
     case kCmdManuallyAddDevice_ID:
     case kCmdManuallyRemoveDevice_ID:
     case kCmdSearchDevices_ID:
@@ -169,10 +173,93 @@ const char* UPnPStackControlPointModule::GetCommandName(UPnPCommand* aCommand)
     }
 }
 
-int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand*, UPnPCommandCompletedAction*)
+// ---- Name resolution, URL retrieval and upload ----
+
+void UPnPStackControlPointModule::AddDependenciesModules(UPnPStack* aStack)
 {
-    // Resumes a URL retrieval once its host name is resolved.
-    return kUPnPCompletion_Passed;
+    // Made once: a restart neither makes nor keeps aside a second one.
+    if (!aStack->HasModule(kNameResolverModuleName))
+        new NameResolverModule(aStack, "ControlPoint.ini");
+}
+
+bool UPnPStackControlPointModule::StartNameResolution(UPnPStack* aStack, UPnPCommand* aCommand, const char* aURL)
+{
+    if (aStack->GetModule(kNameResolverModuleName) == nullptr)
+        return false;
+    char* host = nullptr;
+    bool resolving = false;
+    if (ILibParseUri(aURL, &host, nullptr, nullptr) == 0 && host != nullptr && host[0] != '\0') {
+        CmdResolveHostName* resolution = new CmdResolveHostName(aStack, host);
+        resolution->AddCommandCompletedAction(new UPnPCommandCompletedAction(this, aCommand->mUniqueID));
+        resolving = true;
+    }
+    zoFree(host);
+    return resolving;
+}
+
+void UPnPStackControlPointModule::RetrieveURL(UPnPStack* aStack, CmdRetrieveURL* aCommand)
+{
+    if (aCommand->mIPAddress == 0 && StartNameResolution(aStack, aCommand, aCommand->mURL.c_str()))
+        return;
+    ILibWebClient_Module* client = nullptr;
+    aStack->getStackInternal(nullptr, nullptr, &client);
+    Ondex_Stack_RetrieveURL(aStack->GetOndexContext(), aCommand, client);
+}
+
+void UPnPStackControlPointModule::PostURL(UPnPStack* aStack, CmdPostURL* aCommand)
+{
+    if (aCommand->mIPAddress == 0) {
+        char* host = nullptr;
+        bool dotted = ILibParseUri(aCommand->mURL.c_str(), &host, nullptr, nullptr) == 0 &&
+                      zoSocketGetAddressFromDotForm(host) != 0;
+        zoFree(host);
+        if (!dotted && StartNameResolution(aStack, aCommand, aCommand->mURL.c_str()))
+            return;
+    }
+    ILibWebClient_Module* client = nullptr;
+    aStack->getStackInternal(nullptr, nullptr, &client);
+    Ondex_Stack_PostURL(aStack->GetOndexContext(), aCommand, client);
+}
+
+int UPnPStackControlPointModule::HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* aAction)
+{
+    if (aCommand->mCommandID != kCmdResolveHostName_ID)
+        return kUPnPCompletion_Passed;
+    UPnPStack* stack = aCommand->getStack();
+    OndexContext* context = stack->GetOndexContext();
+    UPnPCommand* transfer = context->GetEntryByUniqueID(aAction->GetID());
+    if (transfer == nullptr)
+        return kUPnPCompletion_Consumed;
+    if (transfer->mfCompleted) {
+        // Ended meanwhile (cancelled): its callback has nothing to wait for.
+        OndexContext::UnlockCommandList(context);
+        return kUPnPCompletion_Consumed;
+    }
+    CmdResolveHostName* resolution = static_cast<CmdResolveHostName*>(aCommand);
+    ILibWebClient_Module* client = nullptr;
+    stack->getStackInternal(nullptr, nullptr, &client);
+    if (transfer->mCommandID == kCmdPostURL_ID) {
+        // An upload always ends through its data callback: one whose host
+        // does not resolve goes without address and is refused.
+        CmdPostURL* post = static_cast<CmdPostURL*>(transfer);
+        post->mIPAddress = aCommand->mError == kOndexStatus_OK ? resolution->GetIPAddress() : 0;
+        Ondex_Stack_PostURL(context, post, client);
+        OndexContext::UnlockCommandList(context);
+        return kUPnPCompletion_Consumed;
+    }
+    if (transfer->mCommandID != kCmdRetrieveURL_ID && transfer->mCommandID != kCmdRetrieveURLInBuffer_ID) {
+        OndexContext::UnlockCommandList(context);
+        return kUPnPCompletion_Consumed;
+    }
+    if (aCommand->mError != kOndexStatus_OK) {
+        context->SetCommandCompletedNoDevice(transfer, aCommand->mError, true);
+        return kUPnPCompletion_Consumed;
+    }
+    CmdRetrieveURL* retrieval = static_cast<CmdRetrieveURL*>(transfer);
+    retrieval->mIPAddress = resolution->GetIPAddress();
+    Ondex_Stack_RetrieveURL(context, retrieval, client);
+    OndexContext::UnlockCommandList(context);
+    return kUPnPCompletion_Consumed;
 }
 
 // ---- Device-matching rules ----

@@ -1,13 +1,13 @@
 #ifndef UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 #define UPNP_CONTROLPOINT_STACK_STACKCONTROLPOINTMODULE_H
 
-#include "platform/zoLog/zoExport.h"
-
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "platform/zo/zoCString.h"
 
 class UPnPDeviceBase;
+class CmdPostURL;
+class CmdRetrieveURL;
 typedef struct zoCustomHashTable zoCustomHashTable_t;
 
 // The stack's own module "Stack", first in every stack's module list; serves
@@ -31,7 +31,15 @@ public:
     // Loads the device-matching rules; the event loop is not used.
     void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
     const char* GetCommandName(UPnPCommand* aCommand) override;
+    // Resumes a URL retrieval or an upload once its host name is resolved;
+    // consumes the resolution's completion.
     int HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction* anAction) override;
+
+    // Starts a retrieval (0x1002, 0x1009), through the name resolver when the
+    // URL names its host by name.
+    void RetrieveURL(UPnPStack* aStack, CmdRetrieveURL* aCommand);
+    // Starts an upload (0x1004), the same way.
+    void PostURL(UPnPStack* aStack, CmdPostURL* aCommand);
 
     // Empties the rule table and fills it again from the configuration; rules
     // that do not parse are logged and left out.
@@ -45,6 +53,8 @@ private:
     // Manual addition and removal, search and address change: offered to
     // every other module, then completed with 0 (-8 on a stopped stack).
     void PerformOfferedCommand(UPnPStack* aStack, UPnPCommand* aCommand, const char* aName);
+    // True when a resolution of the URL's host was started for aCommand.
+    bool StartNameResolution(UPnPStack* aStack, UPnPCommand* aCommand, const char* aURL);
 
     zoCustomHashTable_t* mRules;
 };
