@@ -339,6 +339,14 @@ int ILibRequestHasConnectionClose(const packetheader* aPacket)
                     [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "close", 5); });
 }
 
+int ILibRequestHasConnectionKeepAlive(const packetheader* aPacket)
+{
+    if (aPacket == nullptr)
+        return 0;
+    return AnyToken(aPacket, "Connection",
+                    [](const char* aToken, int aLength) { return EqualNoCase(aToken, aLength, "keep-alive", 10); });
+}
+
 void ILibSetNoCacheHeaders(packetheader* aResponse, int aNoCache, const packetheader* aRequest)
 {
     if (!aNoCache)

@@ -78,6 +78,8 @@ int ILibRequestHasPragma(const packetheader* aPacket, const char* aPragma);
 int ILibRequestIsV11OrBetter(const packetheader* aPacket);
 // A "Connection" field holds the token "close".
 int ILibRequestHasConnectionClose(const packetheader* aPacket);
+// A "keep-alive" token in the Connection field (what HTTP/1.0 peers send to keep the connection).
+int ILibRequestHasConnectionKeepAlive(const packetheader* aPacket);
 
 // With aNoCache set, adds the fields that forbid caching of an answer to
 // aRequest: "Cache-Control: no-cache" for an HTTP/1.1 request, "Pragma:

@@ -1,6 +1,7 @@
 #include "platform/ILib/ILibSSDPClient.h"
 
 #include "platform/ILib/ILibSSDPMessage.h"
+#include "platform/ILib/ILibSSDPProtocol.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "platform/zoOS/zoSocket.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@
 namespace {
 
 const int kLogModule = 5;
-const int32_t kDefaultMaxAge = 1800;
+const int32_t kDefaultMaxAge = ILibSSDP_AssumedMaxAge;
 
 // One local address: its unicast socket sends searches and receives answers;
 // the shared multicast socket joined the group on its interface.
@@ -36,10 +38,23 @@ struct LocalAddress {
     bool mfJoined;
 };
 
+// An unconfirmed UDN (no description of it parsed yet) keeps its place in
+// the table this long at most, whatever max-age it claims.
+const uint64_t kUnconfirmedHoldMs = 180000;
+
 struct KnownUDN {
-    uint64_t mExpiryMs;
+    uint64_t mExpiryMs;    // from the advertised max-age
+    uint64_t mFirstSeenMs;
     uint32_t mArrival;
+    bool mfConfirmed;
 };
+
+uint64_t EffectiveExpiry(const KnownUDN& aEntry)
+{
+    if (aEntry.mfConfirmed)
+        return aEntry.mExpiryMs;
+    return std::min(aEntry.mExpiryMs, aEntry.mFirstSeenMs + kUnconfirmedHoldMs);
+}
 
 const uint32_t kMagic = 0x53534450; // "SSDP"
 
@@ -278,14 +293,33 @@ uint32_t FacingAddress(const SSDPClient* aClient, uint32_t aSource, unsigned aIn
     return best;
 }
 
-// Takes a tracked UDN or makes room for a new one; false when the table is
-// full of live entries.
+// Takes a tracked UDN or makes room for a new one: expired entries go first,
+// then the oldest unconfirmed one. False when the table is full of live
+// confirmed entries.
 bool TrackUDN(SSDPClient* aClient, const char* aUDN, int32_t aMaxAge, uint32_t aArrival, uint64_t aNow)
 {
     auto found = aClient->mKnown.find(aUDN);
+    if (found != aClient->mKnown.end() && EffectiveExpiry(found->second) <= aNow) {
+        aClient->mKnown.erase(found); // its hold ended: it starts again as new
+        found = aClient->mKnown.end();
+    }
     if (found == aClient->mKnown.end() && aClient->mKnown.size() >= aClient->mMaxUDNs) {
-        for (auto it = aClient->mKnown.begin(); it != aClient->mKnown.end();)
-            it = it->second.mExpiryMs <= aNow ? aClient->mKnown.erase(it) : std::next(it);
+        auto oldest = aClient->mKnown.end();
+        for (auto it = aClient->mKnown.begin(); it != aClient->mKnown.end();) {
+            if (EffectiveExpiry(it->second) <= aNow) {
+                it = aClient->mKnown.erase(it);
+                continue;
+            }
+            if (!it->second.mfConfirmed &&
+                (oldest == aClient->mKnown.end() || it->second.mFirstSeenMs < oldest->second.mFirstSeenMs))
+                oldest = it;
+            ++it;
+        }
+        if (aClient->mKnown.size() >= aClient->mMaxUDNs && oldest != aClient->mKnown.end()) {
+            zoLog(kzoLog_Debug, kLogModule, "SSDP client %s: table full, %s gives way to %s\n", aClient->mID.c_str(),
+                  oldest->first.c_str(), aUDN);
+            aClient->mKnown.erase(oldest);
+        }
         if (aClient->mKnown.size() >= aClient->mMaxUDNs) {
             if (!aClient->mfTableFullLogged)
                 zoLog(kzoLog_Warning, kLogModule, "SSDP client %s: %u devices tracked, ignoring new ones\n", aClient->mID.c_str(),
@@ -295,7 +329,12 @@ bool TrackUDN(SSDPClient* aClient, const char* aUDN, int32_t aMaxAge, uint32_t a
         }
     }
     aClient->mfTableFullLogged = false;
+    bool fresh = found == aClient->mKnown.end();
     KnownUDN& entry = aClient->mKnown[aUDN];
+    if (fresh) {
+        entry.mFirstSeenMs = aNow;
+        entry.mfConfirmed = false;
+    }
     entry.mExpiryMs = aNow + (uint64_t)aMaxAge * 1000u;
     entry.mArrival = aArrival;
     return true;
@@ -505,9 +544,9 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
     client->mSearchSpacing = aConfig->mSearchSpacing;
     client->mTTL = aConfig->mTTL != 0 ? aConfig->mTTL : 4;
     client->mMaxDevices = aConfig->mMaxDevices;
-    client->mMaxUDNs = aConfig->mMaxUDNs != 0 ? aConfig->mMaxUDNs : 256;
-    client->mMaxPacketsPerPass = aConfig->mMaxPacketsPerPass != 0 ? aConfig->mMaxPacketsPerPass : 64;
-    client->mMaxAgeLimit = aConfig->mMaxAgeLimit != 0 ? aConfig->mMaxAgeLimit : 86400;
+    client->mMaxUDNs = aConfig->mMaxUDNs != 0 ? aConfig->mMaxUDNs : ILibSSDP_DefaultMaxUDNs;
+    client->mMaxPacketsPerPass = aConfig->mMaxPacketsPerPass != 0 ? aConfig->mMaxPacketsPerPass : ILibSSDP_DefaultMaxPacketsPerPass;
+    client->mMaxAgeLimit = aConfig->mMaxAgeLimit != 0 ? aConfig->mMaxAgeLimit : ILibSSDP_DefaultMaxAgeLimit;
     client->mTarget = aSearchTarget;
     client->mID = aSearchTarget;
     client->mSink = aSink;
@@ -560,6 +599,16 @@ int ILibSSDP_GetMaxDevices(void* aClient)
     if (client == nullptr)
         return 0;
     return client->mMaxDevices > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)client->mMaxDevices;
+}
+
+void ILibSSDP_ConfirmUDN(void* aClient, const char* aUDN)
+{
+    SSDPClient* client = FromHandle(aClient);
+    if (client == nullptr || aUDN == nullptr)
+        return;
+    auto found = client->mKnown.find(aUDN);
+    if (found != client->mKnown.end())
+        found->second.mfConfirmed = true;
 }
 
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN)

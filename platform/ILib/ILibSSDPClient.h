@@ -46,6 +46,12 @@ void ILibSSDP_IPAddressListChanged(void* aClient);
 // handle: the ILibSSDP_* calls answer nothing for objects that are not SSDP
 // client modules).
 int ILibSSDP_GetMaxDevices(void* aClient);
+// The description of aUDN was fetched and parsed: the UDN is confirmed and
+// keeps its place for its whole max-age. Until then it is unconfirmed: it
+// holds its place a few minutes at most, and when the table is full a new UDN
+// displaces the oldest unconfirmed one (never a confirmed one). Event-loop
+// thread.
+void ILibSSDP_ConfirmUDN(void* aClient, const char* aUDN);
 // The local address (network order) on which the last reported message of
 // aUDN arrived, 0 when unknown. Event-loop thread.
 uint32_t ILibSSDP_GetArrivalAddress(void* aClient, const char* aUDN);

@@ -17,13 +17,18 @@ const uint32_t kItemHeaderSize = 8;  // tag, reserved, length
 const uint32_t kMaxFlatSize = 0x7FFFFFF0u;
 const int kLogModule = 0;
 
+// An item's bytes live in its entry's byte store, each followed by a zero
+// byte; an entry thus takes two blocks whatever its number of items.
 struct Item {
     uint16_t mTag;
-    std::string mBytes;
+    uint32_t mOffset;
+    uint32_t mLength;
 };
 
 struct Entry {
     std::vector<Item> mItems;
+    std::string mBytes;
+    uint32_t mUnused = 0; // bytes of replaced items still in mBytes
 
     const Item* Find(uint16_t aTag) const
     {
@@ -31,6 +36,29 @@ struct Entry {
             if (item.mTag == aTag)
                 return &item;
         return nullptr;
+    }
+    const char* Bytes(const Item& anItem) const { return mBytes.data() + anItem.mOffset; }
+    void Append(Item& anItem, const char* aBytes, uint32_t aLength)
+    {
+        anItem.mOffset = (uint32_t)mBytes.size();
+        anItem.mLength = aLength;
+        mBytes.append(aBytes, aLength);
+        mBytes.push_back('\0');
+    }
+    // Drops the bytes of replaced items once they are the larger part.
+    void Pack()
+    {
+        if (mUnused == 0 || mUnused < mBytes.size() / 2)
+            return;
+        std::string bytes;
+        bytes.reserve(mBytes.size() - mUnused);
+        for (Item& item : mItems) {
+            uint32_t offset = (uint32_t)bytes.size();
+            bytes.append(mBytes.data() + item.mOffset, item.mLength + 1u);
+            item.mOffset = offset;
+        }
+        mBytes.swap(bytes);
+        mUnused = 0;
     }
 };
 
@@ -67,7 +95,7 @@ struct zoPackedData {
         for (const Entry& e : mEntries) {
             size += kEntryHeaderSize;
             for (const Item& item : e.mItems)
-                size += kItemHeaderSize + Padded((uint32_t)item.mBytes.size());
+                size += kItemHeaderSize + Padded(item.mLength);
         }
         return size;
     }
@@ -75,21 +103,23 @@ struct zoPackedData {
 
 namespace {
 
-const Item* FindItem(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag)
+const Item* FindItem(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const Entry** anOwner)
 {
     if (aData == nullptr)
         return nullptr;
     const Entry* e = aData->GetEntry(anEntry);
+    *anOwner = e;
     return e != nullptr ? e->Find(aTag) : nullptr;
 }
 
 bool ReadNumber(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint64_t* aValue)
 {
-    const Item* item = FindItem(aData, anEntry, aTag);
+    const Entry* owner = nullptr;
+    const Item* item = FindItem(aData, anEntry, aTag, &owner);
     if (item == nullptr)
         return false;
-    const char* p = item->mBytes.data();
-    switch (item->mBytes.size()) {
+    const char* p = owner->Bytes(*item);
+    switch (item->mLength) {
     case 1: {
         uint8_t v;
         memcpy(&v, p, 1);
@@ -134,8 +164,11 @@ zoPackedData_t* Parse(const char* aFlat)
             goto bad;
         uint32_t items = ReadU32(aFlat + at);
         at += kEntryHeaderSize;
+        if (items > (total - at) / kItemHeaderSize)
+            goto bad;
         data->mEntries.emplace_back();
         Entry& entry = data->mEntries.back();
+        entry.mItems.reserve(items);
         for (uint32_t i = 0; i < items; ++i) {
             if (total - at < kItemHeaderSize)
                 goto bad;
@@ -147,7 +180,7 @@ zoPackedData_t* Parse(const char* aFlat)
                 goto bad;
             Item item;
             item.mTag = tag;
-            item.mBytes.assign(aFlat + at, length);
+            entry.Append(item, aFlat + at, length);
             entry.mItems.push_back(item);
             at += Padded(length);
         }
@@ -224,10 +257,10 @@ char* zoPackedData_TakeData(zoPackedData_t* aData)
         at += kEntryHeaderSize;
         for (const Item& item : e.mItems) {
             memcpy(flat + at, &item.mTag, sizeof item.mTag);
-            WriteU32(flat + at + 4, (uint32_t)item.mBytes.size());
+            WriteU32(flat + at + 4, item.mLength);
             at += kItemHeaderSize;
-            memcpy(flat + at, item.mBytes.data(), item.mBytes.size());
-            at += Padded((uint32_t)item.mBytes.size());
+            memcpy(flat + at, e.Bytes(item), item.mLength);
+            at += Padded(item.mLength);
         }
     }
     aData->mEntries.clear();
@@ -253,6 +286,14 @@ uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData)
     return (uint32_t)aData->mEntries.size() - 1;
 }
 
+uint32_t zoPackedData_AddNewEntryWithCapacity(zoPackedData_t* aData, uint16_t anItems, uint32_t aBytes)
+{
+    uint32_t entry = zoPackedData_AddNewEntry(aData);
+    aData->mEntries[entry].mItems.reserve(anItems);
+    aData->mEntries[entry].mBytes.reserve(aBytes < kMaxFlatSize ? aBytes : 0);
+    return entry;
+}
+
 bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
                           uint32_t aLength)
 {
@@ -261,10 +302,21 @@ bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag
     if (aLength > kMaxFlatSize / 2)
         return false;
     Entry& entry = aData->mEntries[anEntry];
-    const char* bytes = static_cast<const char*>(aBytes);
+    const char* bytes = aLength != 0 ? static_cast<const char*>(aBytes) : "";
     for (Item& item : entry.mItems) {
         if (item.mTag == aTag) {
-            item.mBytes.assign(bytes != nullptr ? bytes : "", aLength);
+            if (aLength <= item.mLength) {
+                // In place (memmove copes with bytes that are the record's own).
+                memmove(&entry.mBytes[item.mOffset], bytes, aLength);
+                entry.mBytes[item.mOffset + aLength] = '\0';
+                entry.mUnused += item.mLength - aLength;
+                item.mLength = aLength;
+            } else {
+                std::string copy(bytes, aLength); // the bytes may be this record's own
+                entry.mUnused += item.mLength + 1u;
+                entry.Append(item, copy.data(), aLength);
+                entry.Pack();
+            }
             return true;
         }
     }
@@ -272,7 +324,12 @@ bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag
         return false;
     Item item;
     item.mTag = aTag;
-    item.mBytes.assign(bytes != nullptr ? bytes : "", aLength);
+    if (aLength != 0 && bytes >= entry.mBytes.data() && bytes < entry.mBytes.data() + entry.mBytes.size()) {
+        std::string copy(bytes, aLength);
+        entry.Append(item, copy.data(), aLength);
+    } else {
+        entry.Append(item, bytes, aLength);
+    }
     entry.mItems.push_back(item);
     return true;
 }
@@ -297,10 +354,11 @@ bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTa
 
 const char* zoPackedData_GetData(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint32_t* aLength)
 {
-    const Item* item = FindItem(aData, anEntry, aTag);
+    const Entry* owner = nullptr;
+    const Item* item = FindItem(aData, anEntry, aTag, &owner);
     if (aLength != nullptr)
-        *aLength = item != nullptr ? (uint32_t)item->mBytes.size() : 0;
-    return item != nullptr ? item->mBytes.c_str() : nullptr;
+        *aLength = item != nullptr ? item->mLength : 0;
+    return item != nullptr ? owner->Bytes(*item) : nullptr;
 }
 
 uint16_t zoPackedData_GetDataAsUInt16(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, bool* aFound)
@@ -333,10 +391,11 @@ uint64_t zoPackedData_GetDataAsUInt64(const zoPackedData_t* aData, uint32_t anEn
 zoArray_t* zoPackedData_GetDataArray(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
                                      zoPackedData_UnFlattenerFunc anUnflattener)
 {
-    const Item* item = FindItem(aData, anEntry, aTag);
+    const Entry* owner = nullptr;
+    const Item* item = FindItem(aData, anEntry, aTag, &owner);
     if (item == nullptr || anUnflattener == nullptr)
         return nullptr;
-    return anUnflattener(item->mBytes.data(), (uint32_t)item->mBytes.size());
+    return anUnflattener(owner->Bytes(*item), item->mLength);
 }
 
 uint16_t zoPackedData_GetTagCount(const zoPackedData_t* aData, uint32_t anEntry)
@@ -361,6 +420,29 @@ int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zo
     Entry copy(*e); // aFrom may be aTo: copy before the vector grows
     aTo->mEntries.push_back(copy);
     return (int32_t)aTo->mEntries.size() - 1;
+}
+
+void zoPackedData_Compact(zoPackedData_t* aData)
+{
+    if (aData == nullptr)
+        return;
+    for (Entry& e : aData->mEntries) {
+        e.mUnused = e.mUnused != 0 ? (uint32_t)e.mBytes.size() : 0; // every replaced byte goes
+        if (e.mUnused != 0) {
+            std::string bytes;
+            bytes.reserve(e.mBytes.size());
+            for (Item& item : e.mItems) {
+                uint32_t offset = (uint32_t)bytes.size();
+                bytes.append(e.mBytes.data() + item.mOffset, item.mLength + 1u);
+                item.mOffset = offset;
+            }
+            e.mBytes.swap(bytes);
+            e.mUnused = 0;
+        }
+        e.mItems.shrink_to_fit();
+        e.mBytes.shrink_to_fit();
+    }
+    aData->mEntries.shrink_to_fit();
 }
 
 uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData)

@@ -44,6 +44,9 @@ ONDEX_API uint32_t zoPackedData_GetEntryCount(const zoPackedData_t* aData);
 // Appends an empty entry; answers its position.
 ONDEX_API uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData);
 
+// The same with room for anItems items of aBytes bytes in all, for a writer
+// that fills the entry at once (and compacts the record after).
+uint32_t zoPackedData_AddNewEntryWithCapacity(zoPackedData_t* aData, uint16_t anItems, uint32_t aBytes);
 // Stores aLength bytes under the tag of an existing entry; a tag that is
 // present already gets the new bytes in its place. False for a null record
 // or an entry out of range.
@@ -82,6 +85,9 @@ ONDEX_API int32_t zoPackedData_GetTagAt(const zoPackedData_t* aData, uint32_t an
 // Appends a copy of one entry of aFrom to aTo; answers its position in aTo,
 // -1 when the entry is absent.
 ONDEX_API int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zoPackedData_t* aTo);
+
+// Gives back the spare capacity the record holds (after it is filled).
+void zoPackedData_Compact(zoPackedData_t* aData);
 
 // Bytes the record takes in its flat form.
 ONDEX_API uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData);

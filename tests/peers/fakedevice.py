@@ -10,6 +10,21 @@ of a body: {"file": "minidlna/rootDesc.xml"} reads tests/fixtures/devices/<file>
 In every body, "{{PORT}}" becomes the listening port and "{{HOST}}" the bound
 address, so descriptions can carry absolute URLs of the fake device itself.
 
+SOAP control paths answer by action. The spec member
+  "soap": {"/ctl/AVTransport": {"Play": [A, ...], "*": [A, ...]}, ...}
+gives, per control path and per action (the part of the SOAPACTION header
+after "#"; "*" for any other action), a list of answers used in order, the
+last one again for every further request. Besides the http_peer keys (status,
+body, file, delay_ms, no_answer, reset, ...) an answer may carry
+  "response": {"Name": "value", ...}  a 200 answer whose body is the action's
+                                      response element holding these elements
+                                      in order (values as raw XML text); a
+                                      list of [name, value] pairs keeps
+                                      repeats and order,
+  "fault": 701                        a 500 answer with a UPnP SOAP fault.
+An action a path has no entry for, and no "*", gets fault 401 (Invalid
+Action). Every request is recorded with its bytes, as by http_peer.
+
 Commands, one JSON object per line on standard input; each prints one result
 line on standard output:
   {"notify": {"port": P, "path": "/evt", "sid": "uuid:x", "nt": "upnp:event", "method": "NOTIFY",
@@ -43,8 +58,62 @@ def resolve(answer, host, port):
     return a
 
 
+ENVELOPE_HEAD = ('<?xml version="1.0" encoding="utf-8"?>'
+                 '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
+                 's:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body>')
+ENVELOPE_TAIL = '</s:Body></s:Envelope>'
+
+
+def soap_response(action, service, members):
+    pairs = members.items() if isinstance(members, dict) else members
+    inner = "".join("<%s>%s</%s>" % (n, v, n) for n, v in pairs)
+    return '%s<u:%sResponse xmlns:u="%s">%s</u:%sResponse>%s' % (
+        ENVELOPE_HEAD, action, service, inner, action, ENVELOPE_TAIL)
+
+
+def soap_fault(code, description="Error"):
+    return ('%s<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>'
+            '<UPnPError xmlns="urn:schemas-upnp-org:control-1-0"><errorCode>%d</errorCode>'
+            '<errorDescription>%s</errorDescription></UPnPError></detail></s:Fault>%s' % (
+                ENVELOPE_HEAD, code, description, ENVELOPE_TAIL))
+
+
+def soap_selector(paths):
+    """select() for http_peer: answers a control path by its SOAPACTION."""
+    lock = threading.Lock()
+    used = {}
+
+    def select(target, fields):
+        actions = paths.get(target)
+        if actions is None:
+            return None
+        value = fields.get("soapaction", "").strip().strip('"')
+        service, _, action = value.partition("#")
+        answers = actions.get(action, actions.get("*"))
+        if not answers:
+            return {"status": 500, "reason": "Internal Server Error", "body": soap_fault(401, "Invalid Action")}
+        key = (target, action if action in actions else "*")
+        with lock:
+            n = used.get(key, 0)
+            used[key] = n + 1
+        a = dict(answers[min(n, len(answers) - 1)])
+        if "response" in a:
+            a["body"] = soap_response(action, service, a.pop("response"))
+        if "fault" in a:
+            a.setdefault("status", 500)
+            a.setdefault("reason", "Internal Server Error")
+            a["body"] = soap_fault(a.pop("fault"))
+        return a
+
+    return select
+
+
 def resolve_script(spec, host, port):
     script = {}
+    if "soap" in spec:
+        script["select"] = soap_selector(
+            {path: {action: [resolve(a, host, port) for a in answers] for action, answers in actions.items()}
+             for path, actions in spec["soap"].items()})
     if "answers" in spec:
         script["answers"] = [resolve(a, host, port) for a in spec["answers"]]
     if "routes" in spec:

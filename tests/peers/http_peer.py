@@ -12,13 +12,17 @@ The script is a JSON object:
    "answers": [A, ...],          answers given in order, one per request
    "routes": {"/path": A, ...},  answers by exact request target (reusable)
    "default": A}                 when none of these matches (else 404)
-Precedence: connections, routes, answers, default.
+Precedence: connections, routes, answers, default. A program that embeds the
+peer may put a callable under "select": select(target, fields) is asked
+first and returns an answer or None (fields: the request's header fields,
+lower-case names).
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
   body (text) or body_repeat ([text, count]),
   framing: "length" (default) | "chunked" | "close" | "none" (no body, no length)
   chunk_size (default 4096), delay_ms (before answering),
   continue (true: send "100 Continue" when the request expects it),
+  continue_delay_ms (before that "100 Continue"; the body is read meanwhile),
   answer_before_body (false: answer right after the head, without reading the body),
   stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
   reset (true: read the request, then reset the connection),
@@ -46,7 +50,11 @@ def load_script(path):
         return json.load(f)
 
 
-def choose(script, target, conn_no, request_no):
+def choose(script, target, conn_no, request_no, fields=None):
+    if "select" in script:
+        a = script["select"](target, fields or {})
+        if a is not None:
+            return a
     per_conn = script.get("connections", [])
     if conn_no - 1 < len(per_conn) and request_no < len(per_conn[conn_no - 1]):
         return per_conn[conn_no - 1][request_no]
@@ -161,14 +169,18 @@ def serve(sock, script, record_path):
                 if ":" in line:
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
-            a = choose(script, target, conn_no, request_no)
+            a = choose(script, target, conn_no, request_no, fields)
             request_no += 1
             raw = head
             if a.get("answer_before_body"):
                 record(record_path, conn_no, raw)
             else:
                 if "100-continue" in fields.get("expect", "").lower() and a.get("continue", True):
-                    sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
+                    if a.get("continue_delay_ms"):
+                        threading.Timer(a["continue_delay_ms"] / 1000.0, lambda: sock.sendall(
+                            b"HTTP/1.1 100 Continue\r\n\r\n")).start()
+                    else:
+                        sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
                 raw += read_body(conn, fields)
                 record(record_path, conn_no, raw)
             if a.get("delay_ms"):

@@ -82,6 +82,8 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     init.mControlPoint.mfNoNoSSDP = aOptions.mNoManual ? 1 : 0;
     init.mWebClient.retries = aOptions.mRetries;
     init.mWebClient.descriptionTimeout = aOptions.mTimeout;
+    init.mWebClient.answerTimeoutSeconds = aOptions.mAnswerTimeout;
+    init.mWebClient.maxActionBodyBytes = aOptions.mMaxActionBody;
     // Events arrive on loopback and, with a policy, on each of its addresses
     // (a device in a namespace reaches the control point over its veth).
     std::vector<uint32_t> listen = {htonl(INADDR_LOOPBACK)};
@@ -98,6 +100,8 @@ RunningControlPoint::RunningControlPoint(const Options& aOptions)
     if (!aOptions.mNoSSDP) {
         UPnPConfig_FetchSSDPConfig(&init.mSSDP, nullptr, "SSDP", aOptions.mPolicy);
         init.mSSDP.mMaxDevices = aOptions.mMaxDevices;
+        if (aOptions.mSSDPPort != 0)
+            init.mSSDP.mPort = aOptions.mSSDPPort;
     }
     if (!aOptions.mNoManual)
         UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, nullptr, "NOSSDP", aOptions.mPolicy);

@@ -31,7 +31,6 @@ private:
 // Releases the device's references until it is destroyed.
 void DestroyTestDevice(UPnPDevice* aDevice);
 
-#endif
 
 #include "support/ChainRunner.h"
 
@@ -57,6 +56,9 @@ public:
         bool mNoManual = true;        // no manual-discovery client
         bool mRealClock = false;      // the system clock instead of the test clock
         uint32_t mMaxDevices = 0;     // the SSDP client's device maximum
+        uint32_t mAnswerTimeout = 0;  // the HTTP client's answer time-out, seconds (0: its default)
+        uint32_t mMaxActionBody = 0;  // the HTTP client's SOAP answer body limit (0: its default)
+        uint16_t mSSDPPort = 0;       // the SSDP client's port; 0: the configured one
         // Called from the device-added callback (loop thread).
         std::function<void(UPnPDevice*)> mOnAdded;
     };
@@ -102,3 +104,5 @@ private:
 std::string FakeDeviceSpec(const std::vector<std::pair<std::string, std::string>>& aFileRoutes,
                            const std::vector<std::string>& aExtraRoutes = {},
                            const std::string& aAnswers = "");
+
+#endif

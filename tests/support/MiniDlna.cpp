@@ -173,6 +173,11 @@ bool MiniDlna::Start(const Options& aOptions)
     mkdir((mDir + "/log").c_str(), 0755);
     sWrite(mMediaDir + "/tone.wav", sWav());
     sWrite(mMediaDir + "/square.png", sPng());
+    for (const auto& file : aOptions.mediaFiles) {
+        for (size_t slash = file.first.find('/'); slash != std::string::npos; slash = file.first.find('/', slash + 1))
+            mkdir((mMediaDir + "/" + file.first.substr(0, slash)).c_str(), 0755);
+        sWrite(mMediaDir + "/" + file.first, file.second);
+    }
     mListeningIp = aOptions.listeningIp;
     mPort = sFreePort();
     std::string conf = mDir + "/minidlna.conf";

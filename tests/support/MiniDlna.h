@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 // Debian's minidlna media server on loopback for tests, with its own temporary
@@ -22,6 +24,9 @@ public:
         std::string networkInterface = "lo";
         std::string friendlyName = "Ondex test server";
         int startTimeoutMs = 10000;
+        // More files for the media folder: path below it (sub-folders are
+        // made) and content.
+        std::vector<std::pair<std::string, std::string>> mediaFiles;
     };
 
     MiniDlna();

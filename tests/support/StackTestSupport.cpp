@@ -138,9 +138,47 @@ void FakeEngineDevice::SetRemoving(bool aRemoving)
     __atomic_store_n(&mDevice->mfRemoving, aRemoving ? 1 : 0, __ATOMIC_RELEASE);
 }
 
+TestDeviceRecord::TestDeviceRecord(UPnPStack* aStack, void* aHandle)
+    : CmdDeviceAdded(aStack, aHandle, kTestDeviceRecordID, kTestDeviceRecordUniqueID, NoHandOver())
+{
+}
+
+std::unique_ptr<TestDeviceRecord> TestDeviceRecord::Make(UPnPStack* aStack, void* aHandle, const char* aUDN,
+                                                         const char* aFriendlyName, const char* aLocationURL)
+{
+    std::unique_ptr<TestDeviceRecord> record(new TestDeviceRecord(aStack, aHandle));
+    record->mUDN = aUDN;
+    record->mFriendlyName = aFriendlyName;
+    record->mLocationURL = aLocationURL;
+    return record;
+}
+
+std::unique_ptr<TestDeviceRecord> TestDeviceRecord::FromEngine(UPnPStack* aStack, UPnPDevice* aDevice)
+{
+    std::unique_ptr<TestDeviceRecord> record(new TestDeviceRecord(aStack, aDevice));
+    void* capabilities = aDevice->mGroupCapabilities;
+    void* info = aDevice->mGroupInfo;
+    void* icons = aDevice->mIconData;
+    aDevice->mGroupCapabilities = nullptr;
+    aDevice->mGroupInfo = nullptr;
+    aDevice->mIconData = nullptr;
+    record->FillFromEngineDevice(aDevice);
+    aDevice->mGroupCapabilities = capabilities;
+    aDevice->mGroupInfo = info;
+    aDevice->mIconData = icons;
+    return record;
+}
+
 TestDevice::TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const char* aUDN, const char* aFriendlyName,
                        const char* aLocationURL)
-    : UPnPDeviceBase(aStack, aKind, aHandle, aUDN, aFriendlyName, aLocationURL)
+    : UPnPDeviceBase(aStack, aKind, aHandle,
+                     TestDeviceRecord::Make(aStack, aHandle, aUDN, aFriendlyName, aLocationURL).get(), nullptr)
+{
+}
+
+TestDevice::TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const CmdDeviceAdded* aAdded,
+                       zoPackedData_t* anIconData)
+    : UPnPDeviceBase(aStack, aKind, aHandle, aAdded, anIconData)
 {
 }
 

@@ -2,6 +2,7 @@
 #define TESTS_SUPPORT_STACKTESTSUPPORT_H
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,12 +86,29 @@ private:
     UPnPDevice* mDevice;
 };
 
+// Texts for a device object made without the engine; never handed to the
+// stack.
+class TestDeviceRecord : public CmdDeviceAdded {
+public:
+    enum : unsigned long { kTestDeviceRecordID = 0x7010, kTestDeviceRecordUniqueID = 0xFFFFFFF0ul };
+    static std::unique_ptr<TestDeviceRecord> Make(UPnPStack* aStack, void* aHandle, const char* aUDN,
+                                                  const char* aFriendlyName, const char* aLocationURL);
+    // The texts of an engine record (no icons, no group records taken).
+    static std::unique_ptr<TestDeviceRecord> FromEngine(UPnPStack* aStack, UPnPDevice* aDevice);
+    UPnPDeviceBase* NewDevice(zoPackedData_t*) override { return nullptr; }
+
+private:
+    TestDeviceRecord(UPnPStack* aStack, void* aHandle);
+};
+
 // A device object of any kind; records removed() and its deletion, and the
 // engine handle it had when removed() ran.
 class TestDevice : public UPnPDeviceBase {
 public:
     TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const char* aUDN, const char* aFriendlyName = "",
                const char* aLocationURL = "http://192.0.2.7:4004/description.xml");
+    // From an added command's texts, taking the icon data.
+    TestDevice(UPnPStack* aStack, int aKind, void* aHandle, const CmdDeviceAdded* aAdded, zoPackedData_t* anIconData);
     ~TestDevice() override;
 
     UPnPCommand* SubscribeToEvents() override { return nullptr; }

@@ -52,12 +52,14 @@ bool UPnPControlPointModule::DoPerform(UPnPStack* aStack, UPnPCommand* aCommand)
             return true;
         }
         if (release) {
-            if (context != nullptr) {
-                GenericCP_Release(device);
-                context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
-            } else {
+            // Once a stop has ended the event loop, the control point went
+            // with it: the record is released without its lock.
+            if (context == nullptr || aStack->areDevicesDetached())
                 GenericCP_ReleaseWhenStackStopped(device);
-            }
+            else
+                GenericCP_Release(device);
+            if (context != nullptr)
+                context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
             return true;
         }
     }

@@ -326,7 +326,12 @@ int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const
     if (added != 0)
         return added;  // the loop is ending: the record was stopped, destroyed and freed
     aCP->mHTTPClient = ILibCreateWebClient(aChain, &aInit->mWebClient);
-    aCP->mGENAServer = ILibWebServer_Create(aChain, &aInit->mWebServer, aCP->mEventRequestHandler, aCP);
+    // The event server refuses a body above the event limit at its head (413),
+    // before buffering any of it.
+    ILibWebServer_Config eventServer = aInit->mWebServer;
+    if (eventServer.maxBodyBytes == 0 || eventServer.maxBodyBytes > (uint32_t)kGenericCP_MaxEventBody)
+        eventServer.maxBodyBytes = kGenericCP_MaxEventBody;
+    aCP->mGENAServer = ILibWebServer_Create(aChain, &eventServer, aCP->mEventRequestHandler, aCP);
     aCP->mDescriptionRetries = aInit->mWebClient.retries;
     aCP->mDescriptionTimeout = aInit->mWebClient.descriptionTimeout;
     aCP->mfKind1Refresh = (int32_t)aInit->mSSDP.mfKind1Refresh;

@@ -111,8 +111,15 @@ char* PresentationURL(const char* aBaseURL, const char* aText)
     return Concat(aBaseURL, aText, strlen(aText));
 }
 
-void ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBaseURL)
+// What one device element may list: a hostile description cannot make the
+// engine hold (and fetch the SCPDs of) thousands of services.
+const int kMaxServicesPerDevice = 64;
+const int kMaxEmbeddedDevices = 64;
+
+// True when the service was added to the device.
+bool ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBaseURL)
 {
+    bool added = false;
     uint32_t maxVersion = ReadMaxVersion(aServiceNode);
     char* type = nullptr;
     char* id = nullptr;
@@ -151,16 +158,19 @@ void ReadService(UPnPDevice* aDevice, ILibXMLNode* aServiceNode, const char* aBa
         aDevice->mFirstService = service;
         zoLog(kzoLog_Debug, kGenericCP_LogModule,
               "ServiceType: '%s', SCPDURL: '%s', EventURL: '%s', ControlURL: '%s'\n", type, scpd, event, control);
+        added = true;
     }
     zoFree(type);
     zoFree(id);
     zoFree(scpd);
     zoFree(control);
     zoFree(event);
+    return added;
 }
 
 void ReadDeviceElement(UPnPDevice* aDevice, ILibXMLNode* aDeviceNode, const char* aBaseURL)
 {
+    int services = 0;
     for (ILibXMLNode* child = ILibXMLNode_FirstChild(aDeviceNode); child != nullptr; child = child->Peer) {
         if (NameIs(child, "X_DLNACAP") && InNamespace(child, "dlna", kDLNADeviceNamespace)) {
             aDevice->mDLNACapabilities = ILibXMLNode_GetString(child, 1, aDevice->mDLNACapabilities);
@@ -196,9 +206,18 @@ void ReadDeviceElement(UPnPDevice* aDevice, ILibXMLNode* aDeviceNode, const char
         } else if (NameIs(child, "iconList")) {
             GenericCP_ProcessIconList(aDevice, child);
         } else if (NameIs(child, "serviceList")) {
-            for (ILibXMLNode* s = ILibXMLNode_FirstChild(child); s != nullptr; s = s->Peer)
-                if (NameIs(s, "service"))
-                    ReadService(aDevice, s, aBaseURL);
+            for (ILibXMLNode* s = ILibXMLNode_FirstChild(child); s != nullptr; s = s->Peer) {
+                if (!NameIs(s, "service"))
+                    continue;
+                if (services >= kMaxServicesPerDevice) {
+                    zoLog(kzoLog_Warning, kGenericCP_LogModule,
+                          "Device '%s' lists more than %d services: the rest are skipped\n",
+                          GenericCP_Text(aDevice->mUDN), kMaxServicesPerDevice);
+                    break;
+                }
+                if (ReadService(aDevice, s, aBaseURL))
+                    ++services;
+            }
         }
     }
 }
@@ -300,19 +319,29 @@ UPnPDevice* GenericCP_ProcessDeviceNode(ILibXMLNode* aDeviceNode, GenericCP_CP* 
 {
     char* udn = DeviceUDNOf(aDeviceNode);
     if (udn == nullptr || aUDN == nullptr || strcmp(udn, aUDN) != 0) {
-        zoFree(udn);
+        int embedded = 0;
         for (ILibXMLNode* child = ILibXMLNode_FirstChild(aDeviceNode); child != nullptr; child = child->Peer) {
             if (!NameIs(child, "deviceList"))
                 continue;
             for (ILibXMLNode* d = ILibXMLNode_FirstChild(child); d != nullptr; d = d->Peer) {
                 if (!NameIs(d, "device"))
                     continue;
+                if (embedded++ >= kMaxEmbeddedDevices) {
+                    zoLog(kzoLog_Warning, kGenericCP_LogModule,
+                          "Device '%s' lists more than %d embedded devices: the rest are skipped\n",
+                          GenericCP_Text(udn), kMaxEmbeddedDevices);
+                    zoFree(udn);
+                    return nullptr;
+                }
                 UPnPDevice* found =
                     GenericCP_ProcessDeviceNode(d, aCP, aBaseURL, aMaxAge, aLocalAddress, aServerText, aUDN);
-                if (found != nullptr)
+                if (found != nullptr) {
+                    zoFree(udn);
                     return found;
+                }
             }
         }
+        zoFree(udn);
         return nullptr;
     }
     UPnPDevice* device = static_cast<UPnPDevice*>(zoMallocZeroed(sizeof(UPnPDevice)));

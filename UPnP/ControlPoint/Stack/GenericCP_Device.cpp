@@ -3,6 +3,7 @@
 #include "platform/ILib/ILibHashTree.h"
 #include "platform/ILib/ILibLifeTime.h"
 #include "platform/ILib/ILibLinkedList.h"
+#include "platform/UPnPUtil/UPnPGroup.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -168,6 +169,10 @@ void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable)
           GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aDevice->mUDN), GenericCP_Text(aDevice->mLocationURL),
           (void*)aDevice);
     zoFree(aDevice->mIconData);
+    UPnPGroupCapabilities_Delete(static_cast<UPnPGroupCapabilities*>(aDevice->mGroupCapabilities));
+    aDevice->mGroupCapabilities = nullptr;
+    UPnPGroupInfo_Delete(static_cast<UPnPGroupInfo*>(aDevice->mGroupInfo));
+    aDevice->mGroupInfo = nullptr;
     ILibLinkedList_Destroy(aDevice->mRequests);
     aDevice->mRequests = nullptr;
     char** texts[] = {&aDevice->mDLNACapabilities, &aDevice->mDLNADocuments,    &aDevice->mDeviceType,

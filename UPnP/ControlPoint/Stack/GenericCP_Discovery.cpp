@@ -10,11 +10,14 @@
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+std::atomic<uint32_t> gProbingOrder{0};
 
 int Length(const char* aText)
 {
@@ -122,6 +125,47 @@ void ByeBye(GenericCP_CP* aCP, const char* aUDN)
 void OnDescriptionResponse(ILibWebClient_StateObject aSender, int aInterrupt, packetheader* aHeader, char* aBody,
                            int* aBegin, int aEnd, int aDone, void* aState, void* aCPArg, int* aPause);
 
+// The probing table is full: the oldest state of a UDN that is not a device
+// (never confirmed by a parsed description) gives way, its fetch cancelled.
+// False when every state belongs to a device. Both table locks are held.
+bool DisplaceOldestUnconfirmed(GenericCP_CP* aCP)
+{
+    ILibHashTree* table = aCP->mDeviceTable;
+    GenericCP_ProbingState* oldest = nullptr;
+    ILibHashTree_Enumerator* e = ILibHashTree_GetEnumerator(aCP->mProbingTable);
+    while (ILibHashTree_MoveNext(e) == 0) {
+        void* value = nullptr;
+        ILibHashTree_GetValue(e, nullptr, nullptr, &value);
+        GenericCP_ProbingState* state = static_cast<GenericCP_ProbingState*>(value);
+        if (state == nullptr)
+            continue;
+        int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, state->mUDN, Length(state->mUDN)));
+        if (tag != nullptr && *tag == kGenericCP_Tag_Device)
+            continue; // a confirmed device's further locations
+        if (oldest == nullptr || (int32_t)(state->mOrder - oldest->mOrder) < 0)
+            oldest = state;
+    }
+    ILibHashTree_DestroyEnumerator(e);
+    if (oldest == nullptr)
+        return false;
+    char* udn = zoStrdup(oldest->mUDN);
+    zoLog(kzoLog_Debug, kGenericCP_LogModule, "Too many devices under discovery, dropping unconfirmed '%s'\n", udn);
+    int32_t* tag = static_cast<int32_t*>(ILibGetEntry(table, udn, Length(udn)));
+    bool pending = tag == &oldest->mRequestTag;
+    DeleteLocationKeys(aCP, oldest, nullptr);
+    ILibDeleteEntry(aCP->mProbingTable, udn, Length(udn));
+    ILibDeleteEntry(table, udn, Length(udn));
+    if (pending) {
+        // The cancelled answer only frees the state.
+        oldest->mfCancelled = 1;
+        ILibWebClient_CancelRequest(static_cast<ILibWebClient_RequestToken>(oldest->mRequest));
+    } else {
+        GenericCP_FreeProbingState(oldest);
+    }
+    zoFree(udn);
+    return true;
+}
+
 // Queues the description fetch of the state's head location; unusable
 // locations are dropped in turn until one can be fetched.
 void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const char* aUDN)
@@ -202,7 +246,8 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
         GenericCP_ProbingState* state =
             static_cast<GenericCP_ProbingState*>(ILibGetEntry(aCP->mProbingTable, aUDN, Length(aUDN)));
         if (state == nullptr) {
-            if (ILibHashTree_GetCount(aCP->mProbingTable) >= kGenericCP_MaxProbingStates) {
+            if (ILibHashTree_GetCount(aCP->mProbingTable) >= kGenericCP_MaxProbingStates &&
+                !DisplaceOldestUnconfirmed(aCP)) {
                 zoLog(kzoLog_Warning, kGenericCP_LogModule, "Too many devices under discovery, ignoring '%s'\n", aUDN);
                 ILibHashTree_UnLock(aCP->mProbingTable);
                 ILibHashTree_UnLock(table);
@@ -212,6 +257,7 @@ void Advertisement(GenericCP_CP* aCP, const char* aUDN, const char* aLocation, u
             state->mRequestTag = kGenericCP_Tag_Request;
             state->mUDN = zoStrdup(aUDN);
             state->mMaxAge = aMaxAge;
+            state->mOrder = ++gProbingOrder;
             state->mLocations = ILibLinkedList_Create();
             ILibAddEntry(aCP->mProbingTable, aUDN, Length(aUDN), state);
         }
@@ -450,6 +496,9 @@ void GenericCP_AddDeviceToTable(GenericCP_CP* aCP, UPnPDevice* aDevice)
     aDevice->mLastLocationTime = GenericCP_NowSeconds(aCP);
     ILibAddEntry(table, aDevice->mUDN, Length(aDevice->mUDN), aDevice);
     ILibHashTree_UnLock(table);
+    // A parsed description confirms the UDN: a flood of unconfirmed ones cannot displace it.
+    if (aCP->mSSDPClient != nullptr)
+        ILibSSDP_ConfirmUDN(aCP->mSSDPClient, aDevice->mUDN);
     GenericCP_DumpDeviceList(aCP);
 }
 

@@ -68,6 +68,7 @@ struct GenericCP_ProbingState {
     GenericCP_Location* mCurrent;
     ILibLinkedList* mLocations;     // of GenericCP_Location*; new ones at the head
     int32_t mfCancelled;            // dropped by a bye-bye; its answer only frees it
+    uint32_t mOrder;                // creation order: a full table displaces the oldest unconfirmed UDN
 };
 
 // ---- Device record (GenericCP_Device) ----
@@ -135,6 +136,10 @@ void CPEventData_Delete(CPEventData* aData);
 // Appends to the early-event list, dropping entries past their deadline and
 // the oldest ones beyond the bounds.
 void GenericCP_QueueEarlyEvent(GenericCP_CP* aCP, CPEventData* aData);
+// Reads a SUBSCRIBE answer's first SID (a new text in *aSID, fresh
+// subscriptions only; null when absent or empty) and first TIMEOUT (the
+// renewal delay it gives, seconds). Non-zero when a TIMEOUT was there.
+int GenericCP_ReadSubscribeAnswer(const packetheader* aHeader, int aRenewal, char** aSID, uint32_t* aRenewalSeconds);
 void GenericCP_ProcessEvent(GenericCP_CP* aCP, const char* aSID, char* aBody, unsigned aLength);
 void GenericCP_OnWebSession(ILibWebServer_Session* aSession, void* aCP);
 // Renewal timer callback (keyed by the service).

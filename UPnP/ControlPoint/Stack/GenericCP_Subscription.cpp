@@ -116,6 +116,30 @@ void LogSubscribeResult(UPnPDevice* aDevice, const char* aSID, SubscribeRequest*
               GenericCP_Text(aDevice->mFriendlyName), GenericCP_Text(aSID), (void*)aRequest, (void*)aDevice);
 }
 
+} // namespace
+
+int GenericCP_ReadSubscribeAnswer(const packetheader* aHeader, int aRenewal, char** aSID, uint32_t* aRenewalSeconds)
+{
+    bool sidSeen = false;
+    bool timeoutSeen = false;
+    if (aSID != nullptr)
+        *aSID = nullptr;
+    *aRenewalSeconds = 0;
+    for (packetheader_field_node* f = aHeader->FirstField; f != nullptr; f = f->NextField) {
+        if (!sidSeen && ILibPacket_NameIs(f, "SID", 3)) {
+            sidSeen = true;
+            if (aRenewal == 0 && aSID != nullptr && f->FieldDataLength > 0)
+                *aSID = zoStrdup(f->FieldData);
+        } else if (!timeoutSeen && ILibPacket_NameIs(f, "TIMEOUT", 7)) {
+            timeoutSeen = true;
+            *aRenewalSeconds = RenewalDelay(f->FieldData);
+        }
+    }
+    return timeoutSeen ? 1 : 0;
+}
+
+namespace {
+
 void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* /*aBody*/,
                          int* /*aBegin*/, int /*aEnd*/, int aDone, void* aRequestArg, void* aCPArg, int* /*aPause*/)
 {
@@ -139,19 +163,8 @@ void OnSubscribeResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, 
     char* newSID = nullptr;
     int status = aHeader != nullptr ? aHeader->StatusCode : 0;
     if (aInterrupt == 0 && aHeader != nullptr && status >= 200 && status <= 299 &&
-        !GenericCP_DeviceIsBeingRemoved(device)) {
-        bool sidSeen = false;
-        for (packetheader_field_node* f = aHeader->FirstField; f != nullptr; f = f->NextField) {
-            if (!sidSeen && ILibPacket_NameIs(f, "SID", 3)) {
-                sidSeen = true;
-                if (!renewal && f->FieldDataLength > 0)
-                    newSID = zoStrdup(f->FieldData);
-            } else if (!timeoutSeen && ILibPacket_NameIs(f, "TIMEOUT", 7)) {
-                timeoutSeen = true;
-                delay = RenewalDelay(f->FieldData);
-            }
-        }
-    }
+        !GenericCP_DeviceIsBeingRemoved(device))
+        timeoutSeen = GenericCP_ReadSubscribeAnswer(aHeader, renewal ? 1 : 0, renewal ? nullptr : &newSID, &delay) != 0;
     if (timeoutSeen && (renewal ? service->mSID != nullptr : newSID != nullptr)) {
         if (!renewal) {
             // A fresh subscription takes the SID of its own answer; an older

@@ -59,8 +59,18 @@ enum : unsigned long {
 
 // Stack module.
 enum : unsigned long {
+    kCmdRetrieveURL_ID = 0x1002,
+    kCmdPostURL_ID = 0x1004,
+    kCmdManuallyAddDevice_ID = 0x1005,
+    kCmdManuallyRemoveDevice_ID = 0x1006,
+    kCmdRetrieveURLInBuffer_ID = 0x1009,
+    kCmdDeviceFound_ID = 0x100B,
+    kCmdDeviceLost_ID = 0x100C,
+    kCmdUserSpecific_ID = 0x2000100A,
     kCmdSearchDevices_ID = 0x30001000,
-    kEvtIPAddressChanged_ID = 0x30001001
+    kEvtIPAddressChanged_ID = 0x30001001,
+    kCmdSearcherInfo_ID = 0x30001007,
+    kCmdDeviceAlive_ID = 0x30001008
 };
 
 // Renderer module.
@@ -84,6 +94,9 @@ enum : unsigned long {
 // Scheduled recording.
 
 // Name resolver.
+enum : unsigned long {
+    kCmdResolveHostName_ID = 0x2000C000
+};
 
 // Internet push.
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "UPnP/ControlPoint/Stack/CmdManuallyAddDevice.h"
+#include "UPnP/ControlPoint/Stack/CmdManuallyRemoveDevice.h"
 #include "UPnP/ControlPoint/Stack/CmdSearchDevices.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/EvtIPAddressChanged.h"
+#include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/StackControlPointModule.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/ILib/ILibChain.h"
@@ -506,6 +509,24 @@ UPnPDeviceBase* UPnPStack::getDevice(void* aHandle, int aKind)
     return found;
 }
 
+UPnPDeviceBase* UPnPStack::getDetachedDevice(void* aFormerHandle, int aKind)
+{
+    UPnPDeviceBase* found = nullptr;
+    if (aFormerHandle == nullptr)
+        return nullptr;
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (device->getEngineHandle() == nullptr && device->getFormerEngineHandle() == aFormerHandle &&
+            (aKind == 0 || device->getDeviceType() == aKind)) {
+            found = device;
+            break;
+        }
+    }
+    mContext->Unlock();
+    return found;
+}
+
 UPnPDeviceBase* UPnPStack::getDeviceByUDN(const zoCString& aUDN, int aKind, bool aEvenIfRemoving)
 {
     UPnPDeviceBase* found = nullptr;
@@ -629,6 +650,23 @@ void UPnPStack::searchDevices()
     new CmdSearchDevices(this);
 }
 
+void UPnPStack::addDevice(const char* aFirst, const char* aSecond, const char* aThird)
+{
+    new CmdManuallyAddDevice(this, aFirst, aSecond, aThird);
+}
+
+void UPnPStack::removeDevice(const char* aFirst, const char* aSecond)
+{
+    new CmdManuallyRemoveDevice(this, aFirst, aSecond);
+}
+
+void UPnPStack::HandleSSDPAlive(const char* aUDN, const char* /*aDeviceType*/)
+{
+    UPnPDeviceBase* device = getDeviceByUDN(zoCString(aUDN != nullptr ? aUDN : ""), 0, false);
+    if (device != nullptr)
+        device->UpdateLastSeenSSDPAlive();
+}
+
 void sUPnPStackIPAddressChanged(void* aUser)
 {
     new EvtIPAddressChanged(static_cast<UPnPStack*>(aUser));
@@ -691,18 +729,23 @@ bool UPnPStack::doPerformCommand(UPnPCommand* aCommand, bool aToOthers)
     return false;
 }
 
-void UPnPStack::deviceRemoveCommands(UPnPDeviceBase*)
+void UPnPStack::deviceRemoveCommands(UPnPDeviceBase* aDevice)
 {
+    UPnPCommand* cancelled = nullptr;
     mContext->Lock();
     for (UPnPCommandList::iterator it = mCommands.begin(); it != mCommands.end(); ++it) {
         UPnPCommand* command = *it;
-        if (command->mDeviceHandle != nullptr || command->mfCompleted)
+        if (command->mfCompleted || !command->isFromDevice(aDevice))
             continue;
         zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (device removal)\n",
               command->GetName(), (unsigned long)command->mUniqueID);
         command->SetCompletionError(kOndexStatus_DeviceRemoved);
+        cancelled = command;
     }
-    mContext->Unlock();
+    if (cancelled != nullptr)
+        mContext->SignalCommandCompleted(cancelled, true);
+    else
+        mContext->Unlock();
 }
 
 // ---- Completion ----

@@ -113,8 +113,8 @@ public:
     void handleEvent();
     UPnPCommand* getCommandToHandle();
     void handledCommand(UPnPCommand* aCommand);
-    // Cancels (-7, not signalled) every uncompleted command without a device
-    // handle. The device is not consulted.
+    // Cancels (-7) every uncompleted command built on the device
+    // (UPnPCommand::isFromDevice) and signals once when one was cancelled.
     void deviceRemoveCommands(UPnPDeviceBase* aDevice);
 
     // Devices, in the order they were added. The list is changed on the
@@ -127,6 +127,14 @@ public:
     // The first device with this engine handle and (aKind not 0) this kind;
     // NULL for a NULL handle.
     UPnPDeviceBase* getDevice(void* aHandle, int aKind);
+    // The first device whose engine handle the stack cleared and whose former
+    // handle is this one (and, aKind not 0, of this kind); NULL for a NULL
+    // handle. The removed and release commands of a stop find their devices
+    // this way.
+    UPnPDeviceBase* getDetachedDevice(void* aFormerHandle, int aKind);
+    // From the event loop's end in a stop to the stop's end: the engine's
+    // control points are gone, device objects no longer have engine handles.
+    bool areDevicesDetached() const { return mfDevicesDetached != 0; }
     // The first device with this UDN; NULL when its kind differs from a
     // non-zero aKind, or when its removal is in progress and not
     // aEvenIfRemoving.
@@ -145,6 +153,14 @@ public:
     // Running: performs a device search (offered to every module). Stopped:
     // logs and does nothing.
     void searchDevices();
+    // Manual discovery: a CmdManuallyAddDevice (UDN, description URL, device
+    // type) or CmdManuallyRemoveDevice (UDN, description URL) for every device
+    // kind's manual client. A stopped stack's performing refuses them.
+    void addDevice(const char* aFirst, const char* aSecond, const char* aThird);
+    void removeDevice(const char* aFirst, const char* aSecond);
+    // A device re-announced itself: refreshes the last-seen time of the device
+    // object of that UDN (any kind, not one being removed). Host's thread.
+    void HandleSSDPAlive(const char* aUDN, const char* aDeviceType);
 
     // Context callbacks (aUser is the stack).
     static void stackCallback(void* aUser, void* aCommand);

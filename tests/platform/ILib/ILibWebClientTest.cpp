@@ -569,3 +569,41 @@ TEST_F(ILibWebClientTest, AConnectionOfItsOwnClosesWithItsRequest)
     close(fd);
     close(listener);
 }
+
+TEST_F(ILibWebClientTest, OneHostThatNeverAnswersHoldsOnlyItsShareOfTheConnections)
+{
+    StartPeer(R"({"default": {"body": "honest"}})");
+    // Sixteen ports on another loopback address that accept and never answer.
+    std::vector<int> silent;
+    std::vector<sockaddr_in> silentAddresses;
+    for (int i = 0; i < 16; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+        ASSERT_EQ(0, listen(fd, 64));
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        silent.push_back(fd);
+        silentAddresses.push_back(a);
+    }
+    ILibWebClient_Config eight{};
+    eight.maxConnections = 8; // two per host
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &eight); });
+    std::vector<Outcome> held(32);
+    for (size_t i = 0; i < held.size(); ++i)
+        ILibWebClient_PipelineRequestSafe(nullptr, limited, &silentAddresses[i % silentAddresses.size()], Get("/"),
+                                          sOnResponse, &held[i], nullptr, 0);
+    Outcome honest;
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_RequestSafe(nullptr, limited, &a, Get("/"), sOnResponse, &honest, nullptr, 0);
+    ASSERT_TRUE(honest.WaitDone(2000)) << "the honest host got no connection";
+    EXPECT_EQ("honest", honest.body);
+    for (Outcome& o : held)
+        EXPECT_EQ(0, o.doneCalls);
+    mRunner.Stop(); // ends the held requests
+    for (int fd : silent)
+        close(fd);
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -21,7 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -567,4 +571,236 @@ TEST_F(ILibWebServerTest, OurClientNotifiesOurServerOverOneKeptAliveConnection)
     ASSERT_TRUE(notified.cv.wait_for(lock, std::chrono::seconds(5), [&] { return notified.statuses.size() == 3; }));
     EXPECT_EQ((std::vector<int>{200, 412, 200}), notified.statuses);
     EXPECT_EQ(1, mSessions.load());
+}
+
+// ---- hostile load ----
+
+namespace {
+
+// A blocking loopback connection from a chosen source address (127.0.0.0/8).
+int ConnectFrom(const char* aSource, uint16_t aPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, aSource, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(aPort);
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+size_t CountOf(const std::string& aText, const std::string& aWhat)
+{
+    size_t count = 0;
+    for (size_t at = aText.find(aWhat); at != std::string::npos; at = aText.find(aWhat, at + aWhat.size()))
+        ++count;
+    return count;
+}
+
+// Reads until aCount answers ending with aEnd arrived, at most aTimeoutMs in all.
+size_t ReadAnswers(TcpClient& aClient, const std::string& aEnd, size_t aCount, int aTimeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+    std::string got;
+    while (CountOf(got, aEnd) < aCount) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                       .count();
+        if (left <= 0 || aClient.PeerClosed())
+            break;
+        got += aClient.ReadFor(std::min(left, 50));
+    }
+    return CountOf(got, aEnd);
+}
+
+} // namespace
+
+TEST_F(ILibWebServerTest, PipelinedRequestsInOneWriteAreAllAnsweredWithoutOtherTraffic)
+{
+    StartServer();
+    for (size_t count : {5u, 1000u}) {
+        TcpClient c;
+        ASSERT_TRUE(c.Connect(mPort));
+        std::string batch;
+        for (size_t i = 0; i < count; ++i)
+            batch += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_TRUE(c.Send(batch));
+        EXPECT_EQ(count, ReadAnswers(c, "hello", count, 1000)) << count << " pipelined";
+    }
+}
+
+TEST_F(ILibWebServerTest, SlowHeadsFromFiveAddressesDoNotLockOutASixthClient)
+{
+    StartServer(); // 64 sessions, 16 per address
+    const char* const attackers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    std::vector<int> slow;
+    auto refill = [&] {
+        // Every attacker keeps 16 connections, each with one byte of a head.
+        for (int& fd : slow)
+            if (fd >= 0 && send(fd, "G", 1, MSG_NOSIGNAL) != 1) {
+                close(fd);
+                fd = -1;
+            }
+        for (size_t a = 0; a < 5; ++a)
+            for (size_t k = 0; k < 16; ++k) {
+                int& fd = slow[a * 16 + k];
+                if (fd >= 0) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (poll(&p, 1, 0) == 0)
+                        continue; // still open, nothing said
+                    close(fd);    // refused or evicted: come back
+                }
+                fd = ConnectFrom(attackers[a], mPort);
+                if (fd >= 0)
+                    send(fd, "G", 1, MSG_NOSIGNAL);
+            }
+    };
+    slow.assign(80, -1);
+    refill();
+    ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() >= 64; }));
+    int served = 0;
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        refill();
+        usleep(100 * 1000);
+        int fd = ConnectFrom("127.0.0.7", mPort);
+        ASSERT_GE(fd, 0);
+        const char request[] = "GET /honest HTTP/1.1\r\nHost: x\r\n\r\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        std::string got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (got.find("hello") == std::string::npos && std::chrono::steady_clock::now() < end &&
+               poll(&p, 1, 50) >= 0) {
+            char buffer[4096];
+            if ((p.revents & POLLIN) == 0)
+                continue;
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            got.append(buffer, (size_t)n);
+        }
+        close(fd);
+        if (got.find("HTTP/1.1 200 ") == 0)
+            ++served;
+    }
+    EXPECT_EQ(rounds, served) << "honest requests served within 1 s";
+    // The per-address cap stays: a seventeenth connection from one address is refused.
+    int extra = ConnectFrom("127.0.0.8", mPort);
+    std::vector<int> same;
+    for (int k = 0; k < 16; ++k)
+        same.push_back(ConnectFrom("127.0.0.8", mPort));
+    char buffer[256] = {0};
+    std::string refused;
+    int last = ConnectFrom("127.0.0.8", mPort);
+    pollfd p{last, POLLIN, 0};
+    if (poll(&p, 1, 2000) > 0) {
+        ssize_t n = recv(last, buffer, sizeof buffer - 1, 0);
+        if (n > 0)
+            refused.assign(buffer, (size_t)n);
+    }
+    EXPECT_EQ(0u, refused.find("HTTP/1.1 503 ")) << refused;
+    close(last);
+    close(extra);
+    for (int fd : same)
+        close(fd);
+    for (int fd : slow)
+        if (fd >= 0)
+            close(fd);
+}
+
+TEST_F(ILibWebServerTest, ATableFullOfHeadsEvictsTheOldestHeadNeverASessionBeingAnswered)
+{
+    ILibWebServer_Config config{};
+    config.maxSessions = 3;
+    std::mutex held;
+    ILibWebServer_Session* waiting = nullptr;
+    mHandler = [&](ILibWebServer_Session* s, packetheader* r, const std::string&) {
+        if (strcmp(r->DirectiveObj, "/hold") == 0) {
+            std::lock_guard<std::mutex> lock(held);
+            waiting = s;
+            ILibWebServer_AddRef(s);
+            return; // answered later
+        }
+        Answer(s, 200, "hello", true);
+    };
+    StartServer(config);
+    TcpClient answering, oldHead, newHead, idle;
+    ASSERT_TRUE(answering.Connect(mPort));
+    ASSERT_TRUE(answering.Send("GET /hold HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(mRunner.WaitFor([&] {
+        std::lock_guard<std::mutex> lock(held);
+        return waiting != nullptr;
+    }));
+    ASSERT_TRUE(oldHead.Connect(mPort));
+    ASSERT_TRUE(oldHead.Send("GE"));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() == 2; }));
+    usleep(20 * 1000);
+    ASSERT_TRUE(newHead.Connect(mPort));
+    ASSERT_TRUE(newHead.Send("GE"));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() == 3; }));
+    // The table is full: a newcomer takes the place of the oldest head.
+    TcpClient late;
+    ASSERT_TRUE(late.Connect(mPort));
+    ASSERT_TRUE(late.Send("GET / HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(0u, late.ReadUntil("hello", 1000).find("HTTP/1.1 200 "));
+    EXPECT_EQ("", oldHead.ReadAll(1000));
+    EXPECT_TRUE(oldHead.PeerClosed());
+    // The session being answered is still there and gets its answer.
+    mRunner.Run([&] {
+        Answer(waiting, 200, "held", true);
+        ILibWebServer_Release(waiting);
+    });
+    EXPECT_NE(std::string::npos, answering.ReadUntil("held", 1000).find("HTTP/1.1 200 "));
+    ASSERT_TRUE(newHead.Send("T / HTTP/1.1\r\n\r\n"));
+    EXPECT_NE(std::string::npos, newHead.ReadUntil("hello", 1000).find("HTTP/1.1 200 "));
+}
+
+TEST_F(ILibWebServerTest, HttpVersionTwoOrMoreIsAnswered505)
+{
+    StartServer();
+    for (const char* version : {"HTTP/2.0", "HTTP/3.0", "HTTP/9.9"}) {
+        TcpClient c;
+        ASSERT_TRUE(c.Connect(mPort));
+        c.Send(std::string("GET / ") + version + "\r\nHost: x\r\n\r\n");
+        std::string got = c.ReadAll(2000);
+        EXPECT_EQ(0u, got.find("HTTP/1.1 505 ")) << version << ": " << got;
+    }
+    EXPECT_TRUE(Targets().empty());
+}
+
+TEST_F(ILibWebServerTest, Http10KeepAliveKeepsTheConnectionAndSaysSo)
+{
+    mHandler = [](ILibWebServer_Session* s, packetheader* r, const std::string&) {
+        Answer(s, 200, "hello", strcmp(r->DirectiveObj, "/unframed") != 0);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    ASSERT_TRUE(c.Send("GET /1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    std::string first = c.ReadUntil("hello", 2000);
+    EXPECT_NE(std::string::npos, first.find("\r\nConnection: keep-alive\r\n")) << first;
+    ASSERT_TRUE(c.Send("GET /2 HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n"));
+    EXPECT_NE(std::string::npos, c.ReadUntil("hello", 2000).find("HTTP/1.1 200 "));
+    EXPECT_FALSE(c.PeerClosed());
+    // Without the ask, or when only the close tells where the body ends, it closes.
+    ASSERT_TRUE(c.Send("GET /unframed HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    std::string unframed = c.ReadAll(2000);
+    EXPECT_NE(std::string::npos, unframed.find("hello"));
+    EXPECT_TRUE(c.PeerClosed());
+    TcpClient plain;
+    ASSERT_TRUE(plain.Connect(mPort));
+    ASSERT_TRUE(plain.Send("GET /3 HTTP/1.0\r\n\r\n"));
+    std::string closed = plain.ReadAll(2000);
+    EXPECT_NE(std::string::npos, closed.find("Connection: close")) << closed;
+    EXPECT_TRUE(plain.PeerClosed());
+    EXPECT_EQ(4u, Targets().size());
 }

@@ -287,3 +287,39 @@ TEST(zoPackedDataTest, RandomRecordsRoundTrip)
 }
 
 } // namespace
+
+// Items replaced by shorter, longer and the record's own bytes, then compacted.
+TEST(zoPackedData, ReplacingItemsAndCompacting)
+{
+    zoPackedData_t* data = zoPackedData_New();
+    uint32_t e = zoPackedData_AddNewEntryWithCapacity(data, 4, 64);
+    ASSERT_TRUE(zoPackedData_SetData(data, e, 1, "a long first value", 19));
+    ASSERT_TRUE(zoPackedData_SetData(data, e, 2, "two", 4));
+    ASSERT_TRUE(zoPackedData_SetData(data, e, 1, "short", 6));
+    EXPECT_STREQ(zoPackedData_GetData(data, e, 1), "short");
+    for (int i = 0; i < 50; ++i) {
+        std::string value(20 + i, 'x');
+        ASSERT_TRUE(zoPackedData_SetData(data, e, 2, value.c_str(), (uint32_t)value.size() + 1));
+        EXPECT_EQ(zoPackedData_GetData(data, e, 2), value);
+    }
+    // The record's own bytes as the source of a new item and of a replacement.
+    const char* own = zoPackedData_GetData(data, e, 1);
+    ASSERT_TRUE(zoPackedData_SetData(data, e, 3, own, 6));
+    own = zoPackedData_GetData(data, e, 2);
+    ASSERT_TRUE(zoPackedData_SetData(data, e, 1, own, 70));
+    EXPECT_EQ(std::string(zoPackedData_GetData(data, e, 1)), std::string(69, 'x'));
+    EXPECT_STREQ(zoPackedData_GetData(data, e, 3), "short");
+    uint32_t before = zoPackedData_GetMemoryUsage(data);
+    zoPackedData_Compact(data);
+    EXPECT_EQ(zoPackedData_GetMemoryUsage(data), before);
+    EXPECT_STREQ(zoPackedData_GetData(data, e, 3), "short");
+    EXPECT_EQ(zoPackedData_GetTagCount(data, e), 3u);
+    EXPECT_EQ(zoPackedData_GetTagAt(data, e, 0), 1);
+    char* flat = zoPackedData_TakeData(data);
+    zoPackedData_t* back = zoPackedData_NewData(flat);
+    EXPECT_EQ(std::string(zoPackedData_GetData(back, 0, 1)), std::string(69, 'x'));
+    EXPECT_STREQ(zoPackedData_GetData(back, 0, 2), std::string(69, 'x').c_str());
+    zoPackedData_Free(back);
+    zoPackedData_Free(data);
+    zoPackedData_Compact(nullptr);
+}

@@ -100,13 +100,17 @@ TEST_F(ControlPointModuleTest, StackCommandsAreOfferedUntilOneModuleTakesThem)
     TestModule& a = *new TestModule(&mStack, "A");
     StackCommandTaker& b = *new StackCommandTaker(&mStack, "B", 0x8000, 0x81FF);
     StackCommandTaker& c = *new StackCommandTaker(&mStack, "C", 0x9000, 0x91FF);
+    LogCapture log;
     TestCommand command(&mStack, 0x1005, nullptr, TestCommand::kNone);
+    // The stack module comes first and takes it: on a stopped stack it is not
+    // offered further.
     EXPECT_TRUE(mStack.doPerformCommand(&command, false));
-    EXPECT_EQ(1, b.stackCommands);
-    EXPECT_EQ(0, c.stackCommands);
+    EXPECT_EQ(0, b.stackCommands);
+    EXPECT_EQ(-8, command.mError);
+    command.mfCompleted = 0;
     // Offered to every module but the stack module, whatever they answer.
     EXPECT_FALSE(a.PerformStackCommand(&mStack, &command));
-    EXPECT_EQ(2, b.stackCommands);
+    EXPECT_EQ(1, b.stackCommands);
     EXPECT_EQ(1, c.stackCommands);
 }
 

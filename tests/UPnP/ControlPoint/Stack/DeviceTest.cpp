@@ -122,4 +122,74 @@ TEST_F(DeviceTest, IsFromDeviceComparesEngineHandles)
     EXPECT_FALSE(onStack.isFromDevice(&detached)); // no handle on either side
 }
 
+TEST_F(DeviceTest, GroupTypesAreThoseWhoseNameEndsWithGroup)
+{
+    struct Case {
+        const char* type;
+        bool group;
+    } cases[] = {
+        {"urn:schemas-upnp-org:device:MediaRenderer:1", false},
+        {"urn:schemas-zolt-com:device:MediaRenderer-group:1", true},
+        {"urn:schemas-zolt-com:device:-group:1", true},
+        {"urn:schemas-zolt-com:device:MediaRenderer-group", false}, // the name part is the version's place
+        {"MediaRenderer-group:1", false},
+        {"urn:x:device:group:1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        TestDevice device(&mStack, kUPnPDevice_Renderer, &mHandle, "udn");
+        device.mDeviceType = c.type;
+        EXPECT_EQ(c.group, device.IsInGroup()) << c.type;
+    }
+}
+
+TEST_F(DeviceTest, CapabilityAndInteropListsAreCommaSeparated)
+{
+    TestDevice device(&mStack, kUPnPDevice_ContentServer, &mHandle, "udn");
+    device.mDLNACapabilities = "av-upload,image-upload,audio-upload";
+    device.mDLNADocuments = "DMS-1.50,M-DMS-1.50";
+    EXPECT_TRUE(device.supportCapability("image-upload"));
+    EXPECT_TRUE(device.supportCapability("av-upload"));
+    EXPECT_FALSE(device.supportCapability("image"));
+    EXPECT_FALSE(device.supportCapability("create-child-container"));
+    EXPECT_TRUE(device.supportDeviceInterop("M-DMS-1.50"));
+    EXPECT_FALSE(device.supportDeviceInterop("DMR-1.50"));
+}
+
+TEST_F(DeviceTest, WithoutEngineRecordOrIconsTheQueriesSayNo)
+{
+    TestDevice device(&mStack, kUPnPDevice_ContentServer, nullptr, "udn");
+    EXPECT_FALSE(device.supportService("urn:schemas-upnp-org:service:ContentDirectory:1"));
+    EXPECT_FALSE(device.supportAction("urn:schemas-upnp-org:service:ContentDirectory:1", "Browse"));
+    EXPECT_FALSE(device.supportStateVariable("urn:schemas-upnp-org:service:ContentDirectory:1", "A"));
+    unsigned long width = 7, height = 7;
+    EXPECT_TRUE(device.GetDeviceIconURL(1, &width, &height).IsEmpty());
+    EXPECT_EQ(0ul, width + height);
+    EXPECT_EQ(nullptr, device.GetGroupCapabilities());
+    EXPECT_EQ(nullptr, device.GetGroupInfo());
+    EXPECT_STREQ("", device.GetMatchingID().c_str());
+}
+
+TEST_F(DeviceTest, TextsComeFromTheAddedCommand)
+{
+    std::unique_ptr<TestDeviceRecord> record =
+        TestDeviceRecord::Make(&mStack, &mHandle, "udn-r", "Kitchen", "http://10.1.2.3:80/d.xml");
+    record->mManufacturer = "Zolt";
+    record->mModelName = "Model";
+    record->mServer = "Linux UPnP/1.0";
+    record->mPresentationURL = "/ui";
+    record->mDeviceType = "urn:schemas-upnp-org:device:MediaServer:1";
+    zoPackedData_t* icons = zoPackedData_New();
+    TestDevice device(&mStack, kUPnPDevice_ContentServer, &mHandle, record.get(), icons);
+    EXPECT_STREQ("Kitchen", device.toString().c_str());
+    EXPECT_STREQ("Zolt", device.mManufacturer.c_str());
+    EXPECT_STREQ("Model", device.mModelName.c_str());
+    EXPECT_STREQ("Linux UPnP/1.0", device.mServer.c_str());
+    EXPECT_STREQ("/ui", device.mPresentationURL.c_str());
+    EXPECT_EQ(htonl(0x0A010203), device.GetIPAddress());
+    // The former handle stays once the stack clears the handle.
+    device.clearEngineHandle();
+    EXPECT_EQ(&mHandle, device.getFormerEngineHandle());
+}
+
 } // namespace

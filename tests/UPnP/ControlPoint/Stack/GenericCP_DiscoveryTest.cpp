@@ -348,7 +348,16 @@ TEST(GenericCPDiscovery, DevicesUnderDiscoveryAreBounded)
         }
     });
     EXPECT_EQ(cp.ProbingTableCount(), (int)kGenericCP_MaxProbingStates);
-    EXPECT_EQ(capture.Count("Too many devices under discovery, ignoring"), 20u);
+    // Unconfirmed UDNs give way, oldest first, to new ones.
+    EXPECT_EQ(capture.Count("Too many devices under discovery, dropping unconfirmed"), 20u);
+    bool oldestKept = true, newestKept = false;
+    cp.Runner().Run([&] {
+        ILibHashTree* probing = static_cast<ILibHashTree*>(cp.CP()->mProbingTable);
+        oldestKept = ILibHasEntry(probing, "many-0", 6) != 0;
+        newestKept = ILibHasEntry(probing, "many-275", 8) != 0;
+    });
+    EXPECT_FALSE(oldestKept);
+    EXPECT_TRUE(newestKept);
 }
 
 TEST(GenericCPDiscovery, LocationsOfOneDeviceAreBounded)

@@ -147,7 +147,7 @@ TEST(GenericCPEvents, NotifyAnswers)
         EXPECT_EQ(sender.Notify(cp.EventPort(), "/evt", c.mSID, body, c.mNT, c.mNTS, c.mMethod), c.mStatus)
             << c.mName;
     std::string huge = FakeDevice::PropertySet("SystemUpdateID", std::string(kGenericCP_MaxEventBody, '1'));
-    EXPECT_EQ(sender.Notify(cp.EventPort(), "/evt", "uuid:abc", huge), 400);
+    EXPECT_EQ(sender.Notify(cp.EventPort(), "/evt", "uuid:abc", huge), 413); // refused at the head
     // The two accepted ones wait for their SID.
     long queued = 0;
     cp.Runner().Run([&] { queued = ILibLinkedList_GetCount(cp.CP()->mEarlyEvents); });

@@ -1,0 +1,216 @@
+// DIDL-Lite text to content records as a browse result is read: the XML
+// reader, then UPnPDIDL_Parse per object into entry and resource packed data.
+// Side by side on the same bytes: the XML reader alone and pugixml's
+// load_buffer. Each runs with glibc's default heap (large blocks go back to
+// the system between rounds) and with a heap kept between rounds.
+#include "platform/ILib/ILibXML.h"
+#include "platform/UPnPUtil/UPnPDIDL.h"
+#include "platform/zo/zoPackedData.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// The 10,000-item document of the XML benchmark.
+std::string MakeDidl(int aItems)
+{
+    std::string text =
+        "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+        "xmlns:dlna=\"urn:schemas-dlna-org:metadata-1-0/\">\n";
+    char item[2048];
+    for (int i = 0; i < aItems; ++i) {
+        const int album = i / 12;
+        snprintf(item, sizeof(item),
+                 "<item id=\"64$%X$%X\" parentID=\"64$%X\" restricted=\"1\">"
+                 "<dc:title>Track %d &amp; Friends (Live, Disc %d)</dc:title>"
+                 "<upnp:class>object.item.audioItem.musicTrack</upnp:class>"
+                 "<dc:creator>The Example Orchestra %d</dc:creator>"
+                 "<upnp:album>Greatest Recordings Vol. %d</upnp:album>"
+                 "<upnp:albumArtURI dlna:profileID=\"JPEG_TN\">"
+                 "http://192.168.1.10:8200/AlbumArt/%d-%d.jpg?size=160x160&amp;format=jpeg</upnp:albumArtURI>"
+                 "<res size=\"%d\" duration=\"0:%02d:%02d.%03d\" bitrate=\"40000\" sampleFrequency=\"44100\" "
+                 "nrAudioChannels=\"2\" protocolInfo=\"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;"
+                 "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
+                 "http://192.168.1.10:8200/MediaItems/%d.mp3?session=0123456789ab</res>"
+                 "</item>\n",
+                 album, i, album, i, album % 3 + 1, album, album, album, i, 3000000 + i * 7, i % 60, (i * 7) % 60,
+                 i % 1000, i);
+        text += item;
+    }
+    text += "</DIDL-Lite>\n";
+    return text;
+}
+
+const std::string& Didl()
+{
+    static const std::string text = MakeDidl(10000);
+    return text;
+}
+
+const char* const kBaseURL = "http://192.168.1.10:8200/rootDesc.xml";
+
+struct Records {
+    std::vector<zoPackedData_t*> mEntries;
+    std::vector<zoPackedData_t*> mResources;
+    void Clear()
+    {
+        for (zoPackedData_t* d : mEntries)
+            zoPackedData_Free(d);
+        for (zoPackedData_t* d : mResources)
+            zoPackedData_Free(d);
+        mEntries.clear();
+        mResources.clear();
+    }
+};
+
+// The walk of a browse result: objects are read, their children passed over.
+bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
+{
+    ILibXMLNode* nodes = ILibParseXML(aBytes.data(), 0, (int)aBytes.size());
+    if (nodes == nullptr || ILibProcessXMLNodeList(nodes) != 0) {
+        ILibDestructXMLNodeList(nodes);
+        return false;
+    }
+    ILibXMLNode* n = nodes;
+    while (n != nullptr) {
+        if (!n->StartTag) {
+            n = n->Next;
+            continue;
+        }
+        bool item = n->NameLength == 4 && strncasecmp(n->Name, "item", 4) == 0;
+        bool container = n->NameLength == 9 && strncasecmp(n->Name, "container", 9) == 0;
+        if (item || container) {
+            ILibXMLAttribute* attributes = ILibGetXMLAttributes(n);
+            zoPackedData_t* entry;
+            zoPackedData_t* resources;
+            if (UPnPDIDL_Parse(kBaseURL, n, attributes, item ? 1 : 0, &entry, &resources) == 0) {
+                aRecords.mEntries.push_back(entry);
+                aRecords.mResources.push_back(resources);
+            }
+            ILibDestructXMLAttributeList(attributes);
+            n = n->ClosingTag != nullptr && n->ClosingTag->Next != nullptr ? n->ClosingTag->Next : nullptr;
+            continue;
+        }
+        n = n->Next;
+    }
+    ILibDestructXMLNodeList(nodes);
+    return true;
+}
+
+void UseDefaultHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+}
+
+void KeepHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+void SetRate(benchmark::State& aState, size_t aBytes)
+{
+    aState.counters["MB/s"] =
+        benchmark::Counter((double)aBytes * (double)aState.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void Records_(benchmark::State& aState, bool aKeepHeap)
+{
+    aKeepHeap ? KeepHeap() : UseDefaultHeap();
+    std::vector<char> bytes(Didl().begin(), Didl().end());
+    Records records;
+    // Record memory: the heap the records of one round hold, and their flat size.
+    malloc_trim(0);
+    size_t before = mallinfo2().uordblks;
+    if (!ReadRecords(bytes, records) || records.mEntries.size() != 10000) {
+        aState.SkipWithError("the document did not give 10,000 records");
+        return;
+    }
+    size_t heap = mallinfo2().uordblks - before;
+    uint64_t flat = 0;
+    for (size_t i = 0; i < records.mEntries.size(); ++i)
+        flat += zoPackedData_GetMemoryUsage(records.mEntries[i]) + zoPackedData_GetMemoryUsage(records.mResources[i]);
+    size_t objects = records.mEntries.size();
+    records.Clear();
+    for (auto _ : aState) {
+        ReadRecords(bytes, records);
+        benchmark::DoNotOptimize(records.mEntries.data());
+        records.Clear();
+    }
+    SetRate(aState, bytes.size());
+    aState.counters["heap B/object"] = (double)heap / (double)objects;
+    aState.counters["flat B/object"] = (double)flat / (double)objects;
+    aState.counters["heap B/text B"] = (double)heap / (double)bytes.size();
+}
+
+void Reader(benchmark::State& aState, bool aKeepHeap)
+{
+    aKeepHeap ? KeepHeap() : UseDefaultHeap();
+    std::vector<char> bytes(Didl().begin(), Didl().end());
+    for (auto _ : aState) {
+        ILibXMLNode* list = ILibParseXML(bytes.data(), 0, (int)bytes.size());
+        benchmark::DoNotOptimize(ILibProcessXMLNodeList(list));
+        ILibDestructXMLNodeList(list);
+    }
+    SetRate(aState, bytes.size());
+}
+
+void Pugixml(benchmark::State& aState, bool aKeepHeap)
+{
+    aKeepHeap ? KeepHeap() : UseDefaultHeap();
+    const std::string& text = Didl();
+    for (auto _ : aState) {
+        pugi::xml_document document;
+        if (!document.load_buffer(text.data(), text.size()))
+            aState.SkipWithError("pugixml refused the document");
+        benchmark::DoNotOptimize(document);
+    }
+    SetRate(aState, text.size());
+}
+
+void BM_Records_DefaultHeap(benchmark::State& aState)
+{
+    Records_(aState, false);
+}
+void BM_Reader_DefaultHeap(benchmark::State& aState)
+{
+    Reader(aState, false);
+}
+void BM_Pugixml_DefaultHeap(benchmark::State& aState)
+{
+    Pugixml(aState, false);
+}
+void BM_Records_KeptHeap(benchmark::State& aState)
+{
+    Records_(aState, true);
+}
+void BM_Reader_KeptHeap(benchmark::State& aState)
+{
+    Reader(aState, true);
+}
+void BM_Pugixml_KeptHeap(benchmark::State& aState)
+{
+    Pugixml(aState, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_Records_DefaultHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader_DefaultHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml_DefaultHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Records_KeptHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader_KeptHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

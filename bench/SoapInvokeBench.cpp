@@ -1,0 +1,212 @@
+// GetSystemUpdateID on minidlna over loopback (it closes the connection after
+// every answer): round trips per second one at a time and with 8 in flight,
+// and our CPU per action, beside curl sending the same request bytes 1,000
+// times from one process (a "curl -K" list) to the same server.
+//
+// Run inside a namespace of its own, so minidlna's SSDP stays there:
+//   tests/netns/run-in-netns.sh build/bench/bench/bench_SoapInvoke
+
+#include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ContentDirectory.h"
+#include "support/GenericCPTestSupport.h"
+#include "support/MiniDlna.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace {
+
+const int kActions = 1000;
+const char kBody[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
+                     "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+                     "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:GetSystemUpdateID "
+                     "xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"></u:GetSystemUpdateID></s:Body>"
+                     "</s:Envelope>";
+
+double CpuSeconds(int aWho)
+{
+    struct rusage usage;
+    getrusage(aWho, &usage);
+    return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 + (double)usage.ru_stime.tv_sec +
+           (double)usage.ru_stime.tv_usec / 1e6;
+}
+
+struct Run {
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    int mLeft = 0;        // actions still to send
+    int mAnswered = 0;
+    int mFailed = 0;
+    UPnPService* mService = nullptr;
+};
+
+void OnUpdateID(UPnPService*, int aError, void* aUser, uint32_t)
+{
+    Run* run = static_cast<Run*>(aUser);
+    bool again = false;
+    {
+        std::lock_guard<std::mutex> lock(run->mMutex);
+        ++run->mAnswered;
+        if (aError != 0)
+            ++run->mFailed;
+        if (run->mLeft > 0) {
+            --run->mLeft;
+            again = true;
+        }
+        run->mDone.notify_all();
+    }
+    if (again)
+        CPInvoke_ContentDirectory_GetSystemUpdateID(run->mService, &OnUpdateID, run);
+}
+
+struct Server {
+    MiniDlna mServer;
+    RunningControlPoint::Options Options()
+    {
+        RunningControlPoint::Options o;
+        o.mRealClock = true;
+        return o;
+    }
+    RunningControlPoint mCP{Options()};
+    UPnPDevice* mDevice = nullptr;
+    UPnPService* mCDS = nullptr;
+    std::string mError;
+
+    bool Start()
+    {
+        if (!mServer.Start()) {
+            mError = mServer.Error();
+            return false;
+        }
+        std::string description;
+        FILE* f = popen(("curl -s " + mServer.DescriptionUrl()).c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while (f != nullptr && (n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            description.append(buffer, n);
+        if (f != nullptr)
+            pclose(f);
+        size_t at = description.find("<UDN>uuid:");
+        if (at == std::string::npos) {
+            mError = "no description";
+            return false;
+        }
+        std::string udn = description.substr(at + 10, description.find('<', at + 10) - at - 10);
+        mCP.Advertise(udn, mServer.DescriptionUrl());
+        if (!mCP.WaitAdded(1, 10000)) {
+            mError = "not discovered";
+            return false;
+        }
+        mDevice = mCP.Device(udn);
+        mCDS = CP_GetService_ContentDirectory(mDevice);
+        return mCDS != nullptr;
+    }
+    ~Server()
+    {
+        if (mDevice != nullptr)
+            GenericCP_Release(mDevice);
+        mCP.Stop();
+    }
+};
+
+Server* gServer = nullptr;
+
+void Ours(benchmark::State& aState, int aInFlight)
+{
+    for (auto _ : aState) {
+        Run run;
+        run.mService = gServer->mCDS;
+        run.mLeft = kActions - aInFlight;
+        double cpu0 = CpuSeconds(RUSAGE_SELF);
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < aInFlight; ++i)
+            CPInvoke_ContentDirectory_GetSystemUpdateID(run.mService, &OnUpdateID, &run);
+        {
+            std::unique_lock<std::mutex> lock(run.mMutex);
+            run.mDone.wait_for(lock, std::chrono::seconds(60), [&] { return run.mAnswered == kActions; });
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+        aState.SetIterationTime(seconds);
+        aState.counters["actions_per_s"] = run.mAnswered / seconds;
+        aState.counters["cpu_us_per_action"] = cpu * 1e6 / run.mAnswered;
+        aState.counters["failed"] = run.mFailed;
+    }
+}
+
+void BM_Ondex_OneAtATime(benchmark::State& aState)
+{
+    Ours(aState, 1);
+}
+
+void BM_Ondex_EightInFlight(benchmark::State& aState)
+{
+    Ours(aState, 8);
+}
+
+void BM_Curl_OneProcess(benchmark::State& aState)
+{
+    const std::string dir = "/tmp/ondex-bench-soap";
+    system(("mkdir -p " + dir).c_str());
+    {
+        std::ofstream body(dir + "/body.xml", std::ios::binary);
+        body << kBody;
+        std::ofstream list(dir + "/list.txt");
+        for (int i = 0; i < kActions; ++i) {
+            list << "url = \"" << gServer->mServer.BaseUrl() << "/ctl/ContentDir\"\n"
+                 << "header = \"SOAPACTION: \\\"urn:schemas-upnp-org:service:ContentDirectory:1#GetSystemUpdateID"
+                    "\\\"\"\n"
+                 << "header = \"Content-Type: text/xml; charset=\\\"utf-8\\\"\"\n"
+                 << "user-agent = \"Linux/1.0 UPnP/1.0 Ondex\"\n"
+                 << "data-binary = \"@" << dir << "/body.xml\"\n"
+                 << "output = \"/dev/null\"\n"
+                 << "write-out = \"%{http_code}\\n\"\n";
+            if (i + 1 < kActions)
+                list << "next\n";
+        }
+    }
+    for (auto _ : aState) {
+        double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        auto t0 = std::chrono::steady_clock::now();
+        FILE* f = popen(("curl -s -K " + dir + "/list.txt").c_str(), "r");
+        int ok = 0;
+        char line[64];
+        while (f != nullptr && fgets(line, sizeof line, f) != nullptr)
+            ok += std::string(line) == "200\n";
+        if (f != nullptr)
+            pclose(f);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        aState.SetIterationTime(seconds);
+        aState.counters["actions_per_s"] = ok / seconds;
+        aState.counters["cpu_us_per_action"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) * 1e6 / (ok > 0 ? ok : 1);
+        aState.counters["failed"] = kActions - ok;
+    }
+}
+
+BENCHMARK(BM_Ondex_OneAtATime)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curl_OneProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ondex_EightInFlight)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Server server;
+    if (!server.Start()) {
+        fprintf(stderr, "minidlna: %s\n", server.mError.c_str());
+        return 1;
+    }
+    gServer = &server;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gServer = nullptr;
+    return 0;
+}

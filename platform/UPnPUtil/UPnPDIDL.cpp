@@ -1,0 +1,802 @@
+#include "platform/UPnPUtil/UPnPDIDL.h"
+
+#include "platform/ILib/ILibStringParsers.h"
+#include "platform/ILib/ILibXmlEscape.h"
+#include "platform/zo/zoArray.h"
+#include "platform/zo/zoStringArray.h"
+#include "platform/zo/zoURI.h"
+#include "platform/zoLog/zoMemory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+const uint64_t kFourGiB = 0x100000000ull;
+
+bool NameIs(const char* aName, int aLength, const char* aWanted)
+{
+    return aName != nullptr && (int)strlen(aWanted) == aLength && strncasecmp(aName, aWanted, aLength) == 0;
+}
+
+bool NodeIs(const ILibXMLNode* aNode, const char* aWanted)
+{
+    return NameIs(aNode->Name, aNode->NameLength, aWanted);
+}
+
+bool HasControlCharacter(const char* aText)
+{
+    for (const unsigned char* p = (const unsigned char*)aText; *p != '\0'; ++p)
+        if (*p < 0x20 || *p == 0x7F)
+            return true;
+    return false;
+}
+
+bool HasScheme(const char* aURI)
+{
+    const char* p = aURI;
+    if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
+        return false;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' ||
+           *p == '.')
+        ++p;
+    return *p == ':';
+}
+
+// A URI as it should be stored: resolved against the base when relative;
+// empty when it holds control characters (the caller drops it).
+std::string ResolvedURI(const char* aBaseURL, const char* aURI, bool* aValid)
+{
+    *aValid = !HasControlCharacter(aURI);
+    if (!*aValid)
+        return std::string();
+    if (*aURI == '\0' || HasScheme(aURI) || aBaseURL == nullptr || *aBaseURL == '\0')
+        return aURI;
+    char* combined = zoURI_S_Combine(aBaseURL, aURI);
+    std::string out = combined != nullptr ? combined : aURI;
+    zoFree(combined);
+    return out;
+}
+
+bool IsBlankByte(char aChar)
+{
+    return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n';
+}
+
+// The element's text as ILibXMLNode_GetString reads it, in aScratch. Plain
+// character data (no markup, no reference) is taken as it stands.
+const char* ChildText(ILibXMLNode* aNode, std::string& aScratch)
+{
+    char* inner = nullptr;
+    int length = ILibReadInnerXML(aNode, &inner);
+    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '&', (size_t)length) == nullptr &&
+        memchr(inner, '<', (size_t)length) == nullptr) {
+        while (length > 0 && IsBlankByte(*inner)) {
+            ++inner;
+            --length;
+        }
+        while (length > 0 && IsBlankByte(inner[length - 1]))
+            --length;
+        aScratch.assign(inner, (size_t)length);
+        return aScratch.c_str();
+    }
+    char* text = ILibXMLNode_GetString(aNode, 0, nullptr);
+    aScratch = text;
+    zoFree(text);
+    return aScratch.c_str();
+}
+
+void SetText(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const char* aText)
+{
+    zoPackedData_SetData(aData, anEntry, aTag, aText, (uint32_t)strlen(aText) + 1);
+}
+
+void SetTextOnce(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const char* aText)
+{
+    if (zoPackedData_GetData(aData, anEntry, aTag) == nullptr)
+        SetText(aData, anEntry, aTag, aText);
+}
+
+void SetU16(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint16_t aValue)
+{
+    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
+}
+
+void SetU32(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint32_t aValue)
+{
+    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
+}
+
+// 32 bits below 4 GiB, else 64.
+void SetSize(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint64_t aValue)
+{
+    if (aValue < kFourGiB) {
+        SetU32(aData, anEntry, aTag, (uint32_t)aValue);
+        return;
+    }
+    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
+}
+
+bool ReadU64(const char* aText, uint64_t* aValue)
+{
+    while (*aText == ' ')
+        ++aText;
+    if (*aText < '0' || *aText > '9')
+        return false;
+    uint64_t value = 0;
+    for (; *aText >= '0' && *aText <= '9'; ++aText) {
+        uint64_t next = value * 10 + (uint64_t)(*aText - '0');
+        if (next / 10 != value)
+            return false;
+        value = next;
+    }
+    while (*aText == ' ')
+        ++aText;
+    if (*aText != '\0')
+        return false;
+    *aValue = value;
+    return true;
+}
+
+bool ReadU32(const char* aText, uint32_t* aValue)
+{
+    uint64_t value;
+    if (!ReadU64(aText, &value) || value > 0xFFFFFFFFu)
+        return false;
+    *aValue = (uint32_t)value;
+    return true;
+}
+
+bool IsTrue(const char* aText)
+{
+    return strcmp(aText, "1") == 0 || strcasecmp(aText, "true") == 0;
+}
+
+// An attribute's value, unescaped once.
+const std::string& AttributeValue(const ILibXMLAttribute* anAttribute, std::string& aScratch)
+{
+    aScratch.assign(anAttribute->Value != nullptr ? anAttribute->Value : "",
+                    anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0);
+    if (!aScratch.empty() && memchr(aScratch.data(), '&', aScratch.size()) != nullptr)
+        aScratch.resize((size_t)ILibInPlaceXmlUnEscapeLength(&aScratch[0], (int)aScratch.size()));
+    return aScratch;
+}
+
+std::string QualifiedName(const char* aPrefix, int aPrefixLength, const char* aName, int aNameLength)
+{
+    std::string name;
+    if (aPrefix != nullptr && aPrefixLength > 0) {
+        name.assign(aPrefix, (size_t)aPrefixLength);
+        name += ':';
+    }
+    name.append(aName, (size_t)aNameLength);
+    return name;
+}
+
+bool IsNamespaceDeclaration(const ILibXMLAttribute* anAttribute)
+{
+    return NameIs(anAttribute->Prefix, anAttribute->PrefixLength, "xmlns") ||
+           (anAttribute->Prefix == nullptr && NameIs(anAttribute->Name, anAttribute->NameLength, "xmlns"));
+}
+
+// Scratch texts of the reader, kept between objects.
+thread_local std::string sScratchText;
+thread_local std::string sScratchValue;
+
+struct ObjectReader {
+    const char* mBaseURL;
+    zoPackedData_t* mEntry;
+    zoPackedData_t* mResources;
+    // The album-art pairs in the flat form of a string array: the count,
+    // then each text with its terminating zero.
+    std::string mAlbumArt;
+    uint32_t mAlbumArtTexts = 0;
+    std::string& mText = sScratchText;
+    std::string& mValue = sScratchValue;
+    int mExtraPairs = 0;
+    uint16_t mNextEntryExtra = kUPnPDIDL_Entry_FixedCount;
+
+    void AddEntryExtra(const std::string& aName, const char* aValue)
+    {
+        if (mExtraPairs >= kUPnPDIDL_MaxExtraPairs)
+            return;
+        ++mExtraPairs;
+        SetText(mEntry, 0, mNextEntryExtra++, aName.c_str());
+        SetText(mEntry, 0, mNextEntryExtra++, aValue);
+    }
+
+    void ReadObjectAttributes(ILibXMLAttribute* anAttributes)
+    {
+        for (ILibXMLAttribute* a = anAttributes; a != nullptr; a = a->Next) {
+            if (IsNamespaceDeclaration(a))
+                continue;
+            const std::string& value = AttributeValue(a, mValue);
+            const char* name = a->Name;
+            int length = a->NameLength;
+            uint32_t number;
+            if (NameIs(name, length, "id"))
+                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_ID, value.c_str());
+            else if (NameIs(name, length, "parentID"))
+                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_ParentID, value.c_str());
+            else if (NameIs(name, length, "restricted"))
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Restricted, IsTrue(value.c_str()) ? 1 : 0);
+            else if (NameIs(name, length, "childCount")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mEntry, 0, kUPnPDIDL_Entry_ChildCount, number);
+            } else if (NameIs(name, length, "searchable"))
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Searchable, IsTrue(value.c_str()) ? 1 : 0);
+            else if (NameIs(name, length, "neverPlayable"))
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Playable, IsTrue(value.c_str()) ? 0 : 1);
+            else if (NameIs(name, length, "refID"))
+                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_RefID, value.c_str());
+            else
+                AddEntryExtra("@" + QualifiedName(a->Prefix, a->PrefixLength, name, length), value.c_str());
+        }
+    }
+
+    void ReadAlbumArt(ILibXMLNode* aNode, const char* aText)
+    {
+        bool valid;
+        std::string uri = ResolvedURI(mBaseURL, aText, &valid);
+        if (!valid || uri.empty())
+            return;
+        if (mAlbumArtTexts >= 2u * kUPnPDIDL_MaxResources)
+            return;
+        std::string profile;
+        ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
+        for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next)
+            if (NameIs(a->Name, a->NameLength, "profileID")) {
+                profile = AttributeValue(a, mValue);
+                break;
+            }
+        ILibDestructXMLAttributeList(attributes);
+        if (mAlbumArt.empty())
+            mAlbumArt.assign(sizeof(uint32_t), '\0');
+        mAlbumArt.append(uri.c_str(), uri.size() + 1);
+        mAlbumArt.append(profile.c_str(), profile.size() + 1);
+        mAlbumArtTexts += 2;
+    }
+
+    void ReadResource(ILibXMLNode* aNode, const char* aText)
+    {
+        if (zoPackedData_GetEntryCount(mResources) >= (uint32_t)kUPnPDIDL_MaxResources)
+            return;
+        bool valid;
+        std::string uri = ResolvedURI(mBaseURL, aText, &valid);
+        if (!valid)
+            return;
+        uint32_t r = zoPackedData_AddNewEntryWithCapacity(mResources, 12, 256);
+        SetText(mResources, r, kUPnPDIDL_Res_URI, uri.c_str());
+        uint16_t nextExtra = kUPnPDIDL_Res_FixedCount;
+        ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
+        for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next) {
+            if (IsNamespaceDeclaration(a))
+                continue;
+            const std::string& value = AttributeValue(a, mValue);
+            const char* name = a->Name;
+            int length = a->NameLength;
+            uint32_t number;
+            uint64_t big;
+            if (NameIs(name, length, "protocolInfo"))
+                SetText(mResources, r, kUPnPDIDL_Res_ProtocolInfo, value.c_str());
+            else if (NameIs(name, length, "resolution"))
+                SetText(mResources, r, kUPnPDIDL_Res_Resolution, value.c_str());
+            else if (NameIs(name, length, "duration")) {
+                int32_t seconds = ILibString_ParseTimeString(value.c_str());
+                if (seconds >= 0)
+                    SetU32(mResources, r, kUPnPDIDL_Res_Duration, (uint32_t)seconds);
+            } else if (NameIs(name, length, "bitrate")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mResources, r, kUPnPDIDL_Res_BitRate, number);
+            } else if (NameIs(name, length, "colorDepth")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mResources, r, kUPnPDIDL_Res_ColorDepth, number);
+            } else if (NameIs(name, length, "size")) {
+                if (ReadU64(value.c_str(), &big))
+                    SetSize(mResources, r, kUPnPDIDL_Res_Size, big);
+            } else if (NameIs(name, length, "resumeUpload"))
+                SetU32(mResources, r, kUPnPDIDL_Res_ResumeUpload, value == "1" ? 1 : 0);
+            else if (NameIs(name, length, "ifoFileURI")) {
+                bool ok;
+                std::string ifo = ResolvedURI(mBaseURL, value.c_str(), &ok);
+                if (ok)
+                    SetText(mResources, r, kUPnPDIDL_Res_IFOFileURI, ifo.c_str());
+            } else if (NameIs(name, length, "importUri")) {
+                bool ok;
+                std::string import = ResolvedURI(mBaseURL, value.c_str(), &ok);
+                if (ok)
+                    SetText(mResources, r, kUPnPDIDL_Res_ImportURI, import.c_str());
+            } else if (NameIs(name, length, "uploadedSize")) {
+                if (ReadU64(value.c_str(), &big))
+                    SetSize(mResources, r, kUPnPDIDL_Res_UploadedSize, big);
+            } else if (NameIs(name, length, "nrAudioChannels")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mResources, r, kUPnPDIDL_Res_AudioChannels, number);
+            } else if (NameIs(name, length, "sampleFrequency")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mResources, r, kUPnPDIDL_Res_SampleFrequency, number);
+            } else if (NameIs(name, length, "bitsPerSample")) {
+                if (ReadU32(value.c_str(), &number))
+                    SetU32(mResources, r, kUPnPDIDL_Res_BitsPerSample, number);
+            } else if (mExtraPairs < kUPnPDIDL_MaxExtraPairs) {
+                ++mExtraPairs;
+                std::string local(name, (size_t)length);
+                SetText(mResources, r, nextExtra++, local.c_str());
+                SetText(mResources, r, nextExtra++, value.c_str());
+            }
+        }
+        ILibDestructXMLAttributeList(attributes);
+    }
+
+    void ReadChild(ILibXMLNode* aNode)
+    {
+        const char* text = ChildText(aNode, mText);
+        uint32_t number;
+        if (NodeIs(aNode, "title"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Title, text);
+        else if (NodeIs(aNode, "creator"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Creator, text);
+        else if (NodeIs(aNode, "artist"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Artist, text);
+        else if (NodeIs(aNode, "date"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Date, text);
+        else if (NodeIs(aNode, "genre"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Genre, text);
+        else if (NodeIs(aNode, "album"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Album, text);
+        else if (NodeIs(aNode, "class"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Class, text);
+        else if (NodeIs(aNode, "description"))
+            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Description, text);
+        else if (NodeIs(aNode, "originalTrackNumber") && ReadU32(text, &number))
+            SetU32(mEntry, 0, kUPnPDIDL_Entry_TrackNumber, number);
+        else if (NodeIs(aNode, "albumArtURI"))
+            ReadAlbumArt(aNode, text);
+        else if (NodeIs(aNode, "res"))
+            ReadResource(aNode, text);
+        else
+            AddEntryExtra(QualifiedName(aNode->NSTag, aNode->NSLength, aNode->Name, aNode->NameLength), text);
+    }
+};
+
+} // namespace
+
+int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* anAttributes, int aItem,
+                   zoPackedData_t** anEntry, zoPackedData_t** aResources)
+{
+    if (anEntry != nullptr)
+        *anEntry = nullptr;
+    if (aResources != nullptr)
+        *aResources = nullptr;
+    if (aNode == nullptr || !aNode->StartTag || anEntry == nullptr || aResources == nullptr ||
+        !(NodeIs(aNode, "item") || NodeIs(aNode, "container")))
+        return -2;
+    ObjectReader reader;
+    reader.mBaseURL = aBaseURL;
+    reader.mEntry = zoPackedData_New(1);
+    reader.mResources = zoPackedData_New(1);
+    zoPackedData_AddNewEntryWithCapacity(reader.mEntry, 16, 512);
+    SetU16(reader.mEntry, 0, kUPnPDIDL_Entry_Container, aItem ? 0 : 1);
+    SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Restricted, 1);
+    SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Playable, 1);
+    reader.ReadObjectAttributes(anAttributes);
+    for (ILibXMLNode* child = ILibXMLNode_FirstChild(aNode); child != nullptr; child = child->Peer)
+        reader.ReadChild(child);
+    if (zoPackedData_GetData(reader.mEntry, 0, kUPnPDIDL_Entry_Creator) == nullptr) {
+        const char* artist = zoPackedData_GetData(reader.mEntry, 0, kUPnPDIDL_Entry_Artist);
+        if (artist != nullptr)
+            SetText(reader.mEntry, 0, kUPnPDIDL_Entry_Creator, artist);
+    }
+    if (reader.mAlbumArtTexts > 0) {
+        memcpy(&reader.mAlbumArt[0], &reader.mAlbumArtTexts, sizeof(uint32_t));
+        zoPackedData_SetData(reader.mEntry, 0, kUPnPDIDL_Entry_AlbumArt, reader.mAlbumArt.data(),
+                             (uint32_t)reader.mAlbumArt.size());
+    }
+    zoPackedData_Compact(reader.mEntry);
+    zoPackedData_Compact(reader.mResources);
+    *anEntry = reader.mEntry;
+    *aResources = reader.mResources;
+    return 0;
+}
+
+int UPnPDIDL_ParseElements(const char* aText, char** anEntryFlat, char** aResourceFlat, int* aKind)
+{
+    if (aKind != nullptr)
+        *aKind = 0;
+    if (anEntryFlat != nullptr)
+        *anEntryFlat = nullptr;
+    if (aResourceFlat != nullptr)
+        *aResourceFlat = nullptr;
+    if (aText == nullptr)
+        return -5;
+    size_t length = strlen(aText);
+    if (length > 0x7FFFFFF0u)
+        return -5;
+    char* buffer = zoStrdup(aText);
+    ILibXMLNode* nodes = ILibParseXML(buffer, 0, (int)length);
+    if (nodes == nullptr || ILibProcessXMLNodeList(nodes) != 0) {
+        ILibDestructXMLNodeList(nodes);
+        zoFree(buffer);
+        return -5;
+    }
+    ILibXMLNode* object = nullptr;
+    int objects = 0;
+    int kind = 0;
+    for (ILibXMLNode* n = nodes; n != nullptr; n = n->Next) {
+        if (!n->StartTag)
+            continue;
+        int k = NodeIs(n, "item") ? 1 : NodeIs(n, "container") ? 2 : 0;
+        if (k == 0)
+            continue;
+        if (objects++ == 0) {
+            object = n;
+            kind = k;
+        }
+    }
+    if (aKind != nullptr)
+        *aKind = kind;
+    int result = -2;
+    if (objects == 1) {
+        zoPackedData_t* entry;
+        zoPackedData_t* resources;
+        ILibXMLAttribute* attributes = ILibGetXMLAttributes(object);
+        result = UPnPDIDL_Parse(nullptr, object, attributes, kind == 1 ? 1 : 0, &entry, &resources);
+        ILibDestructXMLAttributeList(attributes);
+        if (result == 0) {
+            if (anEntryFlat != nullptr)
+                *anEntryFlat = zoPackedData_TakeData(entry);
+            if (aResourceFlat != nullptr)
+                *aResourceFlat = zoPackedData_TakeData(resources);
+            zoPackedData_Free(entry);
+            zoPackedData_Free(resources);
+        }
+    }
+    ILibDestructXMLNodeList(nodes);
+    zoFree(buffer);
+    return result;
+}
+
+namespace {
+
+// Appends the text escaped for element content or an attribute value;
+// control characters that XML 1.0 cannot carry are dropped.
+void AppendEscaped(std::string& anOut, const char* aText, bool anAttribute)
+{
+    if (aText == nullptr)
+        return;
+    for (const unsigned char* p = (const unsigned char*)aText; *p != '\0'; ++p) {
+        switch (*p) {
+        case '&': anOut += "&amp;"; break;
+        case '<': anOut += "&lt;"; break;
+        case '>': anOut += "&gt;"; break;
+        case '"': anOut += "&quot;"; break;
+        case '\'': anOut += "&apos;"; break;
+        case '\t': anOut += anAttribute ? "&#9;" : "\t"; break;
+        case '\n': anOut += anAttribute ? "&#10;" : "\n"; break;
+        case '\r': anOut += "&#13;"; break;
+        default:
+            if (*p >= 0x20 && *p != 0x7F)
+                anOut += (char)*p;
+        }
+    }
+}
+
+// An XML name made of letters, digits, "_", "-", "." and at most one ":"
+// between its parts.
+bool IsXmlName(const char* aName)
+{
+    if (aName == nullptr)
+        return false;
+    const char* p = aName;
+    int colons = 0;
+    bool partStart = true;
+    for (; *p != '\0'; ++p) {
+        char c = *p;
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (c == ':') {
+            if (partStart || ++colons > 1)
+                return false;
+            partStart = true;
+            continue;
+        }
+        if (partStart ? !letter : !(letter || other))
+            return false;
+        partStart = false;
+    }
+    return !partStart;
+}
+
+// A name the document may carry: no prefix, or one that it declares.
+bool IsWritableName(const char* aName, bool aDLNA)
+{
+    if (!IsXmlName(aName))
+        return false;
+    const char* colon = strchr(aName, ':');
+    if (colon == nullptr)
+        return strncasecmp(aName, "xml", 3) != 0;
+    std::string prefix(aName, (size_t)(colon - aName));
+    return prefix == "dc" || prefix == "upnp" || (aDLNA && prefix == "dlna");
+}
+
+void AppendAttribute(std::string& anOut, const char* aName, const char* aValue)
+{
+    anOut += ' ';
+    anOut += aName;
+    anOut += "=\"";
+    AppendEscaped(anOut, aValue, true);
+    anOut += '"';
+}
+
+void AppendNumberAttribute(std::string& anOut, const char* aName, uint64_t aValue)
+{
+    char text[24];
+    snprintf(text, sizeof text, "%llu", (unsigned long long)aValue);
+    AppendAttribute(anOut, aName, text);
+}
+
+void AppendElement(std::string& anOut, const char* aName, const char* aText)
+{
+    anOut += '<';
+    anOut += aName;
+    anOut += '>';
+    AppendEscaped(anOut, aText, false);
+    anOut += "</";
+    anOut += aName;
+    anOut += '>';
+}
+
+const char* Text(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag)
+{
+    return zoPackedData_GetData(aData, anEntry, aTag);
+}
+
+bool NonEmpty(const char* aText)
+{
+    return aText != nullptr && *aText != '\0';
+}
+
+const char* const kResourceAttributeNames[] = {
+    "protocolInfo", "resolution", "duration",     "bitrate",         "colorDepth",      "size",         "resumeUpload",
+    "ifoFileURI",   "importUri",  "uploadedSize", "nrAudioChannels", "sampleFrequency", "bitsPerSample"};
+
+bool IsResourceAttributeName(const char* aName)
+{
+    for (const char* known : kResourceAttributeNames)
+        if (strcasecmp(aName, known) == 0)
+            return true;
+    return false;
+}
+
+const char* const kObjectAttributeNames[] = {"id",         "parentID",      "restricted", "childCount",
+                                             "searchable", "neverPlayable", "refID"};
+
+bool IsObjectAttributeName(const char* aName)
+{
+    for (const char* known : kObjectAttributeNames)
+        if (strcasecmp(aName, known) == 0)
+            return true;
+    return false;
+}
+
+void AppendResource(std::string& anOut, const zoPackedData_t* aResources, int32_t anIndex, const char* aURI, bool aDLNA)
+{
+    anOut += "<res";
+    const char* protocolInfo = anIndex >= 0 ? Text(aResources, (uint32_t)anIndex, kUPnPDIDL_Res_ProtocolInfo) : nullptr;
+    AppendAttribute(anOut, "protocolInfo", NonEmpty(protocolInfo) ? protocolInfo : "http-get:*:*:*");
+    if (anIndex >= 0) {
+        uint32_t r = (uint32_t)anIndex;
+        bool found;
+        const char* resolution = Text(aResources, r, kUPnPDIDL_Res_Resolution);
+        if (NonEmpty(resolution))
+            AppendAttribute(anOut, "resolution", resolution);
+        uint32_t duration = zoPackedData_GetDataAsUInt32(aResources, r, kUPnPDIDL_Res_Duration, &found);
+        if (found) {
+            char text[32];
+            snprintf(text, sizeof text, "%lu:%02lu:%02lu.000", (unsigned long)(duration / 3600),
+                     (unsigned long)(duration / 60 % 60), (unsigned long)(duration % 60));
+            AppendAttribute(anOut, "duration", text);
+        }
+        struct NumberField {
+            uint16_t mTag;
+            const char* mName;
+            bool mDLNA;
+            bool mNonZero;
+        };
+        const NumberField numbers[] = {
+            {kUPnPDIDL_Res_BitRate, "bitrate", false, false},
+            {kUPnPDIDL_Res_ColorDepth, "colorDepth", false, false},
+            {kUPnPDIDL_Res_Size, "size", false, false},
+            {kUPnPDIDL_Res_AudioChannels, "nrAudioChannels", false, false},
+            {kUPnPDIDL_Res_SampleFrequency, "sampleFrequency", false, false},
+            {kUPnPDIDL_Res_BitsPerSample, "bitsPerSample", false, false},
+            {kUPnPDIDL_Res_ResumeUpload, "dlna:resumeUpload", true, true},
+            {kUPnPDIDL_Res_UploadedSize, "dlna:uploadedSize", true, true},
+        };
+        for (const NumberField& n : numbers) {
+            if (n.mDLNA && !aDLNA)
+                continue;
+            uint64_t value = zoPackedData_GetDataAsUInt64(aResources, r, n.mTag, &found);
+            if (found && (!n.mNonZero || value != 0))
+                AppendNumberAttribute(anOut, n.mName, value);
+        }
+        const char* import = Text(aResources, r, kUPnPDIDL_Res_ImportURI);
+        if (NonEmpty(import))
+            AppendAttribute(anOut, "importUri", import);
+        const char* ifo = Text(aResources, r, kUPnPDIDL_Res_IFOFileURI);
+        if (aDLNA && NonEmpty(ifo))
+            AppendAttribute(anOut, "dlna:ifoFileURI", ifo);
+        uint16_t count = zoPackedData_GetTagCount(aResources, r);
+        for (uint16_t i = 0; i < count; ++i) {
+            int32_t tag = zoPackedData_GetTagAt(aResources, r, i);
+            if (tag < kUPnPDIDL_Res_FixedCount || (tag - kUPnPDIDL_Res_FixedCount) % 2 != 0)
+                continue;
+            const char* name = Text(aResources, r, (uint16_t)tag);
+            const char* value = Text(aResources, r, (uint16_t)(tag + 1));
+            if (value != nullptr && IsXmlName(name) && strchr(name, ':') == nullptr &&
+                strncasecmp(name, "xml", 3) != 0 && !IsResourceAttributeName(name))
+                AppendAttribute(anOut, name, value);
+        }
+    }
+    anOut += '>';
+    AppendEscaped(anOut, aURI, false);
+    anOut += "</res>";
+}
+
+std::string LastPathSegment(const char* aURI)
+{
+    std::string path;
+    zoURI* uri = zoURI_NewFromStr(aURI);
+    const char* p = zoURI_GetPath(uri);
+    if (p != nullptr)
+        path = p;
+    zoURI_Delete(uri);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    size_t slash = path.rfind('/');
+    std::string segment = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* decoded = zoURI_S_Decode(segment.c_str());
+    std::string out = decoded != nullptr ? decoded : segment;
+    zoFree(decoded);
+    return out.empty() ? std::string(aURI) : out;
+}
+
+} // namespace
+
+char* UPnPDIDL_Get(const zoPackedData_t* anEntry, const zoPackedData_t* aResources, int aAllResources, int aDLNA,
+                   const char* aURI)
+{
+    const char* uri = aURI != nullptr ? aURI : "";
+    bool dlna = aDLNA != 0;
+    bool records = anEntry != nullptr && zoPackedData_GetEntryCount(anEntry) > 0;
+    std::string out = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                      "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"";
+    if (dlna)
+        out += " xmlns:dlna=\"urn:schemas-dlna-org:metadata-1-0/\"";
+    out += '>';
+
+    if (!records) {
+        out += "<item id=\"0\" parentID=\"-1\" restricted=\"1\">";
+        AppendElement(out, "dc:title", LastPathSegment(uri).c_str());
+        AppendElement(out, "upnp:class", "object.item");
+        AppendResource(out, nullptr, -1, uri, dlna);
+        out += "</item></DIDL-Lite>";
+        return zoStrdup(out.c_str());
+    }
+
+    bool found;
+    bool container = zoPackedData_GetDataAsUInt16(anEntry, 0, kUPnPDIDL_Entry_Container) != 0;
+    const char* element = container ? "container" : "item";
+    out += '<';
+    out += element;
+    const char* id = Text(anEntry, 0, kUPnPDIDL_Entry_ID);
+    const char* parent = Text(anEntry, 0, kUPnPDIDL_Entry_ParentID);
+    AppendAttribute(out, "id", id != nullptr ? id : "");
+    AppendAttribute(out, "parentID", parent != nullptr ? parent : "-1");
+    uint32_t restricted = zoPackedData_GetDataAsUInt32(anEntry, 0, kUPnPDIDL_Entry_Restricted, &found);
+    AppendAttribute(out, "restricted", !found || restricted != 0 ? "1" : "0");
+    uint32_t childCount = zoPackedData_GetDataAsUInt32(anEntry, 0, kUPnPDIDL_Entry_ChildCount, &found);
+    if (found && container)
+        AppendNumberAttribute(out, "childCount", childCount);
+    uint32_t searchable = zoPackedData_GetDataAsUInt32(anEntry, 0, kUPnPDIDL_Entry_Searchable, &found);
+    if (found)
+        AppendAttribute(out, "searchable", searchable != 0 ? "1" : "0");
+    uint32_t playable = zoPackedData_GetDataAsUInt32(anEntry, 0, kUPnPDIDL_Entry_Playable, &found);
+    if (found && playable == 0)
+        AppendAttribute(out, "neverPlayable", "1");
+    const char* refID = Text(anEntry, 0, kUPnPDIDL_Entry_RefID);
+    if (NonEmpty(refID))
+        AppendAttribute(out, "refID", refID);
+    uint16_t tags = zoPackedData_GetTagCount(anEntry, 0);
+    for (uint16_t i = 0; i < tags; ++i) {
+        int32_t tag = zoPackedData_GetTagAt(anEntry, 0, i);
+        if (tag < kUPnPDIDL_Entry_FixedCount || (tag - kUPnPDIDL_Entry_FixedCount) % 2 != 0)
+            continue;
+        const char* name = Text(anEntry, 0, (uint16_t)tag);
+        const char* value = Text(anEntry, 0, (uint16_t)(tag + 1));
+        if (name != nullptr && name[0] == '@' && value != nullptr && IsWritableName(name + 1, dlna) &&
+            !IsObjectAttributeName(name + 1))
+            AppendAttribute(out, name + 1, value);
+    }
+    out += '>';
+
+    const char* title = Text(anEntry, 0, kUPnPDIDL_Entry_Title);
+    AppendElement(out, "dc:title", title != nullptr ? title : LastPathSegment(uri).c_str());
+    struct TextField {
+        uint16_t mTag;
+        const char* mName;
+    };
+    const TextField texts[] = {
+        {kUPnPDIDL_Entry_Creator, "dc:creator"}, {kUPnPDIDL_Entry_Artist, "upnp:artist"},
+        {kUPnPDIDL_Entry_Date, "dc:date"},       {kUPnPDIDL_Entry_Genre, "upnp:genre"},
+        {kUPnPDIDL_Entry_Album, "upnp:album"},   {kUPnPDIDL_Entry_Description, "dc:description"},
+    };
+    for (const TextField& t : texts) {
+        const char* value = Text(anEntry, 0, t.mTag);
+        if (NonEmpty(value))
+            AppendElement(out, t.mName, value);
+    }
+    uint32_t track = zoPackedData_GetDataAsUInt32(anEntry, 0, kUPnPDIDL_Entry_TrackNumber);
+    if (track != 0) {
+        char text[16];
+        snprintf(text, sizeof text, "%lu", (unsigned long)track);
+        AppendElement(out, "upnp:originalTrackNumber", text);
+    }
+    zoArray_t* art = zoPackedData_GetDataArray(anEntry, 0, kUPnPDIDL_Entry_AlbumArt, zoStringArray_UnFlattenerFunc);
+    for (uint32_t i = 0; i + 1 < zoArray_GetCount(art); i += 2) {
+        const char* artURI = static_cast<const char*>(zoArray_At(art, i));
+        const char* profile = static_cast<const char*>(zoArray_At(art, i + 1));
+        out += "<upnp:albumArtURI";
+        if (dlna && NonEmpty(profile))
+            AppendAttribute(out, "dlna:profileID", profile);
+        out += '>';
+        AppendEscaped(out, artURI, false);
+        out += "</upnp:albumArtURI>";
+    }
+    zoArray_Delete(art);
+    const char* objectClass = Text(anEntry, 0, kUPnPDIDL_Entry_Class);
+    AppendElement(out, "upnp:class",
+                  NonEmpty(objectClass) ? objectClass
+                  : container           ? "object.container"
+                                        : "object.item");
+    for (uint16_t i = 0; i < tags; ++i) {
+        int32_t tag = zoPackedData_GetTagAt(anEntry, 0, i);
+        if (tag < kUPnPDIDL_Entry_FixedCount || (tag - kUPnPDIDL_Entry_FixedCount) % 2 != 0)
+            continue;
+        const char* name = Text(anEntry, 0, (uint16_t)tag);
+        const char* value = Text(anEntry, 0, (uint16_t)(tag + 1));
+        if (value != nullptr && name != nullptr && name[0] != '@' && IsWritableName(name, dlna) &&
+            strcasecmp(name, "res") != 0)
+            AppendElement(out, name, value);
+    }
+
+    uint32_t resourceCount = zoPackedData_GetEntryCount(aResources);
+    int32_t first = -1;
+    if (*uri != '\0') {
+        for (uint32_t r = 0; r < resourceCount && first < 0; ++r) {
+            const char* u = Text(aResources, r, kUPnPDIDL_Res_URI);
+            if (u != nullptr && strcmp(u, uri) == 0)
+                first = (int32_t)r;
+        }
+        AppendResource(out, aResources, first, uri, dlna);
+    } else if (resourceCount > 0) {
+        first = 0;
+        const char* u = Text(aResources, 0, kUPnPDIDL_Res_URI);
+        AppendResource(out, aResources, 0, u != nullptr ? u : "", dlna);
+    }
+    if (aAllResources) {
+        for (uint32_t r = 0; r < resourceCount; ++r) {
+            if ((int32_t)r == first)
+                continue;
+            const char* u = Text(aResources, r, kUPnPDIDL_Res_URI);
+            AppendResource(out, aResources, (int32_t)r, u != nullptr ? u : "", dlna);
+        }
+    }
+    out += "</";
+    out += element;
+    out += "></DIDL-Lite>";
+    return zoStrdup(out.c_str());
+}

@@ -1,0 +1,97 @@
+#include "platform/zo/zoMediaInfo.h"
+
+#include <cstring>
+
+zoMediaInfo::zoMediaInfo() = default;
+
+zoMediaInfo::~zoMediaInfo() = default;
+
+const zoMediaInfo::Value* zoMediaInfo::Find(const char* aKey) const
+{
+    if (aKey == nullptr)
+        return nullptr;
+    for (const Value& v : mValues)
+        if (v.mKey == aKey)
+            return &v;
+    return nullptr;
+}
+
+zoMediaInfo::Value* zoMediaInfo::Store(const char* aKey, bool aReplace)
+{
+    if (aKey == nullptr)
+        return nullptr;
+    Value* found = const_cast<Value*>(Find(aKey));
+    if (found != nullptr)
+        return aReplace ? found : nullptr;
+    mValues.push_back(Value{aKey, false, 0, std::string()});
+    return &mValues.back();
+}
+
+bool zoMediaInfo::Has(const char* aKey) const
+{
+    return Find(aKey) != nullptr;
+}
+
+uint32_t zoMediaInfo::GetUInt32(const char* aKey, uint32_t aDefault) const
+{
+    uint64_t value = GetUInt64(aKey, aDefault);
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)value;
+}
+
+uint64_t zoMediaInfo::GetUInt64(const char* aKey, uint64_t aDefault) const
+{
+    const Value* v = Find(aKey);
+    if (v == nullptr)
+        return aDefault;
+    if (v->mfNumber)
+        return v->mNumber;
+    if (v->mText.empty() || v->mText.size() > 20)
+        return aDefault;
+    uint64_t value = 0;
+    for (char c : v->mText) {
+        if (c < '0' || c > '9')
+            return aDefault;
+        uint64_t next = value * 10 + (uint64_t)(c - '0');
+        if (next / 10 != value)
+            return aDefault;
+        value = next;
+    }
+    return value;
+}
+
+zoCString zoMediaInfo::GetCString(const char* aKey, const char* aDefault) const
+{
+    const Value* v = Find(aKey);
+    if (v == nullptr)
+        return zoCString(aDefault);
+    if (v->mfNumber)
+        return zoCString::FromFormat("%llu", (unsigned long long)v->mNumber);
+    return zoCString(v->mText.c_str(), (unsigned)v->mText.size());
+}
+
+void zoMediaInfo::Set(const char* aKey, const char* aText, bool aReplace)
+{
+    Value* v = Store(aKey, aReplace);
+    if (v == nullptr)
+        return;
+    v->mfNumber = false;
+    v->mNumber = 0;
+    v->mText = aText != nullptr ? aText : "";
+}
+
+void zoMediaInfo::Set(const char* aKey, uint64_t aValue, bool aReplace)
+{
+    Value* v = Store(aKey, aReplace);
+    if (v == nullptr)
+        return;
+    v->mfNumber = true;
+    v->mNumber = aValue;
+    v->mText.clear();
+}
+
+void zoMediaInfo::Remove(const char* aKey)
+{
+    const Value* v = Find(aKey);
+    if (v != nullptr)
+        mValues.erase(mValues.begin() + (v - mValues.data()));
+}
