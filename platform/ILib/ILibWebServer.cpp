@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
@@ -112,6 +113,7 @@ struct ILibWebServer_Session {
     ILibWebServer_SessionSink mOnDisconnect = nullptr;
     void* mDisconnectUser = nullptr;
     uint64_t mLastActivity = 0;
+    uint32_t mIdleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
     uint64_t mHeadStart = 0;
     uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
 };
@@ -154,6 +156,9 @@ static void FreeItem(OutItem& aItem)
 {
     zoFree(aItem.mOwned);
     aItem.mOwned = nullptr;
+    if (aItem.mFile >= 0)
+        ILibSocket_Close(aItem.mFile); // the server's own duplicate (ILibWebServer_StreamFile)
+    aItem.mFile = -1;
 }
 
 // Writes what the socket takes now. False when the socket failed.
@@ -173,8 +178,10 @@ static bool Flush(Session* aSession)
                 item.mFileLeft -= (uint64_t)n;
                 aSession->mOutBytes -= (size_t)n;
                 moved = true;
-                if (item.mFileLeft == 0)
+                if (item.mFileLeft == 0) {
+                    FreeItem(item);
                     aSession->mOut.pop_front();
+                }
                 continue;
             }
             if (n == 0 && want > 0) {
@@ -352,8 +359,16 @@ int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t 
             int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)aLength);
             QueueCopy(aSession, size, (size_t)n);
         }
+        // A duplicate of its own: the caller may close aFd while the piece waits,
+        // and a reused number must never send another file's bytes.
+        int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            zoLog(kzoLog_Error, kLogModule, "ILibWebServer: cannot duplicate a file descriptor (errno %d)\n", errno);
+            aSession->mfBroken = true;
+            return ILibWebServer_SendFailed;
+        }
         OutItem item;
-        item.mFile = aFd;
+        item.mFile = own;
         item.mFileOffset = aOffset;
         item.mFileLeft = aLength;
         aSession->mOut.push_back(std::move(item));
@@ -498,6 +513,16 @@ int ILibWebServerSession_GetSocket(ILibWebServer_Session* aSession)
 uint32_t ILibWebServer_GetLocalInterface(ILibWebServer_Session* aSession)
 {
     return aSession->mLocalAddress;
+}
+
+void ILibWebServer_SetIdleTimeout(ILibWebServer_Session* aSession, uint32_t aMilliseconds)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        aSession->mIdleTimeoutMs = aMilliseconds;
+    }
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        ILibForceUnBlockChain(aSession->mServer->mChain); // the loop's wait follows the new bound
 }
 
 void ILibWebServer_SetSendBufferSize(ILibWebServer_Session* aSession, int aBytes)
@@ -864,10 +889,12 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
             continue;
         // Time-outs: a head that does not come, or nothing moving while the peer should act.
         uint64_t idle;
+        uint64_t idleBound;
         bool waitingForPeer;
         {
             std::lock_guard<std::recursive_mutex> guard(s->mLock);
             idle = now > s->mLastActivity ? now - s->mLastActivity : 0;
+            idleBound = s->mIdleTimeoutMs != 0 ? s->mIdleTimeoutMs : impl->mConfig.idleTimeoutMs;
             waitingForPeer = !s->mfInRequest || !s->mfRequestDone || !s->mOut.empty();
         }
         if (s->mHeadStart != 0 && !s->mfInRequest && now - s->mHeadStart >= impl->mConfig.headTimeoutMs) {
@@ -875,7 +902,7 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
             EndSession(s);
             continue;
         }
-        if (waitingForPeer && idle >= impl->mConfig.idleTimeoutMs) {
+        if (waitingForPeer && idle >= idleBound) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: idle session closed\n");
             EndSession(s);
             continue;
@@ -893,7 +920,7 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
         if (Finishable(s))
             *aBlockTimeMs = 0; // a pipeline goes on in the next pass
         if (waitingForPeer) {
-            uint64_t left = impl->mConfig.idleTimeoutMs - idle;
+            uint64_t left = idleBound - idle;
             if (s->mHeadStart != 0 && !s->mfInRequest) {
                 uint64_t headLeft = impl->mConfig.headTimeoutMs - (now - s->mHeadStart);
                 left = std::min(left, headLeft);

@@ -32,6 +32,8 @@ struct ILibWebServer_Config {
     uint32_t sendBufferSize;       // initial socket send buffer; 0: system default
     const char* serverUserAgent;   // "Server" text (GetServerUserAgent); copied; may be null
     void* upnpHook;                // UPnPHook* handed back by GetUPnPHook; not owned
+    int stalling;                  // 1: answers may stall (DLNA HTTP stalling, "HTTPStalling"); read by the
+                                   // servers' users, UPnPConfig's default 1
 };
 
 typedef void (*ILibWebServer_OnSession)(ILibWebServer_Session* aSession, void* aUser);
@@ -85,13 +87,18 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
 // (must stay valid until sent), 2 taken back at return (copied). done ends the
 // answer.
 int ILibWebServer_StreamBody(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone);
-// Body bytes straight from a file (sendfile); the server does not close fd.
+// Body bytes straight from a file (sendfile). The server queues a duplicate of
+// aFd of its own, closed once the piece is sent or dropped, so the caller may
+// close aFd at any time after the call.
 int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t aOffset, uint64_t aLength, int aDone);
 // A whole answer given as raw bytes (head and body), same ownership and results.
 int ILibWebServer_Send_Raw(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone);
 // A head-only answer: status line, "Content-Length: 0" and the "Server" text.
 int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* aSession, int aStatus, const char* aReason, int aDone);
 
+// The session's own idle bound from now on (ms; 0: the server's idleTimeoutMs
+// again). Any thread.
+void ILibWebServer_SetIdleTimeout(ILibWebServer_Session* aSession, uint32_t aMilliseconds);
 void ILibWebServer_SetSendBufferSize(ILibWebServer_Session* aSession, int aBytes);
 // qos 0 default; 2 and 4 map to higher socket priorities (IP TOS as well).
 void ILibWebServer_SetQOSPriority(ILibWebServer_Session* aSession, int aReserved, int aQOS);
