@@ -291,8 +291,8 @@ int InternetPushParserFlickr::ParsePhotoGetSizeXML(UPnPCommand* aPushCommand, co
     zoList<zoCustomHashTable_t*> sizes;
     bool video = false;
     if (!ExtractDataMap(aText, sizes, video)) {
-        while (!sizes.IsEmpty())
-            zoCustomHashTable_Delete(sizes.RemoveTail());
+        for (; !sizes.empty(); sizes.pop_back())
+            zoCustomHashTable_Delete(sizes.back());
         return kInternetPush_InvalidFormat;
     }
     return HashTableToPackedData(sizes, aPushCommand, video);
@@ -390,19 +390,20 @@ bool InternetPushParserFlickr::ExtractData(const zoCString& aFullData, zoList<zo
     zoCustomHashTable_Add(table, "profiledlna", profile);
     if (video)
         aVideo = true;
-    aSizes.AddTail(table);
+    aSizes.push_back(table);
     return true;
 }
 
 int InternetPushParserFlickr::HashTableToPackedData(zoList<zoCustomHashTable_t*>& aSizes, UPnPCommand* aPushCommand,
                                                     bool aVideo)
 {
-    if (aSizes.IsEmpty())
+    if (aSizes.empty())
         return kInternetPush_InvalidFormat;
     zoLog(kzoLog_Info, kLogModule, "InternetPushParserFlickr: creating resource info...\n");
-    zoPackedData_t* resources = CreateResourceInfo(aSizes.GetCount());
-    while (!aSizes.IsEmpty()) {
-        zoCustomHashTable_t* table = aSizes.RemoveTail();
+    zoPackedData_t* resources = CreateResourceInfo(aSizes.size());
+    while (!aSizes.empty()) {
+        zoCustomHashTable_t* table = aSizes.back();
+        aSizes.pop_back();
         zoCString source(static_cast<const char*>(zoCustomHashTable_Get(table, "source")));
         zoCString width(static_cast<const char*>(zoCustomHashTable_Get(table, "width")));
         zoCString height(static_cast<const char*>(zoCustomHashTable_Get(table, "height")));

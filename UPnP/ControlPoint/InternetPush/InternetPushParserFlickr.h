@@ -3,7 +3,7 @@
 
 #include "UPnP/ControlPoint/InternetPush/InternetPushParserGeneric.h"
 #include "platform/zo/zoCustomHashTable.h"
-#include "platform/zo/zoList.h"
+#include "zo/zo/List.h"
 
 // The photo-site parser: the photo's sizes through the site's REST
 // interface, with the site's frob and token authorisation. Steps: 0 sizes
