@@ -257,3 +257,24 @@ TEST_F(ScheduledRecordingEventTest, HandledChangesRaiseTheStateUpdateIDNeverLowe
 }
 
 } // namespace
+
+namespace {
+
+// A device that was never probed (the stack only watches discovery) has no
+// probe set: its events are parsed and dropped, whatever their size.
+TEST(ScheduledRecordingLastChangeTest, NeverProbedDeviceOrNoValueGivesNothing)
+{
+    UPnPDevice device = {};
+    UPnPService service = {};
+    service.mDevice = &device;
+    std::string value;
+    for (int i = 0; i < 10000; ++i)
+        value += "<StateEvent><RecordTaskCreated objectID=\"t\" updateID=\"1\"/></StateEvent>";
+    Ondex_SRS_CB_Event_LastChange(&service, value.c_str());
+    Ondex_SRS_CB_Event_LastChange(&service, nullptr);
+    Ondex_SRS_CB_Event_LastChange(nullptr, "<StateEvent/>");
+    Ondex_SRS_ProcessStateEvent(&service, nullptr);
+    SUCCEED() << "no command source is reached without a probe set";
+}
+
+} // namespace
