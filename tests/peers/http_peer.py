@@ -18,7 +18,7 @@ first and returns an answer or None (fields: the request's header fields,
 lower-case names).
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
-  body (text) or body_repeat ([text, count]),
+  body (text) or body_repeat ([text, count]) or body_path (a file whose bytes are the body),
   framing: "length" (default) | "chunked" | "close" | "none" (no body, no length)
   chunk_size (default 4096), delay_ms (before answering),
   continue (true: send "100 Continue" when the request expects it),
@@ -131,6 +131,9 @@ def answer_bytes(a):
     if "body_repeat" in a:
         text, count = a["body_repeat"]
         body = (text * count).encode()
+    elif "body_path" in a:
+        with open(a["body_path"], "rb") as f:
+            body = f.read()
     else:
         body = a.get("body", "").encode()
     framing = a.get("framing", "length")

@@ -74,6 +74,30 @@ enum : unsigned long {
 };
 
 // Renderer module.
+enum : unsigned long {
+    kCmdSetNextURI2_ID = 0x2000,
+    kCmdRendererSubscribe_ID = 0x2001,
+    kCmdPlayMedia_ID = 0x2003,
+    kCmdPauseMedia_ID = 0x2004,
+    kCmdStopMedia_ID = 0x2005,
+    kCmdSetVolume_ID = 0x2006,
+    kCmdSetMute_ID = 0x2007,
+    kCmdGetPosition_ID = 0x2008,
+    kCmdStateChange_ID = 0x2009,
+    kCmdPrev_ID = 0x200A,
+    kCmdNext_ID = 0x200B,
+    kCmdSeek_ID = 0x200C,
+    kCmdKeyPressed_ID = 0x200D,   // named only
+    kCmdSetPlayMode_ID = 0x2010,
+    kCmdGetParameterNextValue_ID = 0x2011,
+    kCmdSetURI2_ID = 0x2012,
+    kCmdRendererAdded_ID = 0x2013,
+    kCmdRendererProtocolInfo_ID = 0x2015,
+    kCmdRendererUnSubscribe_ID = 0x2016,
+    kCmdGetBytePosition_ID = 0x2017,
+    kCmdRendererRelease_ID = 0x5000200E,
+    kCmdRendererRemoved_ID = 0x90002014
+};
 
 // Service manager.
 
