@@ -1,12 +1,20 @@
 // The command road on one machine: commands performed on the host's thread,
 // completed on the event-loop thread through the context, handled back on the
 // host's thread. Reports commands per second and the memory one command holds
-// while it waits in the command list.
+// while it waits in the command list. The floor variants do only the bare
+// hand-off (a queue under a lock, an eventfd each way, a thread waiting on
+// it): read the road as a ratio of its floor.
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <malloc.h>
+#include <mutex>
 #include <new>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +114,98 @@ void BM_CommandBatch(benchmark::State& aState)
     aState.SetItemsProcessed(aState.iterations() * batch);
 }
 BENCHMARK(BM_CommandBatch)->Arg(100)->Arg(1000)->UseRealTime();
+
+// The floor: items handed to a thread that waits on an eventfd, and back.
+class Floor {
+public:
+    Floor() : mToWorker(eventfd(0, 0)), mToHost(eventfd(0, 0)), mWorker([this] { Work(); }) {}
+    ~Floor()
+    {
+        Post(kStop);
+        mWorker.join();
+        close(mToWorker);
+        close(mToHost);
+    }
+    void Post(long aItem)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRequests.push_back(aItem);
+        }
+        Signal(mToWorker);
+    }
+    // Waits until aCount answers have come back in total.
+    void WaitForAnswers(long aCount)
+    {
+        while (mAnswers.load() < aCount)
+            Wait(mToHost);
+    }
+
+private:
+    static const long kStop = -1;
+    static void Signal(int aFd)
+    {
+        uint64_t one = 1;
+        if (write(aFd, &one, sizeof one) != sizeof one)
+            abort();
+    }
+    static void Wait(int aFd)
+    {
+        uint64_t value = 0;
+        if (read(aFd, &value, sizeof value) != sizeof value)
+            abort();
+    }
+    void Work()
+    {
+        for (;;) {
+            Wait(mToWorker);
+            std::deque<long> batch;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                batch.swap(mRequests);
+            }
+            for (long item : batch) {
+                if (item == kStop)
+                    return;
+                mAnswers.fetch_add(1);
+                Signal(mToHost);
+            }
+        }
+    }
+    int mToWorker;
+    int mToHost;
+    std::mutex mMutex;
+    std::deque<long> mRequests;
+    std::atomic<long> mAnswers{0};
+    std::thread mWorker;
+};
+
+void BM_FloorRoundTrip(benchmark::State& aState)
+{
+    Floor floor;
+    long answers = 0;
+    for (auto _ : aState) {
+        floor.Post(answers);
+        floor.WaitForAnswers(++answers);
+    }
+    aState.SetItemsProcessed(aState.iterations());
+}
+BENCHMARK(BM_FloorRoundTrip)->UseRealTime();
+
+void BM_FloorBatch(benchmark::State& aState)
+{
+    const long batch = aState.range(0);
+    Floor floor;
+    long answers = 0;
+    for (auto _ : aState) {
+        for (long i = 0; i < batch; ++i)
+            floor.Post(i);
+        answers += batch;
+        floor.WaitForAnswers(answers);
+    }
+    aState.SetItemsProcessed(aState.iterations() * batch);
+}
+BENCHMARK(BM_FloorBatch)->Arg(100)->Arg(1000)->UseRealTime();
 
 // Heap bytes one waiting command holds (the command and its list entry).
 void BM_MemoryPerCommand(benchmark::State& aState)

@@ -43,5 +43,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
   platform/zoLog/zoLog.h
+  platform/zoMediaParser/zoMediaParserManager.h
+  platform/zoMediaParser/zoMimeTypesDotIniParser.h
+  platform/zoStreaming/zoStreamingAgent.h
+  platform/zoStreaming/zoStreamingEngine.h
   zo/zo/Ref.h
   zo/zo/uint64.h)

@@ -1,6 +1,7 @@
 #include "platform/ILib/ILibSSDPClient.h"
 
 #include "platform/ILib/ILibSSDPMessage.h"
+#include "platform/ILib/ILibSSDPProtocol.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "platform/zoOS/zoSocket.h"
@@ -25,7 +26,7 @@
 namespace {
 
 const int kLogModule = 5;
-const int32_t kDefaultMaxAge = 1800;
+const int32_t kDefaultMaxAge = ILibSSDP_AssumedMaxAge;
 
 // One local address: its unicast socket sends searches and receives answers;
 // the shared multicast socket joined the group on its interface.
@@ -543,9 +544,9 @@ void* ILibCreateSSDPClientModule(ILibBaseChain_t* aChain, const UPnPSSDPConfig* 
     client->mSearchSpacing = aConfig->mSearchSpacing;
     client->mTTL = aConfig->mTTL != 0 ? aConfig->mTTL : 4;
     client->mMaxDevices = aConfig->mMaxDevices;
-    client->mMaxUDNs = aConfig->mMaxUDNs != 0 ? aConfig->mMaxUDNs : 256;
-    client->mMaxPacketsPerPass = aConfig->mMaxPacketsPerPass != 0 ? aConfig->mMaxPacketsPerPass : 64;
-    client->mMaxAgeLimit = aConfig->mMaxAgeLimit != 0 ? aConfig->mMaxAgeLimit : 86400;
+    client->mMaxUDNs = aConfig->mMaxUDNs != 0 ? aConfig->mMaxUDNs : ILibSSDP_DefaultMaxUDNs;
+    client->mMaxPacketsPerPass = aConfig->mMaxPacketsPerPass != 0 ? aConfig->mMaxPacketsPerPass : ILibSSDP_DefaultMaxPacketsPerPass;
+    client->mMaxAgeLimit = aConfig->mMaxAgeLimit != 0 ? aConfig->mMaxAgeLimit : ILibSSDP_DefaultMaxAgeLimit;
     client->mTarget = aSearchTarget;
     client->mID = aSearchTarget;
     client->mSink = aSink;

@@ -19,7 +19,14 @@ enum : uint32_t {
     // it this long after the announcement...
     ILibSSDP_RelocationDelayMs = 7000,
     // ...at most once in this many seconds.
-    ILibSSDP_RelocationIntervalSeconds = 11
+    ILibSSDP_RelocationIntervalSeconds = 11,
+    // An advertisement without a max-age counts this many seconds.
+    ILibSSDP_AssumedMaxAge = 1800,
+    // Defaults of the SSDP client's record: distinct UDNs tracked, datagrams
+    // read per socket and pass, and the longest max-age taken.
+    ILibSSDP_DefaultMaxUDNs = 256,
+    ILibSSDP_DefaultMaxPacketsPerPass = 64,
+    ILibSSDP_DefaultMaxAgeLimit = 86400
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "platform/ILib/ILibWebClient.h"
 
 #include "platform/ILib/ILibError.h"
+#include "platform/ILib/ILibHTTPLimits.h"
 #include "platform/ILib/ILibHTTPParser.h"
 #include "platform/ILib/ILibSocket.h"
 #include "platform/zoLog/zoAssert.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const int kLogModule = 11;
-const size_t kReadChunk = 65536;
+const size_t kReadChunk = ILibHTTP_ReadChunk;
 // A request that expects "100-continue" sends its body anyway once the head
 // went out this long ago without a 1xx answer.
 const uint64_t kContinueWaitMs = 1000;
@@ -34,74 +35,74 @@ struct Pipeline;
 enum ReqState { kReq_Pending, kReq_Queued, kReq_Active, kReq_Done };
 
 struct Request {
-    uintptr_t id;
-    Client* client;
-    sockaddr_in dest;
-    int qos;
-    bool single;
-    std::string head;
-    std::string body;
-    bool streamed = false;
-    bool chunkedBody = false;
-    bool expectContinue = false;
-    bool isHead = false;
-    ILibWebClient_OnResponse handler;
-    ILibWebClient_OnSendOK sendOK = nullptr;
-    void* user1;
-    void* user2;
-    int timeoutSeconds;
-    uint64_t deadline = 0;
-    uint64_t queuedAt = 0; // when it joined its pipeline: the longest wait gets the next free connection
-    size_t maxBody;
-    ReqState state = kReq_Pending;
-    int refusedCode = 0;
-    bool cancelled = false;
-    bool bodyEnded = false;
-    bool gotContinue = false;
-    bool continueWaitOver = false;
-    uint64_t headSentAt = 0;
-    bool answerBytes = false;
-    bool retried = false;
-    bool sendOKArmed = false;
-    bool inHandler = false;
-    Connection* conn = nullptr;
-    Pipeline* pipe = nullptr;
+    uintptr_t mID;
+    Client* mClient;
+    sockaddr_in mDest;
+    int mQOS;
+    bool mfSingle;
+    std::string mHead;
+    std::string mBody;
+    bool mfStreamed = false;
+    bool mfChunkedBody = false;
+    bool mfExpectContinue = false;
+    bool mfIsHead = false;
+    ILibWebClient_OnResponse mHandler;
+    ILibWebClient_OnSendOK mSendOK = nullptr;
+    void* mUser1;
+    void* mUser2;
+    int mTimeoutSeconds;
+    uint64_t mDeadline = 0;
+    uint64_t mQueuedAt = 0; // when it joined its pipeline: the longest wait gets the next free connection
+    size_t mMaxBody;
+    ReqState mState = kReq_Pending;
+    int mRefusedCode = 0;
+    bool mfCancelled = false;
+    bool mfBodyEnded = false;
+    bool mfGotContinue = false;
+    bool mfContinueWaitOver = false;
+    uint64_t mHeadSentAt = 0;
+    bool mfAnswerBytes = false;
+    bool mfRetried = false;
+    bool mfSendOKArmed = false;
+    bool mfInHandler = false;
+    Connection* mConn = nullptr;
+    Pipeline* mPipe = nullptr;
 };
 
 enum ConnState { kConn_Connecting, kConn_Open };
 
 struct Connection {
-    int fd = -1;
-    ConnState state = kConn_Connecting;
-    uint64_t started = 0;
-    uint64_t idleSince = 0;
-    ILibHTTPParser* parser = nullptr;
-    std::deque<std::string> out;
-    Request* current = nullptr;
-    bool reused = false;
-    bool dead = false;
-    uint32_t localAddress = 0;
-    Pipeline* pipe = nullptr;
+    int mFd = -1;
+    ConnState mState = kConn_Connecting;
+    uint64_t mStarted = 0;
+    uint64_t mIdleSince = 0;
+    ILibHTTPParser* mParser = nullptr;
+    std::deque<std::string> mOut;
+    Request* mCurrent = nullptr;
+    bool mfReused = false;
+    bool mfDead = false;
+    uint32_t mLocalAddress = 0;
+    Pipeline* mPipe = nullptr;
 };
 
 struct Pipeline {
-    uint32_t address;
-    uint16_t port;
-    int qos;
-    uintptr_t single; // 0: shared; else the request id that owns it
-    std::deque<Request*> queue;
-    Connection* conn = nullptr;
+    uint32_t mAddress;
+    uint16_t mPort;
+    int mQOS;
+    uintptr_t mfSingle; // 0: shared; else the request id that owns it
+    std::deque<Request*> mQueue;
+    Connection* mConn = nullptr;
 };
 
 enum OpKind { kOp_Add, kOp_Cancel, kOp_Reset, kOp_Delete };
 
 struct Op {
-    OpKind kind;
-    Request* request; // kOp_Add
-    uintptr_t id;     // kOp_Cancel, kOp_Reset
-    int seconds;
-    uint32_t address; // kOp_Delete
-    uint16_t port;
+    OpKind mKind;
+    Request* mRequest; // kOp_Add
+    uintptr_t mID;     // kOp_Cancel, kOp_Reset
+    int mSeconds;
+    uint32_t mAddress; // kOp_Delete
+    uint16_t mPort;
 };
 
 // Live requests by id: tokens stay safe after their request ended.
@@ -112,133 +113,133 @@ uintptr_t gNextId = 1;
 } // namespace
 
 struct ILibWebClient_Module {
-    ILibChain_Link link;
-    Client* impl;
+    ILibChain_Link mLink;
+    Client* mImpl;
 };
 
 namespace {
 
 struct Client {
-    ILibBaseChain_t* chain;
-    ILibWebClient_Config config;
-    std::mutex mutex;
-    std::vector<Op> ops; // under mutex
-    bool closed = false; // under mutex: the chain ended, no request is taken
-    std::vector<Pipeline*> pipelines;
-    std::vector<Connection*> graveyard; // closed this pass, freed at its end
-    int openConnections = 0;
+    ILibBaseChain_t* mChain;
+    ILibWebClient_Config mConfig;
+    std::mutex mMutex;
+    std::vector<Op> mOps;  // under mutex
+    bool mfClosed = false; // under mutex: the chain ended, no request is taken
+    std::vector<Pipeline*> mPipelines;
+    std::vector<Connection*> mGraveyard; // closed this pass, freed at its end
+    int mOpenConnections = 0;
 };
 
-Request* sLookup(ILibWebClient_RequestToken token)
+Request* Lookup(ILibWebClient_RequestToken aToken)
 {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    auto it = gRegistry.find((uintptr_t)token);
+    auto it = gRegistry.find((uintptr_t)aToken);
     return it != gRegistry.end() ? it->second : nullptr;
 }
 
-ILibWebClient_RequestToken sToken(Request* r)
+ILibWebClient_RequestToken Token(Request* aRequest)
 {
-    return reinterpret_cast<ILibWebClient_RequestToken>(r->id);
+    return reinterpret_cast<ILibWebClient_RequestToken>(aRequest->mID);
 }
 
-uint64_t sNow(Client* c)
+uint64_t Now(Client* aClient)
 {
-    return ILibChain_NowMs(c->chain);
+    return ILibChain_NowMs(aClient->mChain);
 }
 
-void sPost(Client* c, const Op& op)
+void Post(Client* aClient, const Op& aOp)
 {
-    std::lock_guard<std::mutex> lock(c->mutex);
-    if (!c->closed) {
-        c->ops.push_back(op);
-        ILibForceUnBlockChain(c->chain); // under the lock: the chain outlives the client
+    std::lock_guard<std::mutex> lock(aClient->mMutex);
+    if (!aClient->mfClosed) {
+        aClient->mOps.push_back(aOp);
+        ILibForceUnBlockChain(aClient->mChain); // under the lock: the chain outlives the client
     }
 }
 
 // ---- finishing ----
 
-void sCloseConnection(Client* c, Connection* conn)
+void CloseConnection(Client* aClient, Connection* aConnection)
 {
-    if (conn == nullptr || conn->dead)
+    if (aConnection == nullptr || aConnection->mfDead)
         return;
-    conn->dead = true;
-    ILibSocket_Close(conn->fd);
-    conn->fd = -1;
-    --c->openConnections;
-    if (conn->pipe != nullptr && conn->pipe->conn == conn)
-        conn->pipe->conn = nullptr;
-    conn->current = nullptr;
-    c->graveyard.push_back(conn);
+    aConnection->mfDead = true;
+    ILibSocket_Close(aConnection->mFd);
+    aConnection->mFd = -1;
+    --aClient->mOpenConnections;
+    if (aConnection->mPipe != nullptr && aConnection->mPipe->mConn == aConnection)
+        aConnection->mPipe->mConn = nullptr;
+    aConnection->mCurrent = nullptr;
+    aClient->mGraveyard.push_back(aConnection);
 }
 
-void sReap(Client* c)
+void Reap(Client* aClient)
 {
-    for (Connection* conn : c->graveyard) {
-        ILibHTTPParser_Destroy(conn->parser);
+    for (Connection* conn : aClient->mGraveyard) {
+        ILibHTTPParser_Destroy(conn->mParser);
         conn->~Connection();
         zoFree(conn);
     }
-    c->graveyard.clear();
+    aClient->mGraveyard.clear();
 }
 
-void sDeleteRequest(Request* r)
+void DeleteRequest(Request* aRequest)
 {
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
-        gRegistry.erase(r->id);
+        gRegistry.erase(aRequest->mID);
     }
-    r->~Request();
-    zoFree(r);
+    aRequest->~Request();
+    zoFree(aRequest);
 }
 
 // Reports the end of a request to its handler (once) and forgets it.
-void sFinish(Request* r, int code, packetheader* header, char* body, int length)
+void Finish(Request* aRequest, int aCode, packetheader* aHeader, char* aBody, int aLength)
 {
-    if (r->state == kReq_Done)
+    if (aRequest->mState == kReq_Done)
         return;
-    if (r->pipe != nullptr) {
-        auto& q = r->pipe->queue;
-        if (!q.empty() && q.front() == r)
+    if (aRequest->mPipe != nullptr) {
+        auto& q = aRequest->mPipe->mQueue;
+        if (!q.empty() && q.front() == aRequest)
             q.pop_front(); // the usual case: the request in flight
         else
-            q.erase(std::remove(q.begin(), q.end(), r), q.end());
+            q.erase(std::remove(q.begin(), q.end(), aRequest), q.end());
     }
-    if (r->conn != nullptr && r->conn->current == r)
-        r->conn->current = nullptr;
-    r->conn = nullptr;
-    r->state = kReq_Done;
+    if (aRequest->mConn != nullptr && aRequest->mConn->mCurrent == aRequest)
+        aRequest->mConn->mCurrent = nullptr;
+    aRequest->mConn = nullptr;
+    aRequest->mState = kReq_Done;
     int begin = 0;
     int pause = 0;
     static char empty[1] = {0};
-    if (r->handler != nullptr)
-        r->handler(sToken(r), header != nullptr ? 0 : code, header, body != nullptr ? body : empty, &begin,
-                   body != nullptr ? length : 0, 1, r->user1, r->user2, &pause);
-    sDeleteRequest(r);
+    if (aRequest->mHandler != nullptr)
+        aRequest->mHandler(Token(aRequest), aHeader != nullptr ? 0 : aCode, aHeader, aBody != nullptr ? aBody : empty,
+                           &begin, aBody != nullptr ? aLength : 0, 1, aRequest->mUser1, aRequest->mUser2, &pause);
+    DeleteRequest(aRequest);
 }
 
-void sFail(Client* c, Request* r, int code)
+void Fail(Client* aClient, Request* aRequest, int aCode)
 {
-    Connection* conn = r->conn;
+    Connection* conn = aRequest->mConn;
     if (conn != nullptr) {
-        conn->current = nullptr;
-        sCloseConnection(c, conn);
+        conn->mCurrent = nullptr;
+        CloseConnection(aClient, conn);
     }
-    sFinish(r, code, nullptr, nullptr, 0);
+    Finish(aRequest, aCode, nullptr, nullptr, 0);
 }
 
 // ---- sending ----
 
-bool sFlush(Connection* conn)
+bool Flush(Connection* aConnection)
 {
-    while (!conn->out.empty()) {
-        std::string& front = conn->out.front();
-        ssize_t n = ILibSocket_Send(conn->fd, front.data(), front.size());
+    while (!aConnection->mOut.empty()) {
+        std::string& front = aConnection->mOut.front();
+        ssize_t n = ILibSocket_Send(aConnection->mFd, front.data(), front.size());
         if (n < 0)
             return false;
         if (n == 0)
             return true;
         if ((size_t)n == front.size())
-            conn->out.pop_front();
+            aConnection->mOut.pop_front();
         else {
             front.erase(0, (size_t)n);
             return true;
@@ -247,94 +248,95 @@ bool sFlush(Connection* conn)
     return true;
 }
 
-void sStartOnConnection(Client* c, Request* r, Connection* conn)
+void StartOnConnection(Client* aClient, Request* aRequest, Connection* aConnection)
 {
-    r->conn = conn;
-    r->state = kReq_Active;
-    conn->current = r;
-    ILibHTTPParser_Next(conn->parser);
-    ILibHTTPParser_ExpectHeadAnswer(conn->parser, r->isHead);
-    int seconds = r->timeoutSeconds > 0 ? r->timeoutSeconds : (int)c->config.answerTimeoutSeconds;
-    r->deadline = sNow(c) + (uint64_t)seconds * 1000u;
-    if (conn->state == kConn_Open) {
-        r->headSentAt = sNow(c);
-        conn->out.push_back(r->head);
-        if (!r->streamed && !r->body.empty())
-            conn->out.push_back(r->body);
-        if (r->streamed)
-            r->sendOKArmed = true;
+    aRequest->mConn = aConnection;
+    aRequest->mState = kReq_Active;
+    aConnection->mCurrent = aRequest;
+    ILibHTTPParser_Next(aConnection->mParser);
+    ILibHTTPParser_ExpectHeadAnswer(aConnection->mParser, aRequest->mfIsHead);
+    int seconds = aRequest->mTimeoutSeconds > 0 ? aRequest->mTimeoutSeconds
+                                                : (int)aClient->mConfig.answerTimeoutSeconds;
+    aRequest->mDeadline = Now(aClient) + (uint64_t)seconds * 1000u;
+    if (aConnection->mState == kConn_Open) {
+        aRequest->mHeadSentAt = Now(aClient);
+        aConnection->mOut.push_back(aRequest->mHead);
+        if (!aRequest->mfStreamed && !aRequest->mBody.empty())
+            aConnection->mOut.push_back(aRequest->mBody);
+        if (aRequest->mfStreamed)
+            aRequest->mfSendOKArmed = true;
     }
 }
 
-Connection* sOpen(Client* c, Pipeline* p, int* error)
+Connection* Open(Client* aClient, Pipeline* aPipeline, int* aError)
 {
     sockaddr_in a;
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = p->address;
-    a.sin_port = htons(p->port);
+    a.sin_addr.s_addr = aPipeline->mAddress;
+    a.sin_port = htons(aPipeline->mPort);
     int inProgress = 0;
     int fd = ILibSocket_Connect(&a, &inProgress);
     if (fd < 0) {
-        *error = kILibError_ConnectFailed;
+        *aError = kILibError_ConnectFailed;
         return nullptr;
     }
-    ILibSocket_SetSendBufferSize(fd, (int)c->config.sendBufferSize);
+    ILibSocket_SetSendBufferSize(fd, (int)aClient->mConfig.sendBufferSize);
     Connection* conn = new (zoMalloc(sizeof(Connection))) Connection();
-    conn->fd = fd;
-    conn->state = inProgress ? kConn_Connecting : kConn_Open;
-    conn->started = sNow(c);
-    ILibHTTPParser_Limits limits{c->config.maxHeaderBytes, c->config.maxHeaderCount, 0};
-    conn->parser = ILibHTTPParser_Create(ILibHTTPParser_Response, &limits);
-    conn->pipe = p;
+    conn->mFd = fd;
+    conn->mState = inProgress ? kConn_Connecting : kConn_Open;
+    conn->mStarted = Now(aClient);
+    ILibHTTPParser_Limits limits{aClient->mConfig.maxHeaderBytes, aClient->mConfig.maxHeaderCount, 0};
+    conn->mParser = ILibHTTPParser_Create(ILibHTTPParser_Response, &limits);
+    conn->mPipe = aPipeline;
     if (!inProgress)
-        conn->localAddress = ILibSocket_LocalAddress(fd);
-    ++c->openConnections;
+        conn->mLocalAddress = ILibSocket_LocalAddress(fd);
+    ++aClient->mOpenConnections;
     return conn;
 }
 
 // Starts the next request of a pipeline when its connection is free.
-void sKick(Client* c, Pipeline* p)
+void Kick(Client* aClient, Pipeline* aPipeline)
 {
     // New connections are started by sKickAll, which keeps every host to its share.
-    while (!p->queue.empty()) {
-        Request* r = p->queue.front();
-        if (r->state == kReq_Active)
+    while (!aPipeline->mQueue.empty()) {
+        Request* r = aPipeline->mQueue.front();
+        if (r->mState == kReq_Active)
             return;
-        if (p->conn != nullptr && p->conn->current != nullptr)
+        if (aPipeline->mConn != nullptr && aPipeline->mConn->mCurrent != nullptr)
             return;
-        if (p->conn == nullptr) {
-            if (c->openConnections >= (int)c->config.maxConnections) {
+        if (aPipeline->mConn == nullptr) {
+            if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections) {
                 // Make room by closing an idle connection elsewhere.
-                for (Pipeline* other : c->pipelines)
-                    if (other->conn != nullptr && other->conn->current == nullptr && other != p) {
-                        sCloseConnection(c, other->conn);
+                for (Pipeline* other : aClient->mPipelines)
+                    if (other->mConn != nullptr && other->mConn->mCurrent == nullptr && other != aPipeline) {
+                        CloseConnection(aClient, other->mConn);
                         break;
                     }
-                if (c->openConnections >= (int)c->config.maxConnections)
+                if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections)
                     return;
             }
             int error = 0;
-            p->conn = sOpen(c, p, &error);
-            if (p->conn == nullptr) {
-                sFinish(r, error, nullptr, nullptr, 0);
+            aPipeline->mConn = Open(aClient, aPipeline, &error);
+            if (aPipeline->mConn == nullptr) {
+                Finish(r, error, nullptr, nullptr, 0);
                 continue;
             }
         } else {
-            p->conn->reused = true;
+            aPipeline->mConn->mfReused = true;
         }
-        sStartOnConnection(c, r, p->conn);
+        StartOnConnection(aClient, r, aPipeline->mConn);
         return;
     }
 }
 
 // Connections (open or being opened) to each host address.
-std::unordered_map<uint32_t, uint32_t> sConnectionsPerHost(Client* c)
+std::unordered_map<uint32_t, uint32_t> ConnectionsPerHost(Client* aClient)
 {
     std::unordered_map<uint32_t, uint32_t> count;
-    for (Pipeline* p : c->pipelines)
-        if (p->conn != nullptr && !p->conn->dead)
-            ++count[p->address];
+    for (Pipeline* p : aClient->mPipelines)
+        if (p->mConn != nullptr && !p->mConn->mfDead)
+            ++count[p->mAddress];
     return count;
 }
 
@@ -342,542 +344,543 @@ std::unordered_map<uint32_t, uint32_t> sConnectionsPerHost(Client* c)
 // then new connections, to the pipeline whose next request has waited longest,
 // each host keeping to its share of the connections, so that one host's
 // queue cannot starve the others.
-void sKickAll(Client* c)
+void KickAll(Client* aClient)
 {
     std::vector<Pipeline*> waiting;
-    for (size_t i = 0; i < c->pipelines.size(); ++i) {
-        Pipeline* p = c->pipelines[i];
-        if (p->conn != nullptr)
-            sKick(c, p);
-        if (p->conn == nullptr && !p->queue.empty() && p->queue.front()->state == kReq_Queued)
+    for (size_t i = 0; i < aClient->mPipelines.size(); ++i) {
+        Pipeline* p = aClient->mPipelines[i];
+        if (p->mConn != nullptr)
+            Kick(aClient, p);
+        if (p->mConn == nullptr && !p->mQueue.empty() && p->mQueue.front()->mState == kReq_Queued)
             waiting.push_back(p);
     }
     if (waiting.empty())
         return;
-    std::stable_sort(waiting.begin(), waiting.end(), [](const Pipeline* a, const Pipeline* b) {
-        return a->queue.front()->queuedAt < b->queue.front()->queuedAt;
+    std::stable_sort(waiting.begin(), waiting.end(), [](const Pipeline* aLeft, const Pipeline* aRight) {
+        return aLeft->mQueue.front()->mQueuedAt < aRight->mQueue.front()->mQueuedAt;
     });
-    std::unordered_map<uint32_t, uint32_t> perHost = sConnectionsPerHost(c);
+    std::unordered_map<uint32_t, uint32_t> perHost = ConnectionsPerHost(aClient);
     for (Pipeline* p : waiting) {
-        if (p->conn != nullptr || p->queue.empty() || p->queue.front()->state != kReq_Queued)
+        if (p->mConn != nullptr || p->mQueue.empty() || p->mQueue.front()->mState != kReq_Queued)
             continue; // a handler called meanwhile changed it
-        uint32_t& used = perHost[p->address];
-        if (used >= c->config.maxConnectionsPerHost)
+        uint32_t& used = perHost[p->mAddress];
+        if (used >= aClient->mConfig.maxConnectionsPerHost)
             continue;
-        sKick(c, p);
-        if (p->conn != nullptr)
+        Kick(aClient, p);
+        if (p->mConn != nullptr)
             ++used;
     }
 }
 
-Pipeline* sPipelineFor(Client* c, Request* r)
+Pipeline* PipelineFor(Client* aClient, Request* aRequest)
 {
-    uintptr_t single = r->single ? r->id : 0;
-    for (Pipeline* p : c->pipelines)
-        if (p->address == r->dest.sin_addr.s_addr && p->port == ntohs(r->dest.sin_port) && p->qos == r->qos &&
-            p->single == single)
+    uintptr_t single = aRequest->mfSingle ? aRequest->mID : 0;
+    for (Pipeline* p : aClient->mPipelines)
+        if (p->mAddress == aRequest->mDest.sin_addr.s_addr && p->mPort == ntohs(aRequest->mDest.sin_port) &&
+            p->mQOS == aRequest->mQOS && p->mfSingle == single)
             return p;
     Pipeline* p = new (zoMalloc(sizeof(Pipeline))) Pipeline();
-    p->address = r->dest.sin_addr.s_addr;
-    p->port = ntohs(r->dest.sin_port);
-    p->qos = r->qos;
-    p->single = single;
-    c->pipelines.push_back(p);
+    p->mAddress = aRequest->mDest.sin_addr.s_addr;
+    p->mPort = ntohs(aRequest->mDest.sin_port);
+    p->mQOS = aRequest->mQOS;
+    p->mfSingle = single;
+    aClient->mPipelines.push_back(p);
     return p;
 }
 
-Request* sFindLive(Client* c, uintptr_t id)
+Request* FindLive(Client* aClient, uintptr_t aID)
 {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
-    auto it = gRegistry.find(id);
-    if (it == gRegistry.end() || it->second->client != c)
+    auto it = gRegistry.find(aID);
+    if (it == gRegistry.end() || it->second->mClient != aClient)
         return nullptr;
     return it->second;
 }
 
 // Ends (as cancelled) every request for the address and port. Handlers may
 // queue or cancel requests meanwhile: the victims are collected first.
-void sDeleteFor(Client* c, uint32_t address, uint16_t port)
+void DeleteFor(Client* aClient, uint32_t aAddress, uint16_t aPort)
 {
     std::vector<uintptr_t> doomed;
-    for (size_t i = 0; i < c->pipelines.size(); ++i) {
-        Pipeline* p = c->pipelines[i];
-        if (p->address == address && p->port == port)
-            for (Request* r : p->queue)
-                doomed.push_back(r->id);
+    for (size_t i = 0; i < aClient->mPipelines.size(); ++i) {
+        Pipeline* p = aClient->mPipelines[i];
+        if (p->mAddress == aAddress && p->mPort == aPort)
+            for (Request* r : p->mQueue)
+                doomed.push_back(r->mID);
     }
     for (uintptr_t id : doomed) {
-        Request* r = sFindLive(c, id);
-        if (r == nullptr || r->state == kReq_Done)
+        Request* r = FindLive(aClient, id);
+        if (r == nullptr || r->mState == kReq_Done)
             continue;
-        if (r->inHandler)
-            r->cancelled = true;
+        if (r->mfInHandler)
+            r->mfCancelled = true;
         else
-            sFail(c, r, kILibError_Cancelled);
+            Fail(aClient, r, kILibError_Cancelled);
     }
 }
 
-void sApplyOps(Client* c)
+void ApplyOps(Client* aClient)
 {
     std::vector<Op> ops;
     {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        ops.swap(c->ops);
+        std::lock_guard<std::mutex> lock(aClient->mMutex);
+        ops.swap(aClient->mOps);
     }
     for (const Op& op : ops) {
-        if (op.kind == kOp_Add) {
-            Request* r = op.request;
-            if (r->refusedCode != 0 || r->cancelled) {
-                sFinish(r, r->cancelled ? kILibError_Cancelled : r->refusedCode, nullptr, nullptr, 0);
+        if (op.mKind == kOp_Add) {
+            Request* r = op.mRequest;
+            if (r->mRefusedCode != 0 || r->mfCancelled) {
+                Finish(r, r->mfCancelled ? kILibError_Cancelled : r->mRefusedCode, nullptr, nullptr, 0);
                 continue;
             }
-            r->pipe = sPipelineFor(c, r);
-            r->state = kReq_Queued;
-            r->queuedAt = sNow(c);
-            r->pipe->queue.push_back(r);
+            r->mPipe = PipelineFor(aClient, r);
+            r->mState = kReq_Queued;
+            r->mQueuedAt = Now(aClient);
+            r->mPipe->mQueue.push_back(r);
             continue;
         }
-        if (op.kind == kOp_Delete) {
-            sDeleteFor(c, op.address, op.port);
+        if (op.mKind == kOp_Delete) {
+            DeleteFor(aClient, op.mAddress, op.mPort);
             continue;
         }
-        Request* r = sFindLive(c, op.id);
-        if (r == nullptr || r->state == kReq_Done)
+        Request* r = FindLive(aClient, op.mID);
+        if (r == nullptr || r->mState == kReq_Done)
             continue;
-        if (op.kind == kOp_Reset) {
-            r->deadline = sNow(c) + (uint64_t)(op.seconds > 0 ? op.seconds : 0) * 1000u;
-        } else if (op.kind == kOp_Cancel) {
-            if (r->state == kReq_Pending)
-                r->cancelled = true; // finished when its add is applied
-            else if (r->inHandler)
-                r->cancelled = true;
+        if (op.mKind == kOp_Reset) {
+            r->mDeadline = Now(aClient) + (uint64_t)(op.mSeconds > 0 ? op.mSeconds : 0) * 1000u;
+        } else if (op.mKind == kOp_Cancel) {
+            if (r->mState == kReq_Pending)
+                r->mfCancelled = true; // finished when its add is applied
+            else if (r->mfInHandler)
+                r->mfCancelled = true;
             else
-                sFail(c, r, kILibError_Cancelled);
+                Fail(aClient, r, kILibError_Cancelled);
         }
     }
 }
 
 // ---- answers ----
 
-bool sKeepAlive(packetheader* h, ILibHTTPParser* parser)
+bool KeepAlive(packetheader* aHead, ILibHTTPParser* aParser)
 {
-    if (ILibHTTPParser_GetFraming(parser) == ILibHTTPParser_UntilClose)
+    if (ILibHTTPParser_GetFraming(aParser) == ILibHTTPParser_UntilClose)
         return false;
-    if (ILibRequestHasConnectionClose(h))
+    if (ILibRequestHasConnectionClose(aHead))
         return false;
-    if (ILibRequestIsV11OrBetter(h))
+    if (ILibRequestIsV11OrBetter(aHead))
         return true;
-    packetheader_field_node* f = ILibRequestGetHeader(h, "Connection");
+    packetheader_field_node* f = ILibRequestGetHeader(aHead, "Connection");
     return f != nullptr && f->FieldDataLength == 10 && strncasecmp(f->FieldData, "keep-alive", 10) == 0;
 }
 
 // Calls the handler with body bytes so far (done clear). False when the request ended.
-bool sDeliverPartial(Client* c, Request* r, Connection* conn)
+bool DeliverPartial(Client* aClient, Request* aRequest, Connection* aConnection)
 {
     size_t length = 0;
-    char* body = ILibHTTPParser_Body(conn->parser, &length);
+    char* body = ILibHTTPParser_Body(aConnection->mParser, &length);
     if (length == 0)
         return true;
     int begin = 0;
     int pause = 0;
-    r->inHandler = true;
-    r->handler(sToken(r), 0, ILibHTTPParser_Head(conn->parser), body, &begin, (int)length, 0, r->user1, r->user2,
-               &pause);
-    r->inHandler = false;
+    aRequest->mfInHandler = true;
+    aRequest->mHandler(Token(aRequest), 0, ILibHTTPParser_Head(aConnection->mParser), body, &begin, (int)length, 0,
+                       aRequest->mUser1, aRequest->mUser2, &pause);
+    aRequest->mfInHandler = false;
     if (begin > 0)
-        ILibHTTPParser_Consume(conn->parser, (size_t)std::min<int>(begin, (int)length));
-    if (r->cancelled) {
-        sFail(c, r, kILibError_Cancelled);
+        ILibHTTPParser_Consume(aConnection->mParser, (size_t)std::min<int>(begin, (int)length));
+    if (aRequest->mfCancelled) {
+        Fail(aClient, aRequest, kILibError_Cancelled);
         return false;
     }
-    ILibHTTPParser_Body(conn->parser, &length);
-    if (length > r->maxBody) {
+    ILibHTTPParser_Body(aConnection->mParser, &length);
+    if (length > aRequest->mMaxBody) {
         zoLog(kzoLog_Warning, kLogModule, "ILibWebClient: answer body over its limit (%lu bytes)\n",
-              (unsigned long)r->maxBody);
-        sFail(c, r, kILibError_TooLarge);
+              (unsigned long)aRequest->mMaxBody);
+        Fail(aClient, aRequest, kILibError_TooLarge);
         return false;
     }
     return true;
 }
 
 // The complete answer of the current request. Keeps or closes the connection.
-void sComplete(Client* c, Request* r, Connection* conn)
+void Complete(Client* aClient, Request* aRequest, Connection* aConnection)
 {
-    packetheader* h = ILibHTTPParser_Head(conn->parser);
+    packetheader* h = ILibHTTPParser_Head(aConnection->mParser);
     // A connection of the request's own serves nobody after it: close it.
-    bool keep = sKeepAlive(h, conn->parser) && (!r->streamed || r->bodyEnded) && conn->out.empty() &&
-                (conn->pipe == nullptr || conn->pipe->single == 0);
+    bool keep = KeepAlive(h, aConnection->mParser) && (!aRequest->mfStreamed || aRequest->mfBodyEnded) &&
+                aConnection->mOut.empty() && (aConnection->mPipe == nullptr || aConnection->mPipe->mfSingle == 0);
     size_t length = 0;
-    char* body = ILibHTTPParser_Body(conn->parser, &length);
-    conn->current = nullptr;
-    r->conn = nullptr;
-    sFinish(r, 0, h, body, (int)length);
-    if (conn->dead)
+    char* body = ILibHTTPParser_Body(aConnection->mParser, &length);
+    aConnection->mCurrent = nullptr;
+    aRequest->mConn = nullptr;
+    Finish(aRequest, 0, h, body, (int)length);
+    if (aConnection->mfDead)
         return;
     if (!keep) {
-        sCloseConnection(c, conn);
+        CloseConnection(aClient, aConnection);
         return;
     }
-    ILibHTTPParser_Next(conn->parser);
-    conn->idleSince = sNow(c);
-    conn->reused = false;
+    ILibHTTPParser_Next(aConnection->mParser);
+    aConnection->mIdleSince = Now(aClient);
+    aConnection->mfReused = false;
 }
 
-void sOnAnswerBytes(Client* c, Connection* conn, const char* data, size_t n)
+void OnAnswerBytes(Client* aClient, Connection* aConnection, const char* aData, size_t aCount)
 {
     size_t pos = 0;
-    while (!conn->dead && conn->current != nullptr) {
-        Request* r = conn->current;
+    while (!aConnection->mfDead && aConnection->mCurrent != nullptr) {
+        Request* r = aConnection->mCurrent;
         size_t used = 0;
-        int result = ILibHTTPParser_Feed(conn->parser, data + pos, n - pos, &used);
+        int result = ILibHTTPParser_Feed(aConnection->mParser, aData + pos, aCount - pos, &used);
         pos += used;
         if (used > 0)
-            r->answerBytes = true;
+            r->mfAnswerBytes = true;
         if (result != ILibHTTPParser_Ok) {
-            sFail(c, r, result == ILibHTTPParser_Malformed ? kILibError_BadAnswer : kILibError_TooLarge);
+            Fail(aClient, r, result == ILibHTTPParser_Malformed ? kILibError_BadAnswer : kILibError_TooLarge);
             return;
         }
-        packetheader* h = ILibHTTPParser_Head(conn->parser);
+        packetheader* h = ILibHTTPParser_Head(aConnection->mParser);
         if (h != nullptr) {
-            h->ReceivingAddress = conn->localAddress;
-            h->SourceAddress = r->dest.sin_addr.s_addr;
-            h->SourcePort = ntohs(r->dest.sin_port);
+            h->ReceivingAddress = aConnection->mLocalAddress;
+            h->SourceAddress = r->mDest.sin_addr.s_addr;
+            h->SourcePort = ntohs(r->mDest.sin_port);
         }
         if (h != nullptr && h->StatusCode >= 100 && h->StatusCode < 200) {
             // Interim answer: reported to a streamed request that waits for it.
-            if (r->streamed && r->expectContinue && !r->gotContinue) {
-                r->gotContinue = true;
+            if (r->mfStreamed && r->mfExpectContinue && !r->mfGotContinue) {
+                r->mfGotContinue = true;
                 int begin = 0, pause = 0;
                 static char empty[1] = {0};
-                r->inHandler = true;
-                r->handler(sToken(r), 0, h, empty, &begin, 0, 1, r->user1, r->user2, &pause);
-                r->inHandler = false;
-                if (r->cancelled) {
-                    sFail(c, r, kILibError_Cancelled);
+                r->mfInHandler = true;
+                r->mHandler(Token(r), 0, h, empty, &begin, 0, 1, r->mUser1, r->mUser2, &pause);
+                r->mfInHandler = false;
+                if (r->mfCancelled) {
+                    Fail(aClient, r, kILibError_Cancelled);
                     return;
                 }
             }
-            if (conn->dead || conn->current != r)
+            if (aConnection->mfDead || aConnection->mCurrent != r)
                 return;
-            ILibHTTPParser_Next(conn->parser);
-            ILibHTTPParser_ExpectHeadAnswer(conn->parser, r->isHead);
-            if (pos >= n)
+            ILibHTTPParser_Next(aConnection->mParser);
+            ILibHTTPParser_ExpectHeadAnswer(aConnection->mParser, r->mfIsHead);
+            if (pos >= aCount)
                 return;
             continue;
         }
-        if (ILibHTTPParser_Complete(conn->parser)) {
-            sComplete(c, r, conn);
-            if (pos < n)
+        if (ILibHTTPParser_Complete(aConnection->mParser)) {
+            Complete(aClient, r, aConnection);
+            if (pos < aCount)
                 zoLog(kzoLog_Info, kLogModule, "ILibWebClient: %lu unexpected bytes after an answer\n",
-                      (unsigned long)(n - pos));
+                      (unsigned long)(aCount - pos));
             return;
         }
-        if (!sDeliverPartial(c, r, conn))
+        if (!DeliverPartial(aClient, r, aConnection))
             return;
-        if (pos >= n)
+        if (pos >= aCount)
             return;
         if (used == 0)
             return;
     }
 }
 
-void sOnPeerClosed(Client* c, Connection* conn)
+void OnPeerClosed(Client* aClient, Connection* aConnection)
 {
-    Request* r = conn->current;
+    Request* r = aConnection->mCurrent;
     if (r == nullptr) {
-        sCloseConnection(c, conn);
+        CloseConnection(aClient, aConnection);
         return;
     }
-    if (ILibHTTPParser_HeadReady(conn->parser) && ILibHTTPParser_Eof(conn->parser) &&
-        ILibHTTPParser_Complete(conn->parser)) {
-        sComplete(c, r, conn);
+    if (ILibHTTPParser_HeadReady(aConnection->mParser) && ILibHTTPParser_Eof(aConnection->mParser) &&
+        ILibHTTPParser_Complete(aConnection->mParser)) {
+        Complete(aClient, r, aConnection);
         return;
     }
-    if (conn->reused && !r->answerBytes && !r->retried && !r->streamed) {
+    if (aConnection->mfReused && !r->mfAnswerBytes && !r->mfRetried && !r->mfStreamed) {
         // A kept-alive connection that the peer had closed meanwhile: try once more on a new one.
-        r->retried = true;
-        Pipeline* p = conn->pipe;
-        conn->current = nullptr;
-        sCloseConnection(c, conn);
-        r->conn = nullptr;
-        r->state = kReq_Queued;
+        r->mfRetried = true;
+        Pipeline* p = aConnection->mPipe;
+        aConnection->mCurrent = nullptr;
+        CloseConnection(aClient, aConnection);
+        r->mConn = nullptr;
+        r->mState = kReq_Queued;
         (void)p;
         return;
     }
-    sFail(c, r, r->answerBytes ? kILibError_ConnectionClosed : kILibError_ConnectionReset);
+    Fail(aClient, r, r->mfAnswerBytes ? kILibError_ConnectionClosed : kILibError_ConnectionReset);
 }
 
-void sOnReadable(Client* c, Connection* conn)
+void OnReadable(Client* aClient, Connection* aConnection)
 {
     char buffer[kReadChunk];
-    for (int rounds = 0; rounds < 8 && !conn->dead; ++rounds) {
-        ssize_t n = ILibSocket_Receive(conn->fd, buffer, sizeof buffer);
+    for (int rounds = 0; rounds < 8 && !aConnection->mfDead; ++rounds) {
+        ssize_t n = ILibSocket_Receive(aConnection->mFd, buffer, sizeof buffer);
         if (n == -2)
             return;
         if (n <= 0) {
-            sOnPeerClosed(c, conn);
+            OnPeerClosed(aClient, aConnection);
             return;
         }
-        if (conn->current == nullptr) {
+        if (aConnection->mCurrent == nullptr) {
             // Bytes on an idle connection: the peer is not speaking HTTP with us.
-            sCloseConnection(c, conn);
+            CloseConnection(aClient, aConnection);
             return;
         }
-        sOnAnswerBytes(c, conn, buffer, (size_t)n);
+        OnAnswerBytes(aClient, aConnection, buffer, (size_t)n);
         if ((size_t)n < sizeof buffer)
             return;
     }
 }
 
-void sCallSendOK(Client* c, Request* r)
+void CallSendOK(Client* aClient, Request* aRequest)
 {
-    for (int i = 0; i < 16 && r->state == kReq_Active && r->sendOKArmed && !r->bodyEnded && r->conn != nullptr &&
-                    r->conn->state == kConn_Open && r->conn->out.empty();
+    for (int i = 0;
+         i < 16 && aRequest->mState == kReq_Active && aRequest->mfSendOKArmed && !aRequest->mfBodyEnded &&
+         aRequest->mConn != nullptr && aRequest->mConn->mState == kConn_Open && aRequest->mConn->mOut.empty();
          ++i) {
-        r->sendOKArmed = false;
-        if (r->sendOK == nullptr)
+        aRequest->mfSendOKArmed = false;
+        if (aRequest->mSendOK == nullptr)
             return;
-        uintptr_t id = r->id;
-        r->inHandler = true;
-        r->sendOK(sToken(r), r->user1, r->user2);
-        if (sFindLive(c, id) == nullptr)
+        uintptr_t id = aRequest->mID;
+        aRequest->mfInHandler = true;
+        aRequest->mSendOK(Token(aRequest), aRequest->mUser1, aRequest->mUser2);
+        if (FindLive(aClient, id) == nullptr)
             return;
-        r->inHandler = false;
-        if (r->cancelled) {
-            sFail(c, r, kILibError_Cancelled);
+        aRequest->mfInHandler = false;
+        if (aRequest->mfCancelled) {
+            Fail(aClient, aRequest, kILibError_Cancelled);
             return;
         }
     }
 }
 
-void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
+void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
 {
-    Client* c = static_cast<ILibWebClient_Module*>(object)->impl;
-    sApplyOps(c);
-    sKickAll(c);
-    uint64_t now = sNow(c);
+    Client* c = static_cast<ILibWebClient_Module*>(aObject)->mImpl;
+    ApplyOps(c);
+    KickAll(c);
+    uint64_t now = Now(c);
     uint64_t next = UINT64_MAX;
-    for (size_t i = 0; i < c->pipelines.size(); ++i) {
-        Pipeline* p = c->pipelines[i];
-        Connection* conn = p->conn;
-        Request* r = conn != nullptr ? conn->current : nullptr;
-        if (r != nullptr && r->streamed && r->expectContinue && !r->gotContinue && !r->continueWaitOver &&
-            r->headSentAt != 0) {
-            if (now >= r->headSentAt + kContinueWaitMs) {
-                r->continueWaitOver = true;
-                r->sendOKArmed = true;
+    for (size_t i = 0; i < c->mPipelines.size(); ++i) {
+        Pipeline* p = c->mPipelines[i];
+        Connection* conn = p->mConn;
+        Request* r = conn != nullptr ? conn->mCurrent : nullptr;
+        if (r != nullptr && r->mfStreamed && r->mfExpectContinue && !r->mfGotContinue && !r->mfContinueWaitOver &&
+            r->mHeadSentAt != 0) {
+            if (now >= r->mHeadSentAt + kContinueWaitMs) {
+                r->mfContinueWaitOver = true;
+                r->mfSendOKArmed = true;
             } else {
-                next = std::min(next, r->headSentAt + kContinueWaitMs);
+                next = std::min(next, r->mHeadSentAt + kContinueWaitMs);
             }
         }
-        if (r != nullptr && r->streamed)
-            sCallSendOK(c, r);
-        conn = p->conn;
-        r = conn != nullptr ? conn->current : nullptr;
+        if (r != nullptr && r->mfStreamed)
+            CallSendOK(c, r);
+        conn = p->mConn;
+        r = conn != nullptr ? conn->mCurrent : nullptr;
         if (r != nullptr) {
-            uint64_t connectDeadline = conn->started + c->config.connectTimeoutMs;
-            if (conn->state == kConn_Connecting && now >= connectDeadline) {
-                sFail(c, r, kILibError_TimedOut);
+            uint64_t connectDeadline = conn->mStarted + c->mConfig.connectTimeoutMs;
+            if (conn->mState == kConn_Connecting && now >= connectDeadline) {
+                Fail(c, r, kILibError_TimedOut);
                 next = now; // the freed connection goes to the next in line in the next pass
-            } else if (now >= r->deadline) {
+            } else if (now >= r->mDeadline) {
                 zoLog(kzoLog_Info, kLogModule, "ILibWebClient: request timed out\n");
-                sFail(c, r, kILibError_TimedOut);
+                Fail(c, r, kILibError_TimedOut);
                 next = now;
             } else {
-                next = std::min(next, r->deadline);
-                if (conn->state == kConn_Connecting)
+                next = std::min(next, r->mDeadline);
+                if (conn->mState == kConn_Connecting)
                     next = std::min(next, connectDeadline);
             }
         } else if (conn != nullptr) {
-            uint64_t idleEnd = conn->idleSince + c->config.idleTimeoutMs;
+            uint64_t idleEnd = conn->mIdleSince + c->mConfig.idleTimeoutMs;
             if (now >= idleEnd)
-                sCloseConnection(c, conn);
+                CloseConnection(c, conn);
             else
                 next = std::min(next, idleEnd);
         }
-        conn = p->conn;
+        conn = p->mConn;
         if (conn != nullptr) {
             int events = ILibChain_Readable;
-            if (conn->state == kConn_Connecting || !conn->out.empty())
-                events = conn->state == kConn_Connecting ? ILibChain_Writable : events | ILibChain_Writable;
-            ILibChain_PollSet_Add(set, conn->fd, events);
+            if (conn->mState == kConn_Connecting || !conn->mOut.empty())
+                events = conn->mState == kConn_Connecting ? ILibChain_Writable : events | ILibChain_Writable;
+            ILibChain_PollSet_Add(aSet, conn->mFd, events);
         }
     }
     // Forget empty pipelines.
     size_t kept = 0;
-    for (Pipeline* p : c->pipelines) {
-        if (p->queue.empty() && p->conn == nullptr) {
+    for (Pipeline* p : c->mPipelines) {
+        if (p->mQueue.empty() && p->mConn == nullptr) {
             p->~Pipeline();
             zoFree(p);
         } else {
-            c->pipelines[kept++] = p;
+            c->mPipelines[kept++] = p;
         }
     }
-    c->pipelines.resize(kept);
-    sReap(c);
+    c->mPipelines.resize(kept);
+    Reap(c);
     if (next != UINT64_MAX) {
         uint64_t wait = next > now ? next - now : 0;
         if (wait > (1u << 30))
             wait = 1u << 30;
-        if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > wait)
-            *blockTimeMs = (int)wait;
+        if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > wait)
+            *aBlockTimeMs = (int)wait;
     }
 }
 
-void sPostSelect(void* object, int, ILibChain_PollSet* set)
+void PostSelect(void* aObject, int, ILibChain_PollSet* aSet)
 {
-    Client* c = static_cast<ILibWebClient_Module*>(object)->impl;
+    Client* c = static_cast<ILibWebClient_Module*>(aObject)->mImpl;
     std::vector<Connection*> conns;
-    for (Pipeline* p : c->pipelines)
-        if (p->conn != nullptr)
-            conns.push_back(p->conn);
+    for (Pipeline* p : c->mPipelines)
+        if (p->mConn != nullptr)
+            conns.push_back(p->mConn);
     for (Connection* conn : conns) {
-        int ready = ILibChain_PollSet_Ready(set, conn->fd);
+        int ready = ILibChain_PollSet_Ready(aSet, conn->mFd);
         if (ready == 0)
             continue;
-        if (conn->dead)
+        if (conn->mfDead)
             continue;
-        Request* r = conn->current;
-        if (conn->state == kConn_Connecting) {
+        Request* r = conn->mCurrent;
+        if (conn->mState == kConn_Connecting) {
             if (!(ready & (ILibChain_Writable | ILibChain_Error)))
                 continue;
-            int error = ILibSocket_ConnectResult(conn->fd);
+            int error = ILibSocket_ConnectResult(conn->mFd);
             if (error != 0) {
                 if (r != nullptr)
-                    sFail(c, r, kILibError_ConnectFailed);
+                    Fail(c, r, kILibError_ConnectFailed);
                 else
-                    sCloseConnection(c, conn);
+                    CloseConnection(c, conn);
                 continue;
             }
-            conn->state = kConn_Open;
-            conn->localAddress = ILibSocket_LocalAddress(conn->fd);
+            conn->mState = kConn_Open;
+            conn->mLocalAddress = ILibSocket_LocalAddress(conn->mFd);
             if (r != nullptr) {
-                r->headSentAt = sNow(c);
-                conn->out.push_back(r->head);
-                if (!r->streamed && !r->body.empty())
-                    conn->out.push_back(r->body);
-                if (r->streamed)
-                    r->sendOKArmed = true;
+                r->mHeadSentAt = Now(c);
+                conn->mOut.push_back(r->mHead);
+                if (!r->mfStreamed && !r->mBody.empty())
+                    conn->mOut.push_back(r->mBody);
+                if (r->mfStreamed)
+                    r->mfSendOKArmed = true;
             }
             ready = ILibChain_Writable;
         }
-        if ((ready & ILibChain_Writable) && !conn->out.empty()) {
-            if (!sFlush(conn)) {
+        if ((ready & ILibChain_Writable) && !conn->mOut.empty()) {
+            if (!Flush(conn)) {
                 if (r != nullptr)
-                    sOnPeerClosed(c, conn);
+                    OnPeerClosed(c, conn);
                 else
-                    sCloseConnection(c, conn);
+                    CloseConnection(c, conn);
                 continue;
             }
         }
         if (ready & (ILibChain_Readable | ILibChain_Error))
-            sOnReadable(c, conn);
+            OnReadable(c, conn);
     }
-    sKickAll(c);
-    sReap(c);
+    KickAll(c);
+    Reap(c);
 }
 
-void sEndAll(Client* c)
+void EndAll(Client* aClient)
 {
-    sApplyOps(c);
-    for (size_t i = 0; i < c->pipelines.size(); ++i) {
-        Pipeline* p = c->pipelines[i];
-        while (!p->queue.empty())
-            sFail(c, p->queue.front(), kILibError_Shutdown);
-        if (p->conn != nullptr)
-            sCloseConnection(c, p->conn);
+    ApplyOps(aClient);
+    for (size_t i = 0; i < aClient->mPipelines.size(); ++i) {
+        Pipeline* p = aClient->mPipelines[i];
+        while (!p->mQueue.empty())
+            Fail(aClient, p->mQueue.front(), kILibError_Shutdown);
+        if (p->mConn != nullptr)
+            CloseConnection(aClient, p->mConn);
     }
 }
 
-void sStop(void* object)
+void Stop(void* aObject)
 {
-    Client* c = static_cast<ILibWebClient_Module*>(object)->impl;
-    sEndAll(c);
+    Client* c = static_cast<ILibWebClient_Module*>(aObject)->mImpl;
+    EndAll(c);
 }
 
-void sDestroy(void* object)
+void Destroy(void* aObject)
 {
-    ILibWebClient_Module* m = static_cast<ILibWebClient_Module*>(object);
-    Client* c = m->impl;
+    ILibWebClient_Module* m = static_cast<ILibWebClient_Module*>(aObject);
+    Client* c = m->mImpl;
     {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        c->closed = true;
+        std::lock_guard<std::mutex> lock(c->mMutex);
+        c->mfClosed = true;
     }
-    sEndAll(c);
-    for (Pipeline* p : c->pipelines) {
+    EndAll(c);
+    for (Pipeline* p : c->mPipelines) {
         p->~Pipeline();
         zoFree(p);
     }
-    c->pipelines.clear();
-    sReap(c);
+    c->mPipelines.clear();
+    Reap(c);
     c->~Client();
     zoFree(c);
-    m->impl = nullptr;
+    m->mImpl = nullptr;
 }
 
 // ---- queuing ----
 
-Request* sNewRequest(ILibWebClient_Module* client, const sockaddr_in* dest, ILibWebClient_OnResponse handler,
-                     void* user1, void* user2, int qos, bool single)
+Request* NewRequest(ILibWebClient_Module* aClient, const sockaddr_in* aDest, ILibWebClient_OnResponse aHandler,
+                    void* aUser1, void* aUser2, int aQOS, bool aSingle)
 {
     Request* r = new (zoMalloc(sizeof(Request))) Request();
-    r->client = client->impl;
-    if (dest != nullptr)
-        r->dest = *dest;
+    r->mClient = aClient->mImpl;
+    if (aDest != nullptr)
+        r->mDest = *aDest;
     else {
-        memset(&r->dest, 0, sizeof r->dest);
-        r->refusedCode = kILibError_BadAddress;
+        memset(&r->mDest, 0, sizeof r->mDest);
+        r->mRefusedCode = kILibError_BadAddress;
     }
-    if (dest != nullptr && (dest->sin_family != AF_INET || dest->sin_port == 0 || dest->sin_addr.s_addr == 0))
-        r->refusedCode = kILibError_BadAddress;
-    r->handler = handler;
-    r->user1 = user1;
-    r->user2 = user2;
-    r->qos = qos;
-    r->single = single;
-    r->timeoutSeconds = 0;
-    r->maxBody = client->impl->config.maxBodyBytes;
+    if (aDest != nullptr && (aDest->sin_family != AF_INET || aDest->sin_port == 0 || aDest->sin_addr.s_addr == 0))
+        r->mRefusedCode = kILibError_BadAddress;
+    r->mHandler = aHandler;
+    r->mUser1 = aUser1;
+    r->mUser2 = aUser2;
+    r->mQOS = aQOS;
+    r->mfSingle = aSingle;
+    r->mTimeoutSeconds = 0;
+    r->mMaxBody = aClient->mImpl->mConfig.maxBodyBytes;
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
-        r->id = gNextId++;
-        gRegistry[r->id] = r;
+        r->mID = gNextId++;
+        gRegistry[r->mID] = r;
     }
     return r;
 }
 
-void sFromPacket(Request* r, packetheader* packet)
+void FromPacket(Request* aRequest, packetheader* aPacket)
 {
-    if (packet == nullptr || packet->Directive == nullptr) {
-        r->refusedCode = kILibError_BadAddress;
-        ILibDestructPacket(packet);
+    if (aPacket == nullptr || aPacket->Directive == nullptr) {
+        aRequest->mRefusedCode = kILibError_BadAddress;
+        ILibDestructPacket(aPacket);
         return;
     }
     int length = 0;
-    char* raw = ILibPacket_GetRaw(packet, &length);
-    r->head.assign(raw, (size_t)length);
+    char* raw = ILibPacket_GetRaw(aPacket, &length);
+    aRequest->mHead.assign(raw, (size_t)length);
     zoFree(raw);
-    r->isHead = ILibRequestGetMethod(packet) == ILibMethod_HEAD;
-    packetheader_field_node* te = ILibRequestGetHeader(packet, "Transfer-Encoding");
-    r->chunkedBody = te != nullptr && strstr(te->FieldData, "chunked") != nullptr;
-    packetheader_field_node* expect = ILibRequestGetHeader(packet, "Expect");
-    r->expectContinue = expect != nullptr && strncasecmp(expect->FieldData, "100-continue", 12) == 0;
-    ILibDestructPacket(packet);
+    aRequest->mfIsHead = ILibRequestGetMethod(aPacket) == ILibMethod_HEAD;
+    packetheader_field_node* te = ILibRequestGetHeader(aPacket, "Transfer-Encoding");
+    aRequest->mfChunkedBody = te != nullptr && strstr(te->FieldData, "chunked") != nullptr;
+    packetheader_field_node* expect = ILibRequestGetHeader(aPacket, "Expect");
+    aRequest->mfExpectContinue = expect != nullptr && strncasecmp(expect->FieldData, "100-continue", 12) == 0;
+    ILibDestructPacket(aPacket);
 }
 
 // A ready head must be lines of printable text ending in one empty line.
-bool sHeadIsClean(const char* head, int length)
+bool HeadIsClean(const char* aHead, int aLength)
 {
-    if (length < 4 || memcmp(head + length - 4, "\r\n\r\n", 4) != 0)
+    if (aLength < 4 || memcmp(aHead + aLength - 4, "\r\n\r\n", 4) != 0)
         return false;
-    for (int i = 0; i < length; ++i) {
-        unsigned char ch = (unsigned char)head[i];
+    for (int i = 0; i < aLength; ++i) {
+        unsigned char ch = (unsigned char)aHead[i];
         if (ch == '\r') {
-            if (i + 1 >= length || head[i + 1] != '\n')
+            if (i + 1 >= aLength || aHead[i + 1] != '\n')
                 return false;
-            if (i + 2 < length && head[i + 2] == '\r' && i + 4 != length)
+            if (i + 2 < aLength && aHead[i + 2] == '\r' && i + 4 != aLength)
                 return false; // an empty line before the end
         } else if (ch == '\n') {
-            if (i == 0 || head[i - 1] != '\r')
+            if (i == 0 || aHead[i - 1] != '\r')
                 return false;
         } else if ((ch < 0x20 && ch != '\t') || ch == 0x7f) {
             return false;
@@ -886,292 +889,291 @@ bool sHeadIsClean(const char* head, int length)
     return true;
 }
 
-void sQueue(ILibWebClient_RequestToken* slot, Request* r)
+void Queue(ILibWebClient_RequestToken* aSlot, Request* aRequest)
 {
-    if (slot != nullptr)
-        *slot = sToken(r);
+    if (aSlot != nullptr)
+        *aSlot = Token(aRequest);
     Op op{};
-    op.kind = kOp_Add;
-    op.request = r;
-    Client* c = r->client;
+    op.mKind = kOp_Add;
+    op.mRequest = aRequest;
+    Client* c = aRequest->mClient;
     bool closed;
     {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        closed = c->closed;
+        std::lock_guard<std::mutex> lock(c->mMutex);
+        closed = c->mfClosed;
         if (!closed) {
-            c->ops.push_back(op);
-            ILibForceUnBlockChain(c->chain);
+            c->mOps.push_back(op);
+            ILibForceUnBlockChain(c->mChain);
         }
     }
     if (closed)
-        sFinish(r, kILibError_Shutdown, nullptr, nullptr, 0);
+        Finish(aRequest, kILibError_Shutdown, nullptr, nullptr, 0);
 }
 
 } // namespace
 
-ILibWebClient_Module* ILibCreateWebClient(ILibBaseChain_t* chain, const ILibWebClient_Config* config)
+ILibWebClient_Module* ILibCreateWebClient(ILibBaseChain_t* aChain, const ILibWebClient_Config* aConfig)
 {
     ILibWebClient_Module* m = static_cast<ILibWebClient_Module*>(zoMallocZeroed(sizeof(ILibWebClient_Module)));
     Client* c = new (zoMalloc(sizeof(Client))) Client();
-    m->impl = c;
-    m->link.PreSelect = sPreSelect;
-    m->link.PostSelect = sPostSelect;
-    m->link.Stop = sStop;
-    m->link.Destroy = sDestroy;
-    c->chain = chain;
-    c->config = config != nullptr ? *config : ILibWebClient_Config{};
-    ILibWebClient_Config& k = c->config;
+    m->mImpl = c;
+    m->mLink.PreSelect = PreSelect;
+    m->mLink.PostSelect = PostSelect;
+    m->mLink.Stop = Stop;
+    m->mLink.Destroy = Destroy;
+    c->mChain = aChain;
+    c->mConfig = aConfig != nullptr ? *aConfig : ILibWebClient_Config{};
+    ILibWebClient_Config& k = c->mConfig;
     if (k.connectTimeoutMs == 0)
-        k.connectTimeoutMs = 10000;
+        k.connectTimeoutMs = ILibWebClient_DefaultConnectTimeoutMs;
     if (k.answerTimeoutSeconds == 0)
-        k.answerTimeoutSeconds = 30;
+        k.answerTimeoutSeconds = ILibWebClient_DefaultAnswerTimeoutSeconds;
     if (k.idleTimeoutMs == 0)
-        k.idleTimeoutMs = 15000;
+        k.idleTimeoutMs = ILibWebClient_DefaultIdleTimeoutMs;
     if (k.maxBodyBytes == 0)
-        k.maxBodyBytes = 4u << 20;
+        k.maxBodyBytes = ILibHTTP_DefaultMaxBodyBytes;
     if (k.maxActionBodyBytes == 0)
         k.maxActionBodyBytes = k.maxBodyBytes;
     if (k.maxConnections == 0)
-        k.maxConnections = 32;
+        k.maxConnections = ILibWebClient_DefaultMaxConnections;
     if (k.maxConnectionsPerHost == 0)
         k.maxConnectionsPerHost = std::max<uint32_t>(1, k.maxConnections / 4);
     k.userAgent = nullptr;
-    ILibAddToChain(chain, m);
+    ILibAddToChain(aChain, m);
     return m;
 }
 
-ILibWebClient_RequestToken ILibWebClient_PipelineRequestSafeWithTO(ILibWebClient_Module* client,
-                                                                   const struct sockaddr_in* destination,
-                                                                   packetheader* packet,
-                                                                   ILibWebClient_OnResponse handler, void* user1,
-                                                                   void* user2, int timeoutSeconds)
+ILibWebClient_RequestToken ILibWebClient_PipelineRequestSafeWithTO(ILibWebClient_Module* aClient,
+                                                                   const struct sockaddr_in* aDestination,
+                                                                   packetheader* aPacket,
+                                                                   ILibWebClient_OnResponse aHandler, void* aUser1,
+                                                                   void* aUser2, int aTimeoutSeconds)
 {
-    Request* r = sNewRequest(client, destination, handler, user1, user2, 0, false);
-    r->timeoutSeconds = timeoutSeconds;
-    sFromPacket(r, packet);
-    ILibWebClient_RequestToken token = sToken(r);
-    sQueue(nullptr, r);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, 0, false);
+    r->mTimeoutSeconds = aTimeoutSeconds;
+    FromPacket(r, aPacket);
+    ILibWebClient_RequestToken token = Token(r);
+    Queue(nullptr, r);
     return token;
 }
 
-void ILibWebClient_PipelineRequestSafe(ILibWebClient_RequestToken* handleSlot, ILibWebClient_Module* client,
-                                       const struct sockaddr_in* destination, packetheader* packet,
-                                       ILibWebClient_OnResponse handler, void* user1, void* user2, int qos)
+void ILibWebClient_PipelineRequestSafe(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,
+                                       const struct sockaddr_in* aDestination, packetheader* aPacket,
+                                       ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2, int aQOS)
 {
-    Request* r = sNewRequest(client, destination, handler, user1, user2, qos, false);
-    sFromPacket(r, packet);
-    sQueue(handleSlot, r);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, false);
+    FromPacket(r, aPacket);
+    Queue(aHandleSlot, r);
 }
 
-void ILibWebClient_RequestSafe(ILibWebClient_RequestToken* handleSlot, ILibWebClient_Module* client,
-                               const struct sockaddr_in* destination, packetheader* packet,
-                               ILibWebClient_OnResponse handler, void* user1, void* user2, int qos)
+void ILibWebClient_RequestSafe(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,
+                               const struct sockaddr_in* aDestination, packetheader* aPacket,
+                               ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2, int aQOS)
 {
-    Request* r = sNewRequest(client, destination, handler, user1, user2, qos, true);
-    sFromPacket(r, packet);
-    sQueue(handleSlot, r);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, true);
+    FromPacket(r, aPacket);
+    Queue(aHandleSlot, r);
 }
 
-void ILibWebClient_PipelineRequestExSafeQOS(ILibWebClient_RequestToken* handleSlot, ILibWebClient_Module* client,
-                                            const struct sockaddr_in* destination, char* header, int headerLength,
-                                            int headerStatic, char* body, int bodyLength, int bodyStatic,
-                                            ILibWebClient_OnResponse handler, void* user1, void* user2, int,
-                                            int qos)
+void ILibWebClient_PipelineRequestExSafeQOS(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,
+                                            const struct sockaddr_in* aDestination, char* aHeader, int aHeaderLength,
+                                            int aHeaderStatic, char* aBody, int aBodyLength, int aBodyStatic,
+                                            ILibWebClient_OnResponse aHandler, void* aUser1, void* aUser2, int,
+                                            int aQOS)
 {
-    Request* r = sNewRequest(client, destination, handler, user1, user2, qos, false);
-    r->maxBody = client->impl->config.maxActionBodyBytes;
-    if (header == nullptr || headerLength <= 0 || !sHeadIsClean(header, headerLength)) {
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, false);
+    r->mMaxBody = aClient->mImpl->mConfig.maxActionBodyBytes;
+    if (aHeader == nullptr || aHeaderLength <= 0 || !HeadIsClean(aHeader, aHeaderLength)) {
         zoLog(kzoLog_Warning, kLogModule, "ILibWebClient: request head refused\n");
-        r->refusedCode = kILibError_BadAddress;
+        r->mRefusedCode = kILibError_BadAddress;
     } else {
-        r->head.assign(header, (size_t)headerLength);
-        r->isHead = headerLength >= 5 && memcmp(header, "HEAD ", 5) == 0;
+        r->mHead.assign(aHeader, (size_t)aHeaderLength);
+        r->mfIsHead = aHeaderLength >= 5 && memcmp(aHeader, "HEAD ", 5) == 0;
     }
-    if (body != nullptr && bodyLength > 0)
-        r->body.assign(body, (size_t)bodyLength);
-    if (!headerStatic)
-        zoFree(header);
-    if (!bodyStatic)
-        zoFree(body);
-    sQueue(handleSlot, r);
+    if (aBody != nullptr && aBodyLength > 0)
+        r->mBody.assign(aBody, (size_t)aBodyLength);
+    if (!aHeaderStatic)
+        zoFree(aHeader);
+    if (!aBodyStatic)
+        zoFree(aBody);
+    Queue(aHandleSlot, r);
 }
 
-static void sStreamed(ILibWebClient_RequestToken* handleSlot, ILibWebClient_Module* client,
-                      const struct sockaddr_in* destination, packetheader* packet, ILibWebClient_OnResponse handler,
-                      ILibWebClient_OnSendOK sendOK, void* user1, void* user2, int qos, bool single)
+static void Streamed(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,
+                     const struct sockaddr_in* aDestination, packetheader* aPacket, ILibWebClient_OnResponse aHandler,
+                     ILibWebClient_OnSendOK aSendOK, void* aUser1, void* aUser2, int aQOS, bool aSingle)
 {
-    Request* r = sNewRequest(client, destination, handler, user1, user2, qos, single);
-    r->streamed = true;
-    r->sendOK = sendOK;
-    sFromPacket(r, packet);
-    sQueue(handleSlot, r);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, aSingle);
+    r->mfStreamed = true;
+    r->mSendOK = aSendOK;
+    FromPacket(r, aPacket);
+    Queue(aHandleSlot, r);
 }
 
-void ILibWebClient_StreamedRequestSafeQOS(ILibWebClient_RequestToken* handleSlot, ILibWebClient_Module* client,
-                                          const struct sockaddr_in* destination, packetheader* packet,
-                                          ILibWebClient_OnResponse handler, ILibWebClient_OnSendOK sendOK,
-                                          void* user1, void* user2, int qos)
+void ILibWebClient_StreamedRequestSafeQOS(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,
+                                          const struct sockaddr_in* aDestination, packetheader* aPacket,
+                                          ILibWebClient_OnResponse aHandler, ILibWebClient_OnSendOK aSendOK,
+                                          void* aUser1, void* aUser2, int aQOS)
 {
-    sStreamed(handleSlot, client, destination, packet, handler, sendOK, user1, user2, qos, true);
+    Streamed(aHandleSlot, aClient, aDestination, aPacket, aHandler, aSendOK, aUser1, aUser2, aQOS, true);
 }
 
-void ILibWebClient_PipelineStreamedRequestSafeQOS(ILibWebClient_RequestToken* handleSlot,
-                                                  ILibWebClient_Module* client,
-                                                  const struct sockaddr_in* destination, packetheader* packet,
-                                                  ILibWebClient_OnResponse handler, ILibWebClient_OnSendOK sendOK,
-                                                  void* user1, void* user2, int qos)
+void ILibWebClient_PipelineStreamedRequestSafeQOS(ILibWebClient_RequestToken* aHandleSlot,
+                                                  ILibWebClient_Module* aClient, const struct sockaddr_in* aDestination,
+                                                  packetheader* aPacket, ILibWebClient_OnResponse aHandler,
+                                                  ILibWebClient_OnSendOK aSendOK, void* aUser1, void* aUser2, int aQOS)
 {
-    sStreamed(handleSlot, client, destination, packet, handler, sendOK, user1, user2, qos, false);
+    Streamed(aHandleSlot, aClient, aDestination, aPacket, aHandler, aSendOK, aUser1, aUser2, aQOS, false);
 }
 
-int ILibWebClient_StreamRequestBody(ILibWebClient_StateObject sender, char* buffer, int length, int ownership,
-                                    int last)
+int ILibWebClient_StreamRequestBody(ILibWebClient_StateObject aSender, char* aBuffer, int aLength, int aOwnership,
+                                    int aLast)
 {
-    Request* r = sLookup(sender);
-    if (r == nullptr || r->state != kReq_Active || !r->streamed || r->bodyEnded || r->conn == nullptr ||
-        r->conn->state != kConn_Open || length < 0) {
-        if (ownership == 0)
-            zoFree(buffer);
+    Request* r = Lookup(aSender);
+    if (r == nullptr || r->mState != kReq_Active || !r->mfStreamed || r->mfBodyEnded || r->mConn == nullptr ||
+        r->mConn->mState != kConn_Open || aLength < 0) {
+        if (aOwnership == 0)
+            zoFree(aBuffer);
         return -1;
     }
-    Connection* conn = r->conn;
+    Connection* conn = r->mConn;
     std::string chunk;
-    if (r->chunkedBody) {
-        if (length > 0) {
+    if (r->mfChunkedBody) {
+        if (aLength > 0) {
             char size[24];
-            int n = snprintf(size, sizeof size, "%x\r\n", (unsigned)length);
+            int n = snprintf(size, sizeof size, "%x\r\n", (unsigned)aLength);
             chunk.assign(size, (size_t)n);
-            chunk.append(buffer, (size_t)length);
+            chunk.append(aBuffer, (size_t)aLength);
             chunk += "\r\n";
         }
-        if (last)
+        if (aLast)
             chunk += "0\r\n\r\n";
-    } else if (length > 0) {
-        chunk.assign(buffer, (size_t)length);
+    } else if (aLength > 0) {
+        chunk.assign(aBuffer, (size_t)aLength);
     }
-    if (ownership == 0)
-        zoFree(buffer);
+    if (aOwnership == 0)
+        zoFree(aBuffer);
     if (!chunk.empty())
-        conn->out.push_back(std::move(chunk));
-    if (last)
-        r->bodyEnded = true;
-    if (!sFlush(conn)) {
-        r->cancelled = r->cancelled || !r->inHandler;
+        conn->mOut.push_back(std::move(chunk));
+    if (aLast)
+        r->mfBodyEnded = true;
+    if (!Flush(conn)) {
+        r->mfCancelled = r->mfCancelled || !r->mfInHandler;
         return -1;
     }
-    if (!last)
-        r->sendOKArmed = true;
-    if (!ILibChain_IsOnChainThread(r->client->chain) || !conn->out.empty())
-        ILibForceUnBlockChain(r->client->chain);
+    if (!aLast)
+        r->mfSendOKArmed = true;
+    if (!ILibChain_IsOnChainThread(r->mClient->mChain) || !conn->mOut.empty())
+        ILibForceUnBlockChain(r->mClient->mChain);
     else
-        ILibForceUnBlockChain(r->client->chain); // the next send-OK comes on the next pass
-    return conn->out.empty() ? 0 : 1;
+        ILibForceUnBlockChain(r->mClient->mChain); // the next send-OK comes on the next pass
+    return conn->mOut.empty() ? 0 : 1;
 }
 
-void ILibWebClient_CancelRequest(ILibWebClient_RequestToken request)
+void ILibWebClient_CancelRequest(ILibWebClient_RequestToken aRequest)
 {
     Client* c = nullptr;
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
-        auto it = gRegistry.find((uintptr_t)request);
+        auto it = gRegistry.find((uintptr_t)aRequest);
         if (it == gRegistry.end())
             return;
-        c = it->second->client;
-        if (!ILibChain_IsOnChainThread(c->chain)) {
+        c = it->second->mClient;
+        if (!ILibChain_IsOnChainThread(c->mChain)) {
             // Posted under the registry lock: the client finishes (and unregisters)
             // every request before it is freed, so it cannot go away meanwhile.
             Op op{};
-            op.kind = kOp_Cancel;
-            op.id = (uintptr_t)request;
-            sPost(c, op);
+            op.mKind = kOp_Cancel;
+            op.mID = (uintptr_t)aRequest;
+            Post(c, op);
             return;
         }
     }
     {
         // On the loop the handler hears of it before this returns, except inside
         // one of the request's own callbacks: then right after that callback.
-        Request* r = sFindLive(c, (uintptr_t)request);
-        if (r != nullptr && r->state == kReq_Pending)
-            sApplyOps(c);
-        r = sFindLive(c, (uintptr_t)request);
-        if (r == nullptr || r->state == kReq_Done)
+        Request* r = FindLive(c, (uintptr_t)aRequest);
+        if (r != nullptr && r->mState == kReq_Pending)
+            ApplyOps(c);
+        r = FindLive(c, (uintptr_t)aRequest);
+        if (r == nullptr || r->mState == kReq_Done)
             return;
-        if (r->inHandler || r->state == kReq_Pending)
-            r->cancelled = true;
+        if (r->mfInHandler || r->mState == kReq_Pending)
+            r->mfCancelled = true;
         else
-            sFail(c, r, kILibError_Cancelled);
+            Fail(c, r, kILibError_Cancelled);
     }
 }
 
-void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken request, int seconds)
+void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken aRequest, int aSeconds)
 {
     Request* r = nullptr;
     Client* c = nullptr;
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
-        auto it = gRegistry.find((uintptr_t)request);
+        auto it = gRegistry.find((uintptr_t)aRequest);
         if (it == gRegistry.end())
             return;
         r = it->second;
-        c = r->client;
-        if (ILibChain_IsOnChainThread(c->chain) && r->inHandler) {
+        c = r->mClient;
+        if (ILibChain_IsOnChainThread(c->mChain) && r->mfInHandler) {
             // Inside its own callback, on the loop thread: apply at once.
-            r->deadline = ILibChain_NowMs(c->chain) + (uint64_t)(seconds > 0 ? seconds : 0) * 1000u;
+            r->mDeadline = ILibChain_NowMs(c->mChain) + (uint64_t)(aSeconds > 0 ? aSeconds : 0) * 1000u;
             return;
         }
         // Posted under the registry lock, as for a cancel.
         Op op{};
-        op.kind = kOp_Reset;
-        op.id = (uintptr_t)request;
-        op.seconds = seconds;
-        sPost(c, op);
+        op.mKind = kOp_Reset;
+        op.mID = (uintptr_t)aRequest;
+        op.mSeconds = aSeconds;
+        Post(c, op);
     }
 }
 
-void ILibWebClient_DeleteRequests(ILibWebClient_Module* client, const char* ip, int port)
+void ILibWebClient_DeleteRequests(ILibWebClient_Module* aClient, const char* aIP, int aPort)
 {
-    if (client == nullptr || ip == nullptr)
+    if (aClient == nullptr || aIP == nullptr)
         return;
     in_addr a;
-    if (inet_pton(AF_INET, ip, &a) != 1)
+    if (inet_pton(AF_INET, aIP, &a) != 1)
         return;
-    if (ILibChain_IsOnChainThread(client->impl->chain)) {
-        sApplyOps(client->impl);
-        sDeleteFor(client->impl, a.s_addr, (uint16_t)port);
+    if (ILibChain_IsOnChainThread(aClient->mImpl->mChain)) {
+        ApplyOps(aClient->mImpl);
+        DeleteFor(aClient->mImpl, a.s_addr, (uint16_t)aPort);
         return;
     }
     Op op{};
-    op.kind = kOp_Delete;
-    op.address = a.s_addr;
-    op.port = (uint16_t)port;
-    sPost(client->impl, op);
+    op.mKind = kOp_Delete;
+    op.mAddress = a.s_addr;
+    op.mPort = (uint16_t)aPort;
+    Post(aClient->mImpl, op);
 }
 
-int ILibWebClient_WaitForClose(ILibWebClient_StateObject sender)
+int ILibWebClient_WaitForClose(ILibWebClient_StateObject aSender)
 {
-    Request* r = sLookup(sender);
-    if (r == nullptr || r->conn == nullptr || r->conn->parser == nullptr)
+    Request* r = Lookup(aSender);
+    if (r == nullptr || r->mConn == nullptr || r->mConn->mParser == nullptr)
         return 0;
-    return ILibHTTPParser_GetFraming(r->conn->parser) == ILibHTTPParser_UntilClose;
+    return ILibHTTPParser_GetFraming(r->mConn->mParser) == ILibHTTPParser_UntilClose;
 }
 
-int ILibWebClient_GetSocket(ILibWebClient_StateObject sender)
+int ILibWebClient_GetSocket(ILibWebClient_StateObject aSender)
 {
-    Request* r = sLookup(sender);
-    return r != nullptr && r->conn != nullptr ? r->conn->fd : -1;
+    Request* r = Lookup(aSender);
+    return r != nullptr && r->mConn != nullptr ? r->mConn->mFd : -1;
 }
 
-void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject sender, int bytes)
+void ILibWebClient_SetSendBufferSize(ILibWebClient_StateObject aSender, int aBytes)
 {
-    Request* r = sLookup(sender);
-    if (r != nullptr && r->conn != nullptr)
-        ILibSocket_SetSendBufferSize(r->conn->fd, bytes);
+    Request* r = Lookup(aSender);
+    if (r != nullptr && r->mConn != nullptr)
+        ILibSocket_SetSendBufferSize(r->mConn->mFd, aBytes);
 }
 
-int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject sender)
+int ILibWebClient_ContinueWaitOver(ILibWebClient_StateObject aSender)
 {
-    Request* r = sLookup(sender);
-    if (r == nullptr || !r->expectContinue)
+    Request* r = Lookup(aSender);
+    if (r == nullptr || !r->mfExpectContinue)
         return 1;
-    return r->gotContinue || r->continueWaitOver;
+    return r->mfGotContinue || r->mfContinueWaitOver;
 }

@@ -1,5 +1,6 @@
 #include "platform/ILib/ILibWebServer.h"
 
+#include "platform/ILib/ILibHTTPLimits.h"
 #include "platform/ILib/ILibHTTPParser.h"
 #include "platform/ILib/ILibSocket.h"
 #include "platform/zoLog/zoAssert.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
@@ -24,227 +26,236 @@
 namespace {
 
 const int kLogModule = 11;
-const size_t kReadChunk = 65536;
-const size_t kMaxPendingInput = 65536;
+const size_t kReadChunk = ILibHTTP_ReadChunk;
+const size_t kMaxPendingInput = ILibWebServer_MaxPendingInput;
 const uint64_t kAcceptPauseMs = 100;
 // Answers completed back to back for one session in one pass of the loop; a
 // longer pipeline goes on in the next pass, which does not block.
 const int kAnswersPerPass = 64;
+// Small copied pieces of an answer are joined up to this size.
+const size_t kCoalesceBytes = 65536;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
 struct OutItem {
     // Either bytes (owned block or copied string) or a file range.
-    std::string copy;
-    char* owned = nullptr;
-    size_t length = 0;
-    size_t sent = 0;
-    int file = -1;
-    uint64_t fileOffset = 0;
-    uint64_t fileLeft = 0;
+    std::string mCopy;
+    char* mOwned = nullptr;
+    size_t mLength = 0;
+    size_t mSent = 0;
+    int mFile = -1;
+    uint64_t mFileOffset = 0;
+    uint64_t mFileLeft = 0;
 
-    const char* Data() const { return owned != nullptr ? owned : copy.data(); }
+    const char* Data() const { return mOwned != nullptr ? mOwned : mCopy.data(); }
 };
 
-uint64_t sNow(ILibBaseChain_t* chain)
+uint64_t Now(ILibBaseChain_t* aChain)
 {
-    return ILibChain_NowMs(chain);
+    return ILibChain_NowMs(aChain);
 }
 
 } // namespace
 
 struct ILibWebServer_Server {
-    ILibChain_Link link;
-    struct Impl* impl;
+    ILibChain_Link mLink;
+    struct Impl* mImpl;
 };
 
 struct Impl {
-    ILibBaseChain_t* chain;
-    ILibWebServer_Server* token;
-    ILibWebServer_Config config;
-    std::vector<uint32_t> bindAddresses;
-    std::string serverUserAgent;
-    std::vector<int> listeners;
-    uint16_t port = 0;
-    ILibWebServer_OnSession onSession;
-    void* user;
-    std::vector<ILibWebServer_Session*> sessions; // loop thread
-    bool stopped = false;
-    uint64_t acceptPausedUntil = 0; // out of descriptors: the listeners rest until then
+    ILibBaseChain_t* mChain;
+    ILibWebServer_Server* mToken;
+    ILibWebServer_Config mConfig;
+    std::vector<uint32_t> mBindAddresses;
+    std::string mServerUserAgent;
+    std::vector<int> mListeners;
+    uint16_t mPort = 0;
+    ILibWebServer_OnSession mOnSession;
+    void* mUser;
+    std::vector<ILibWebServer_Session*> mSessions; // loop thread
+    bool mfStopped = false;
+    uint64_t mAcceptPausedUntil = 0; // out of descriptors: the listeners rest until then
 };
 
 struct ILibWebServer_Session {
-    Impl* server;
-    std::recursive_mutex lock;
-    std::atomic<int> refs{1}; // the connection's own reference
-    int fd;
-    uint32_t localAddress;
-    uint32_t peerAddress;
-    uint16_t peerPort;
-    ILibHTTPParser* parser;
-    std::string input;       // received, not yet given to the parser
-    bool peerClosed = false;  // EOF seen
-    bool closed = false;      // socket closed
-    bool broken = false;      // send failed: close at the next pass
-    bool disconnectReported = false;
-    bool inRequest = false;   // a request head was delivered and its answer is not complete
-    bool requestDone = false; // the whole request was delivered
-    packetheader* request = nullptr;
-    bool headRequest = false;
+    Impl* mServer;
+    std::recursive_mutex mLock;
+    std::atomic<int> mRefs{1}; // the connection's own reference
+    int mFd;
+    uint32_t mLocalAddress;
+    uint32_t mPeerAddress;
+    uint16_t mPeerPort;
+    ILibHTTPParser* mParser;
+    std::string mInput;        // received, not yet given to the parser
+    bool mfPeerClosed = false; // EOF seen
+    bool mfClosed = false;     // socket closed
+    bool mfBroken = false;     // send failed: close at the next pass
+    bool mfDisconnectReported = false;
+    bool mfInRequest = false;   // a request head was delivered and its answer is not complete
+    bool mfRequestDone = false; // the whole request was delivered
+    packetheader* mRequest = nullptr;
+    bool mfHeadRequest = false;
     // Answer state.
-    bool answerStarted = false;
-    bool answerDone = false;
-    bool noBody = false;
-    Framing framing = kFrame_None;
-    uint64_t lengthLeft = 0;
-    bool closeAfter = false;
-    std::deque<OutItem> out;
-    size_t outBytes = 0;
-    bool owesSendOK = false;
+    bool mfAnswerStarted = false;
+    bool mfAnswerDone = false;
+    bool mfNoBody = false;
+    Framing mFraming = kFrame_None;
+    uint64_t mLengthLeft = 0;
+    bool mfCloseAfter = false;
+    std::deque<OutItem> mOut;
+    size_t mOutBytes = 0;
+    bool mfOwesSendOK = false;
     // Sinks.
-    ILibWebServer_OnReceive onReceive = nullptr;
-    void* receiveUser = nullptr;
-    ILibWebServer_SessionSink onSendOK = nullptr;
-    void* sendOKUser = nullptr;
-    ILibWebServer_SessionSink onDisconnect = nullptr;
-    void* disconnectUser = nullptr;
-    uint64_t lastActivity = 0;
-    uint64_t headStart = 0;
-    uint64_t waitingSince = 0; // accepted, or last answer completed: waiting for a head since
+    ILibWebServer_OnReceive mOnReceive = nullptr;
+    void* mReceiveUser = nullptr;
+    ILibWebServer_SessionSink mOnSendOK = nullptr;
+    void* mSendOKUser = nullptr;
+    ILibWebServer_SessionSink mOnDisconnect = nullptr;
+    void* mDisconnectUser = nullptr;
+    uint64_t mLastActivity = 0;
+    uint32_t mIdleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
+    uint64_t mHeadStart = 0;
+    uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
 };
 
 typedef ILibWebServer_Session Session;
 
 // ---- sending (any thread, session lock held) ----
 
-static void sQueueCopy(Session* s, const char* data, size_t length)
+static void QueueCopy(Session* aSession, const char* aData, size_t aLength)
 {
-    if (length == 0)
+    if (aLength == 0)
         return;
-    if (!s->out.empty() && s->out.back().file < 0 && s->out.back().owned == nullptr &&
-        s->out.back().copy.size() + length <= 65536 && s->out.back().sent == 0) {
-        s->out.back().copy.append(data, length);
-        s->out.back().length += length;
+    if (!aSession->mOut.empty() && aSession->mOut.back().mFile < 0 && aSession->mOut.back().mOwned == nullptr &&
+        aSession->mOut.back().mCopy.size() + aLength <= kCoalesceBytes && aSession->mOut.back().mSent == 0) {
+        aSession->mOut.back().mCopy.append(aData, aLength);
+        aSession->mOut.back().mLength += aLength;
     } else {
         OutItem item;
-        item.copy.assign(data, length);
-        item.length = length;
-        s->out.push_back(std::move(item));
+        item.mCopy.assign(aData, aLength);
+        item.mLength = aLength;
+        aSession->mOut.push_back(std::move(item));
     }
-    s->outBytes += length;
+    aSession->mOutBytes += aLength;
 }
 
-static void sQueueOwned(Session* s, char* data, size_t length)
+static void QueueOwned(Session* aSession, char* aData, size_t aLength)
 {
-    if (length == 0) {
-        zoFree(data);
+    if (aLength == 0) {
+        zoFree(aData);
         return;
     }
     OutItem item;
-    item.owned = data;
-    item.length = length;
-    s->out.push_back(std::move(item));
-    s->outBytes += length;
+    item.mOwned = aData;
+    item.mLength = aLength;
+    aSession->mOut.push_back(std::move(item));
+    aSession->mOutBytes += aLength;
 }
 
-static void sFreeItem(OutItem& item)
+static void FreeItem(OutItem& aItem)
 {
-    zoFree(item.owned);
-    item.owned = nullptr;
+    zoFree(aItem.mOwned);
+    aItem.mOwned = nullptr;
+    if (aItem.mFile >= 0)
+        ILibSocket_Close(aItem.mFile); // the server's own duplicate (ILibWebServer_StreamFile)
+    aItem.mFile = -1;
 }
 
 // Writes what the socket takes now. False when the socket failed.
-static bool sFlush(Session* s)
+static bool Flush(Session* aSession)
 {
-    if (s->closed || s->broken)
+    if (aSession->mfClosed || aSession->mfBroken)
         return false;
     bool moved = false;
-    while (!s->out.empty()) {
-        OutItem& item = s->out.front();
+    while (!aSession->mOut.empty()) {
+        OutItem& item = aSession->mOut.front();
         ssize_t n;
-        if (item.file >= 0) {
+        if (item.mFile >= 0) {
             // 2 MiB per call: longer sendfile calls measured slower on loopback.
-            size_t want = item.fileLeft > (uint64_t)(2u << 20) ? (size_t)(2u << 20) : (size_t)item.fileLeft;
-            n = ILibSocket_SendFile(s->fd, item.file, &item.fileOffset, want);
+            size_t want = item.mFileLeft > (uint64_t)(2u << 20) ? (size_t)(2u << 20) : (size_t)item.mFileLeft;
+            n = ILibSocket_SendFile(aSession->mFd, item.mFile, &item.mFileOffset, want);
             if (n > 0) {
-                item.fileLeft -= (uint64_t)n;
-                s->outBytes -= (size_t)n;
+                item.mFileLeft -= (uint64_t)n;
+                aSession->mOutBytes -= (size_t)n;
                 moved = true;
-                if (item.fileLeft == 0)
-                    s->out.pop_front();
+                if (item.mFileLeft == 0) {
+                    FreeItem(item);
+                    aSession->mOut.pop_front();
+                }
                 continue;
             }
             if (n == 0 && want > 0) {
                 // The file ended before the length promised: the answer cannot be completed.
                 zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: file shorter than announced\n");
-                s->broken = true;
+                aSession->mfBroken = true;
                 return false;
             }
             if (n == -2)
                 break;
         } else {
-            n = ILibSocket_Send(s->fd, item.Data() + item.sent, item.length - item.sent);
+            n = ILibSocket_Send(aSession->mFd, item.Data() + item.mSent, item.mLength - item.mSent);
             if (n > 0) {
-                item.sent += (size_t)n;
-                s->outBytes -= (size_t)n;
+                item.mSent += (size_t)n;
+                aSession->mOutBytes -= (size_t)n;
                 moved = true;
-                if (item.sent == item.length) {
-                    sFreeItem(item);
-                    s->out.pop_front();
+                if (item.mSent == item.mLength) {
+                    FreeItem(item);
+                    aSession->mOut.pop_front();
                 }
                 continue;
             }
         }
         if (n < 0) {
-            s->broken = true;
+            aSession->mfBroken = true;
             return false;
         }
         break;
     }
     if (moved)
-        s->lastActivity = sNow(s->server->chain);
+        aSession->mLastActivity = Now(aSession->mServer->mChain);
     return true;
 }
 
-static int sResultAfterSend(Session* s, bool done)
+static int ResultAfterSend(Session* aSession, bool aDone)
 {
-    bool onLoop = ILibChain_IsOnChainThread(s->server->chain) != 0;
-    if (!sFlush(s))
+    bool onLoop = ILibChain_IsOnChainThread(aSession->mServer->mChain) != 0;
+    if (!Flush(aSession))
         return ILibWebServer_SendFailed;
-    if (!s->out.empty()) {
-        s->owesSendOK = true;
+    if (!aSession->mOut.empty()) {
+        aSession->mfOwesSendOK = true;
         if (!onLoop)
-            ILibForceUnBlockChain(s->server->chain);
+            ILibForceUnBlockChain(aSession->mServer->mChain);
         return ILibWebServer_NotAllDataSent;
     }
-    if (done) {
+    if (aDone) {
         if (!onLoop)
-            ILibForceUnBlockChain(s->server->chain);
-        return s->closeAfter ? ILibWebServer_SendResultedInDisconnect : ILibWebServer_AllDataSent;
+            ILibForceUnBlockChain(aSession->mServer->mChain);
+        return aSession->mfCloseAfter ? ILibWebServer_SendResultedInDisconnect : ILibWebServer_AllDataSent;
     }
     return ILibWebServer_AllDataSent;
 }
 
-static bool sUsable(Session* s)
+static bool Usable(Session* aSession)
 {
-    return s != nullptr && !s->closed && !s->broken && s->inRequest && !s->answerDone;
+    return aSession != nullptr && !aSession->mfClosed && !aSession->mfBroken && aSession->mfInRequest &&
+           !aSession->mfAnswerDone;
 }
 
-int ILibWebServer_StreamHeader(ILibWebServer_Session* s, packetheader* packet, int)
+int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aPacket, int)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (!sUsable(s) || s->answerStarted) {
-        ILibDestructPacket(packet);
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (!Usable(aSession) || aSession->mfAnswerStarted) {
+        ILibDestructPacket(aPacket);
         return ILibWebServer_SendFailed;
     }
-    int status = packet->StatusCode > 0 ? packet->StatusCode : 200;
-    s->noBody = s->headRequest || (status >= 100 && status < 200) || status == 204 || status == 304;
-    bool v11 = ILibRequestIsV11OrBetter(s->request) != 0;
+    int status = aPacket->StatusCode > 0 ? aPacket->StatusCode : 200;
+    aSession->mfNoBody = aSession->mfHeadRequest || (status >= 100 && status < 200) || status == 204 || status == 304;
+    bool v11 = ILibRequestIsV11OrBetter(aSession->mRequest) != 0;
     // An HTTP/1.0 peer keeps the connection only when it asked for it.
-    bool keepAlive10 = !v11 && ILibRequestHasConnectionKeepAlive(s->request);
-    bool wantsClose = ILibRequestHasConnectionClose(s->request) || (!v11 && !keepAlive10) ||
-                      ILibRequestHasConnectionClose(packet) || s->peerClosed;
-    packetheader_field_node* length = ILibRequestGetHeader(packet, "Content-Length");
+    bool keepAlive10 = !v11 && ILibRequestHasConnectionKeepAlive(aSession->mRequest);
+    bool wantsClose = ILibRequestHasConnectionClose(aSession->mRequest) || (!v11 && !keepAlive10) ||
+                      ILibRequestHasConnectionClose(aPacket) || aSession->mfPeerClosed;
+    packetheader_field_node* length = ILibRequestGetHeader(aPacket, "Content-Length");
     uint64_t declared = 0;
     bool hasLength = false;
     if (length != nullptr) {
@@ -255,357 +266,377 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* s, packetheader* packet, i
             hasLength = true;
         }
     }
-    if (s->noBody) {
-        s->framing = kFrame_None;
+    if (aSession->mfNoBody) {
+        aSession->mFraming = kFrame_None;
     } else if (hasLength) {
-        s->framing = kFrame_Length;
-        s->lengthLeft = declared;
-    } else if (ILibRequestIsV11OrBetter(s->request) && !s->request->NoChunking &&
-               !ILibRequestHasHeader(packet, "Transfer-Encoding")) {
-        s->framing = kFrame_Chunked;
-        ILibAddHeader(packet, "Transfer-Encoding", "chunked");
+        aSession->mFraming = kFrame_Length;
+        aSession->mLengthLeft = declared;
+    } else if (ILibRequestIsV11OrBetter(aSession->mRequest) && !aSession->mRequest->NoChunking &&
+               !ILibRequestHasHeader(aPacket, "Transfer-Encoding")) {
+        aSession->mFraming = kFrame_Chunked;
+        ILibAddHeader(aPacket, "Transfer-Encoding", "chunked");
     } else {
-        s->framing = kFrame_Close;
+        aSession->mFraming = kFrame_Close;
         wantsClose = true;
     }
     if (wantsClose) {
-        s->closeAfter = true;
-        if (!ILibRequestHasConnectionClose(packet))
-            ILibAddHeader(packet, "Connection", "close");
-    } else if (keepAlive10 && !ILibRequestHasHeader(packet, "Connection")) {
-        ILibAddHeader(packet, "Connection", "keep-alive");
+        aSession->mfCloseAfter = true;
+        if (!ILibRequestHasConnectionClose(aPacket))
+            ILibAddHeader(aPacket, "Connection", "close");
+    } else if (keepAlive10 && !ILibRequestHasHeader(aPacket, "Connection")) {
+        ILibAddHeader(aPacket, "Connection", "keep-alive");
     }
     int rawLength = 0;
-    char* raw = ILibPacket_GetRaw(packet, &rawLength);
-    ILibDestructPacket(packet);
-    sQueueOwned(s, raw, (size_t)rawLength);
-    s->answerStarted = true;
-    return sResultAfterSend(s, false);
+    char* raw = ILibPacket_GetRaw(aPacket, &rawLength);
+    ILibDestructPacket(aPacket);
+    QueueOwned(aSession, raw, (size_t)rawLength);
+    aSession->mfAnswerStarted = true;
+    return ResultAfterSend(aSession, false);
 }
 
 // Appends body bytes with the framing of the answer.
-static void sFrameBody(Session* s, char* buffer, size_t length, int ownership, bool done)
+static void FrameBody(Session* aSession, char* aBuffer, size_t aLength, int aOwnership, bool aDone)
 {
-    if (s->noBody || length == 0) {
-        if (ownership == 0)
-            zoFree(buffer);
+    if (aSession->mfNoBody || aLength == 0) {
+        if (aOwnership == 0)
+            zoFree(aBuffer);
     } else {
-        if (s->framing == kFrame_Length) {
-            if ((uint64_t)length > s->lengthLeft) {
+        if (aSession->mFraming == kFrame_Length) {
+            if ((uint64_t)aLength > aSession->mLengthLeft) {
                 zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: body longer than its Content-Length (cut)\n");
-                length = (size_t)s->lengthLeft;
+                aLength = (size_t)aSession->mLengthLeft;
             }
-            s->lengthLeft -= length;
+            aSession->mLengthLeft -= aLength;
         }
-        if (s->framing == kFrame_Chunked && length > 0) {
+        if (aSession->mFraming == kFrame_Chunked && aLength > 0) {
             char size[24];
-            int n = snprintf(size, sizeof size, "%zx\r\n", length);
-            sQueueCopy(s, size, (size_t)n);
+            int n = snprintf(size, sizeof size, "%zx\r\n", aLength);
+            QueueCopy(aSession, size, (size_t)n);
         }
-        if (ownership == 0)
-            sQueueOwned(s, buffer, length);
+        if (aOwnership == 0)
+            QueueOwned(aSession, aBuffer, aLength);
         else
-            sQueueCopy(s, buffer, length);
-        if (s->framing == kFrame_Chunked)
-            sQueueCopy(s, "\r\n", 2);
+            QueueCopy(aSession, aBuffer, aLength);
+        if (aSession->mFraming == kFrame_Chunked)
+            QueueCopy(aSession, "\r\n", 2);
     }
-    if (done) {
-        if (s->framing == kFrame_Chunked && !s->noBody)
-            sQueueCopy(s, "0\r\n\r\n", 5);
-        if (s->framing == kFrame_Length && s->lengthLeft != 0) {
+    if (aDone) {
+        if (aSession->mFraming == kFrame_Chunked && !aSession->mfNoBody)
+            QueueCopy(aSession, "0\r\n\r\n", 5);
+        if (aSession->mFraming == kFrame_Length && aSession->mLengthLeft != 0) {
             zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: answer ended before its Content-Length\n");
-            s->closeAfter = true; // the peer cannot find the next answer otherwise
+            aSession->mfCloseAfter = true; // the peer cannot find the next answer otherwise
         }
-        s->answerDone = true;
+        aSession->mfAnswerDone = true;
     }
 }
 
-int ILibWebServer_StreamBody(ILibWebServer_Session* s, char* buffer, int length, int ownership, int done)
+int ILibWebServer_StreamBody(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (!sUsable(s) || !s->answerStarted || length < 0) {
-        if (ownership == 0)
-            zoFree(buffer);
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (!Usable(aSession) || !aSession->mfAnswerStarted || aLength < 0) {
+        if (aOwnership == 0)
+            zoFree(aBuffer);
         return ILibWebServer_SendFailed;
     }
-    sFrameBody(s, buffer, (size_t)length, ownership, done != 0);
-    return sResultAfterSend(s, done != 0);
+    FrameBody(aSession, aBuffer, (size_t)aLength, aOwnership, aDone != 0);
+    return ResultAfterSend(aSession, aDone != 0);
 }
 
-int ILibWebServer_StreamFile(ILibWebServer_Session* s, int fd, uint64_t offset, uint64_t length, int done)
+int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t aOffset, uint64_t aLength, int aDone)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (!sUsable(s) || !s->answerStarted || fd < 0)
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (!Usable(aSession) || !aSession->mfAnswerStarted || aFd < 0)
         return ILibWebServer_SendFailed;
-    if (!s->noBody && length > 0) {
-        if (s->framing == kFrame_Length) {
-            if (length > s->lengthLeft)
-                length = s->lengthLeft;
-            s->lengthLeft -= length;
+    if (!aSession->mfNoBody && aLength > 0) {
+        if (aSession->mFraming == kFrame_Length) {
+            if (aLength > aSession->mLengthLeft)
+                aLength = aSession->mLengthLeft;
+            aSession->mLengthLeft -= aLength;
         }
-        if (s->framing == kFrame_Chunked) {
+        if (aSession->mFraming == kFrame_Chunked) {
             char size[24];
-            int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)length);
-            sQueueCopy(s, size, (size_t)n);
+            int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)aLength);
+            QueueCopy(aSession, size, (size_t)n);
+        }
+        // A duplicate of its own: the caller may close aFd while the piece waits,
+        // and a reused number must never send another file's bytes.
+        int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            zoLog(kzoLog_Error, kLogModule, "ILibWebServer: cannot duplicate a file descriptor (errno %d)\n", errno);
+            aSession->mfBroken = true;
+            return ILibWebServer_SendFailed;
         }
         OutItem item;
-        item.file = fd;
-        item.fileOffset = offset;
-        item.fileLeft = length;
-        s->out.push_back(std::move(item));
-        s->outBytes += (size_t)std::min<uint64_t>(length, SIZE_MAX / 2);
-        if (s->framing == kFrame_Chunked)
-            sQueueCopy(s, "\r\n", 2);
+        item.mFile = own;
+        item.mFileOffset = aOffset;
+        item.mFileLeft = aLength;
+        aSession->mOut.push_back(std::move(item));
+        aSession->mOutBytes += (size_t)std::min<uint64_t>(aLength, SIZE_MAX / 2);
+        if (aSession->mFraming == kFrame_Chunked)
+            QueueCopy(aSession, "\r\n", 2);
     }
-    sFrameBody(s, nullptr, 0, 1, done != 0);
-    return sResultAfterSend(s, done != 0);
+    FrameBody(aSession, nullptr, 0, 1, aDone != 0);
+    return ResultAfterSend(aSession, aDone != 0);
 }
 
-int ILibWebServer_Send_Raw(ILibWebServer_Session* s, char* buffer, int length, int ownership, int done)
+int ILibWebServer_Send_Raw(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (!sUsable(s) || length < 0) {
-        if (ownership == 0)
-            zoFree(buffer);
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (!Usable(aSession) || aLength < 0) {
+        if (aOwnership == 0)
+            zoFree(aBuffer);
         return ILibWebServer_SendFailed;
     }
-    if (!s->answerStarted) {
-        s->answerStarted = true;
-        s->framing = kFrame_Close; // raw bytes: framed by the caller
+    if (!aSession->mfAnswerStarted) {
+        aSession->mfAnswerStarted = true;
+        aSession->mFraming = kFrame_Close; // raw bytes: framed by the caller
         // A raw head that says "Connection: close" ends the connection; one
         // to an HTTP/1.0 request stays open only when both ends said keep-alive.
-        std::string head(buffer, (size_t)std::min(length, 4096));
+        std::string head(aBuffer, (size_t)std::min(aLength, 4096));
         for (char& c : head)
             c = (char)tolower((unsigned char)c);
         bool saysKeepAlive = head.find("\nconnection: keep-alive") != std::string::npos ||
                              head.find("\nconnection:keep-alive") != std::string::npos;
-        if (ILibRequestHasConnectionClose(s->request) ||
-            (!ILibRequestIsV11OrBetter(s->request) &&
-             !(saysKeepAlive && ILibRequestHasConnectionKeepAlive(s->request))))
-            s->closeAfter = true;
+        if (ILibRequestHasConnectionClose(aSession->mRequest) ||
+            (!ILibRequestIsV11OrBetter(aSession->mRequest) &&
+             !(saysKeepAlive && ILibRequestHasConnectionKeepAlive(aSession->mRequest))))
+            aSession->mfCloseAfter = true;
         if (head.find("\nconnection: close") != std::string::npos ||
             head.find("\nconnection:close") != std::string::npos)
-            s->closeAfter = true;
+            aSession->mfCloseAfter = true;
     }
-    if (ownership == 0)
-        sQueueOwned(s, buffer, (size_t)length);
+    if (aOwnership == 0)
+        QueueOwned(aSession, aBuffer, (size_t)aLength);
     else
-        sQueueCopy(s, buffer, (size_t)length);
-    if (done)
-        s->answerDone = true;
-    return sResultAfterSend(s, done != 0);
+        QueueCopy(aSession, aBuffer, (size_t)aLength);
+    if (aDone)
+        aSession->mfAnswerDone = true;
+    return ResultAfterSend(aSession, aDone != 0);
 }
 
-int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* s, int status, const char* reason, int done)
+int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* aSession, int aStatus, const char* aReason, int aDone)
 {
     packetheader* p = ILibCreateEmptyPacket();
-    if (ILibSetStatusCode(p, status, reason != nullptr ? reason : "") != 0)
-        ILibSetStatusCode(p, status, "");
-    if (!s->server->serverUserAgent.empty())
-        ILibAddHeader(p, "Server", s->server->serverUserAgent.c_str());
+    if (ILibSetStatusCode(p, aStatus, aReason != nullptr ? aReason : "") != 0)
+        ILibSetStatusCode(p, aStatus, "");
+    if (!aSession->mServer->mServerUserAgent.empty())
+        ILibAddHeader(p, "Server", aSession->mServer->mServerUserAgent.c_str());
     ILibAddHeader(p, "Content-Length", "0");
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    int r = ILibWebServer_StreamHeader(s, p, 0);
-    if (r < 0 || !done)
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    int r = ILibWebServer_StreamHeader(aSession, p, 0);
+    if (r < 0 || !aDone)
         return r;
-    return ILibWebServer_StreamBody(s, nullptr, 0, 1, 1);
+    return ILibWebServer_StreamBody(aSession, nullptr, 0, 1, 1);
 }
 
 // ---- session accessors ----
 
-void ILibWebServerSession_SetOnSessionReceive(ILibWebServer_Session* s, ILibWebServer_OnReceive sink, void* user)
+void ILibWebServerSession_SetOnSessionReceive(ILibWebServer_Session* aSession, ILibWebServer_OnReceive aSink,
+                                              void* aUser)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    s->onReceive = sink;
-    s->receiveUser = user;
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    aSession->mOnReceive = aSink;
+    aSession->mReceiveUser = aUser;
 }
 
-void* ILibWebServerSession_GetUser(ILibWebServer_Session* s)
+void* ILibWebServerSession_GetUser(ILibWebServer_Session* aSession)
 {
-    return s->receiveUser;
+    return aSession->mReceiveUser;
 }
 
-void* ILibWebServerSession_GetPresentationModule(ILibWebServer_Session* s)
+void* ILibWebServerSession_GetPresentationModule(ILibWebServer_Session* aSession)
 {
-    return s->server->user;
+    return aSession->mServer->mUser;
 }
 
-void ILibWebServerSession_SetOnSendOKSink(ILibWebServer_Session* s, ILibWebServer_SessionSink sink, void* user)
+void ILibWebServerSession_SetOnSendOKSink(ILibWebServer_Session* aSession, ILibWebServer_SessionSink aSink, void* aUser)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    s->onSendOK = sink;
-    s->sendOKUser = user;
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    aSession->mOnSendOK = aSink;
+    aSession->mSendOKUser = aUser;
 }
 
-void ILibWebServerSession_SetOnDisconnectSink(ILibWebServer_Session* s, ILibWebServer_SessionSink sink, void* user)
+void ILibWebServerSession_SetOnDisconnectSink(ILibWebServer_Session* aSession, ILibWebServer_SessionSink aSink,
+                                              void* aUser)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    s->onDisconnect = sink;
-    s->disconnectUser = user;
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    aSession->mOnDisconnect = aSink;
+    aSession->mDisconnectUser = aUser;
 }
 
-void ILibWebServerSession_Lock(ILibWebServer_Session* s)
+void ILibWebServerSession_Lock(ILibWebServer_Session* aSession)
 {
-    s->lock.lock();
+    aSession->mLock.lock();
 }
 
-void ILibWebServerSession_Unlock(ILibWebServer_Session* s)
+void ILibWebServerSession_Unlock(ILibWebServer_Session* aSession)
 {
-    s->lock.unlock();
+    aSession->mLock.unlock();
 }
 
-void ILibWebServer_AddRef(ILibWebServer_Session* s)
+void ILibWebServer_AddRef(ILibWebServer_Session* aSession)
 {
-    s->refs.fetch_add(1);
+    aSession->mRefs.fetch_add(1);
 }
 
-void ILibWebServer_Release(ILibWebServer_Session* s)
+void ILibWebServer_Release(ILibWebServer_Session* aSession)
 {
-    ILibBaseChain_t* chain = s->server->chain; // the loop may free the session once the count is 0
+    ILibBaseChain_t* chain = aSession->mServer->mChain; // the loop may free the session once the count is 0
     bool onLoop = ILibChain_IsOnChainThread(chain) != 0;
-    int left = s->refs.fetch_sub(1) - 1;
+    int left = aSession->mRefs.fetch_sub(1) - 1;
     zoAssert(left >= 0);
     if (left == 0 && !onLoop)
         ILibForceUnBlockChain(chain);
 }
 
-void* ILibWebServerSession_GetUPnPHook(ILibWebServer_Session* s)
+void* ILibWebServerSession_GetUPnPHook(ILibWebServer_Session* aSession)
 {
-    return s->server->config.upnpHook;
+    return aSession->mServer->mConfig.upnpHook;
 }
 
-const char* ILibWebServerSession_GetServerUserAgent(ILibWebServer_Session* s)
+const char* ILibWebServerSession_GetServerUserAgent(ILibWebServer_Session* aSession)
 {
-    return s->server->serverUserAgent.c_str();
+    return aSession->mServer->mServerUserAgent.c_str();
 }
 
-packetheader* ILibWebServerSession_GetHeader(ILibWebServer_Session* s)
+packetheader* ILibWebServerSession_GetHeader(ILibWebServer_Session* aSession)
 {
-    return s->request;
+    return aSession->mRequest;
 }
 
-int ILibWebServerSession_GetSocket(ILibWebServer_Session* s)
+int ILibWebServerSession_GetSocket(ILibWebServer_Session* aSession)
 {
-    return s->closed ? -1 : s->fd;
+    return aSession->mfClosed ? -1 : aSession->mFd;
 }
 
-uint32_t ILibWebServer_GetLocalInterface(ILibWebServer_Session* s)
+uint32_t ILibWebServer_GetLocalInterface(ILibWebServer_Session* aSession)
 {
-    return s->localAddress;
+    return aSession->mLocalAddress;
 }
 
-void ILibWebServer_SetSendBufferSize(ILibWebServer_Session* s, int bytes)
+void ILibWebServer_SetIdleTimeout(ILibWebServer_Session* aSession, uint32_t aMilliseconds)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (!s->closed)
-        ILibSocket_SetSendBufferSize(s->fd, bytes);
+    {
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        aSession->mIdleTimeoutMs = aMilliseconds;
+    }
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        ILibForceUnBlockChain(aSession->mServer->mChain); // the loop's wait follows the new bound
 }
 
-void ILibWebServer_SetQOSPriority(ILibWebServer_Session* s, int, int qos)
+void ILibWebServer_SetSendBufferSize(ILibWebServer_Session* aSession, int aBytes)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (s->closed)
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (!aSession->mfClosed)
+        ILibSocket_SetSendBufferSize(aSession->mFd, aBytes);
+}
+
+void ILibWebServer_SetQOSPriority(ILibWebServer_Session* aSession, int, int aQOS)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (aSession->mfClosed)
         return;
-    int priority = qos >= 4 ? 5 : qos >= 2 ? 4 : 0;
-    ILibSocket_SetPriority(s->fd, priority);
-    int tos = qos >= 4 ? 0xA0 : qos >= 2 ? 0x80 : 0; // CS5 / CS4
-    setsockopt(s->fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
+    int priority = aQOS >= 4 ? 5 : aQOS >= 2 ? 4 : 0;
+    ILibSocket_SetPriority(aSession->mFd, priority);
+    int tos = aQOS >= 4 ? 0xA0 : aQOS >= 2 ? 0x80 : 0; // CS5 / CS4
+    setsockopt(aSession->mFd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
 }
 
 // ---- loop side ----
 
-static void sCloseSocket(Session* s)
+static void CloseSocket(Session* aSession)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (s->closed)
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (aSession->mfClosed)
         return;
-    s->closed = true;
-    ILibSocket_Close(s->fd);
-    for (OutItem& item : s->out)
-        sFreeItem(item);
-    s->out.clear();
-    s->outBytes = 0;
+    aSession->mfClosed = true;
+    ILibSocket_Close(aSession->mFd);
+    for (OutItem& item : aSession->mOut)
+        FreeItem(item);
+    aSession->mOut.clear();
+    aSession->mOutBytes = 0;
 }
 
 // Closes the connection and tells the disconnect sink (once).
-static void sEndSession(Session* s)
+static void EndSession(Session* aSession)
 {
     ILibWebServer_SessionSink sink = nullptr;
     void* user = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(s->lock);
-        if (s->disconnectReported) {
-            sCloseSocket(s);
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        if (aSession->mfDisconnectReported) {
+            CloseSocket(aSession);
             return;
         }
-        s->disconnectReported = true;
-        sCloseSocket(s);
-        sink = s->onDisconnect;
-        user = s->disconnectUser;
+        aSession->mfDisconnectReported = true;
+        CloseSocket(aSession);
+        sink = aSession->mOnDisconnect;
+        user = aSession->mDisconnectUser;
     }
     if (sink != nullptr)
-        sink(s, user);
-    ILibWebServer_Release(s);
+        sink(aSession, user);
+    ILibWebServer_Release(aSession);
 }
 
-static void sSendError(Session* s, int status, const char* reason)
+static void SendError(Session* aSession, int aStatus, const char* aReason)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    if (s->request == nullptr) {
-        s->request = ILibCreateEmptyPacket(); // answers need a request to frame against
-        ILibSetVersion(s->request, "1.0", 3);
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (aSession->mRequest == nullptr) {
+        aSession->mRequest = ILibCreateEmptyPacket(); // answers need a request to frame against
+        ILibSetVersion(aSession->mRequest, "1.0", 3);
     }
-    s->inRequest = true;
-    s->requestDone = true;
-    s->closeAfter = true;
-    ILibWebServerSession_HeaderResponse(s, status, reason, 1);
+    aSession->mfInRequest = true;
+    aSession->mfRequestDone = true;
+    aSession->mfCloseAfter = true;
+    ILibWebServerSession_HeaderResponse(aSession, aStatus, aReason, 1);
 }
 
 // The major number of the request's HTTP version.
-static long MajorVersion(const packetheader* request)
+static long MajorVersion(const packetheader* aRequest)
 {
-    return request != nullptr && request->Version != nullptr ? strtol(request->Version, nullptr, 10) : 0;
+    return aRequest != nullptr && aRequest->Version != nullptr ? strtol(aRequest->Version, nullptr, 10) : 0;
 }
 
 // Delivers what the parser holds to the receive sink.
-static void sDeliver(Session* s)
+static void Deliver(Session* aSession)
 {
     size_t length = 0;
-    char* body = ILibHTTPParser_Body(s->parser, &length);
-    bool complete = ILibHTTPParser_Complete(s->parser) != 0;
-    ILibWebServer_OnReceive sink = s->onReceive;
+    char* body = ILibHTTPParser_Body(aSession->mParser, &length);
+    bool complete = ILibHTTPParser_Complete(aSession->mParser) != 0;
+    ILibWebServer_OnReceive sink = aSession->mOnReceive;
     if (sink == nullptr) {
         if (complete) {
-            s->requestDone = true;
-            ILibWebServerSession_HeaderResponse(s, 404, "Not Found", 1);
+            aSession->mfRequestDone = true;
+            ILibWebServerSession_HeaderResponse(aSession, 404, "Not Found", 1);
         }
-        ILibHTTPParser_Consume(s->parser, length);
+        ILibHTTPParser_Consume(aSession->mParser, length);
         return;
     }
     int begin = 0;
     if (complete)
-        s->requestDone = true;
-    sink(s, 0, s->request, body, &begin, (int)length, complete ? 1 : 0);
+        aSession->mfRequestDone = true;
+    sink(aSession, 0, aSession->mRequest, body, &begin, (int)length, complete ? 1 : 0);
     if (begin > 0)
-        ILibHTTPParser_Consume(s->parser, (size_t)std::min<int>(begin, (int)length));
+        ILibHTTPParser_Consume(aSession->mParser, (size_t)std::min<int>(begin, (int)length));
 }
 
-static void sPump(Session* s)
+static void Pump(Session* aSession)
 {
     for (;;) {
         {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            if (s->closed || s->broken)
+            std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+            if (aSession->mfClosed || aSession->mfBroken)
                 return;
         }
-        if (s->requestDone)
+        if (aSession->mfRequestDone)
             return; // the answer completes first
-        if (s->input.empty())
+        if (aSession->mInput.empty())
             return;
         size_t used = 0;
-        int result = ILibHTTPParser_Feed(s->parser, s->input.data(), s->input.size(), &used,
-                                         s->server->config.maxBodyBytes);
-        s->input.erase(0, used);
+        int result = ILibHTTPParser_Feed(aSession->mParser, aSession->mInput.data(), aSession->mInput.size(), &used,
+                                         aSession->mServer->mConfig.maxBodyBytes);
+        aSession->mInput.erase(0, used);
         if (result != ILibHTTPParser_Ok) {
             const char* reason = "Bad Request";
             int status = 400;
@@ -617,40 +648,40 @@ static void sPump(Session* s)
                 reason = "Payload Too Large";
             }
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (%d)\n", status);
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            if (!s->inRequest || !s->answerStarted)
-                sSendError(s, status, reason);
+            std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+            if (!aSession->mfInRequest || !aSession->mfAnswerStarted)
+                SendError(aSession, status, reason);
             else
-                s->broken = true;
+                aSession->mfBroken = true;
             return;
         }
-        if (ILibHTTPParser_Started(s->parser) && s->headStart == 0)
-            s->headStart = sNow(s->server->chain);
-        if (!s->inRequest && ILibHTTPParser_HeadReady(s->parser)) {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            s->inRequest = true;
-            s->request = ILibHTTPParser_TakeHead(s->parser);
-            s->request->ReceivingAddress = s->localAddress;
-            s->request->SourceAddress = s->peerAddress;
-            s->request->SourcePort = s->peerPort;
-            s->headRequest = ILibRequestGetMethod(s->request) == ILibMethod_HEAD;
-            if (MajorVersion(s->request) >= 2) {
+        if (ILibHTTPParser_Started(aSession->mParser) && aSession->mHeadStart == 0)
+            aSession->mHeadStart = Now(aSession->mServer->mChain);
+        if (!aSession->mfInRequest && ILibHTTPParser_HeadReady(aSession->mParser)) {
+            std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+            aSession->mfInRequest = true;
+            aSession->mRequest = ILibHTTPParser_TakeHead(aSession->mParser);
+            aSession->mRequest->ReceivingAddress = aSession->mLocalAddress;
+            aSession->mRequest->SourceAddress = aSession->mPeerAddress;
+            aSession->mRequest->SourcePort = aSession->mPeerPort;
+            aSession->mfHeadRequest = ILibRequestGetMethod(aSession->mRequest) == ILibMethod_HEAD;
+            if (MajorVersion(aSession->mRequest) >= 2) {
                 zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (505)\n");
-                sSendError(s, 505, "HTTP Version Not Supported");
+                SendError(aSession, 505, "HTTP Version Not Supported");
                 return;
             }
             // "Expect: 100-continue": the body follows once we say so.
-            packetheader_field_node* expect = ILibRequestGetHeader(s->request, "Expect");
+            packetheader_field_node* expect = ILibRequestGetHeader(aSession->mRequest, "Expect");
             if (expect != nullptr && expect->FieldDataLength == 12 &&
-                strncasecmp(expect->FieldData, "100-continue", 12) == 0 && ILibRequestIsV11OrBetter(s->request) &&
-                !ILibHTTPParser_Complete(s->parser))
-                sQueueCopy(s, "HTTP/1.1 100 Continue\r\n\r\n", 25);
+                strncasecmp(expect->FieldData, "100-continue", 12) == 0 &&
+                ILibRequestIsV11OrBetter(aSession->mRequest) && !ILibHTTPParser_Complete(aSession->mParser))
+                QueueCopy(aSession, "HTTP/1.1 100 Continue\r\n\r\n", 25);
         }
-        if (s->inRequest) {
+        if (aSession->mfInRequest) {
             size_t buffered = 0;
-            ILibHTTPParser_Body(s->parser, &buffered);
-            if (buffered > 0 || ILibHTTPParser_Complete(s->parser) || used > 0)
-                sDeliver(s);
+            ILibHTTPParser_Body(aSession->mParser, &buffered);
+            if (buffered > 0 || ILibHTTPParser_Complete(aSession->mParser) || used > 0)
+                Deliver(aSession);
         }
         if (used == 0)
             return;
@@ -658,105 +689,106 @@ static void sPump(Session* s)
 }
 
 // The answer is written: reset for the next request, or close.
-static void sFinishAnswer(Session* s)
+static void FinishAnswer(Session* aSession)
 {
     bool close;
     {
-        std::lock_guard<std::recursive_mutex> guard(s->lock);
-        close = s->closeAfter || !s->requestDone;
-        ILibDestructPacket(s->request);
-        s->request = nullptr;
-        s->inRequest = false;
-        s->requestDone = false;
-        s->answerStarted = false;
-        s->answerDone = false;
-        s->owesSendOK = false; // the answer ended with its last call: no send-OK is owed
-        s->noBody = false;
-        s->framing = kFrame_None;
-        s->lengthLeft = 0;
-        s->headStart = 0;
-        s->waitingSince = sNow(s->server->chain);
-        ILibHTTPParser_Next(s->parser);
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        close = aSession->mfCloseAfter || !aSession->mfRequestDone;
+        ILibDestructPacket(aSession->mRequest);
+        aSession->mRequest = nullptr;
+        aSession->mfInRequest = false;
+        aSession->mfRequestDone = false;
+        aSession->mfAnswerStarted = false;
+        aSession->mfAnswerDone = false;
+        aSession->mfOwesSendOK = false; // the answer ended with its last call: no send-OK is owed
+        aSession->mfNoBody = false;
+        aSession->mFraming = kFrame_None;
+        aSession->mLengthLeft = 0;
+        aSession->mHeadStart = 0;
+        aSession->mWaitingSince = Now(aSession->mServer->mChain);
+        ILibHTTPParser_Next(aSession->mParser);
     }
     if (close)
-        sEndSession(s);
+        EndSession(aSession);
     else
-        sPump(s);
+        Pump(aSession);
 }
 
-static bool sFinishable(Session* s)
+static bool Finishable(Session* aSession)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    return !s->closed && !s->broken && s->answerDone && s->out.empty();
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return !aSession->mfClosed && !aSession->mfBroken && aSession->mfAnswerDone && aSession->mOut.empty();
 }
 
 // Completes the written answer and serves the requests already buffered
 // behind it, up to kAnswersPerPass of them.
-static void sFinishAnswers(Session* s)
+static void FinishAnswers(Session* aSession)
 {
-    for (int n = 0; n < kAnswersPerPass && sFinishable(s); ++n)
-        sFinishAnswer(s);
+    for (int n = 0; n < kAnswersPerPass && Finishable(aSession); ++n)
+        FinishAnswer(aSession);
 }
 
-static void sOnReadable(Session* s)
+static void OnReadable(Session* aSession)
 {
     char buffer[kReadChunk];
-    for (int rounds = 0; rounds < 4 && s->input.size() < kMaxPendingInput; ++rounds) {
-        ssize_t n = ILibSocket_Receive(s->fd, buffer, sizeof buffer);
+    for (int rounds = 0; rounds < 4 && aSession->mInput.size() < kMaxPendingInput; ++rounds) {
+        ssize_t n = ILibSocket_Receive(aSession->mFd, buffer, sizeof buffer);
         if (n == -2)
             break;
         if (n <= 0) {
-            s->peerClosed = true;
+            aSession->mfPeerClosed = true;
             break;
         }
-        s->input.append(buffer, (size_t)n);
-        std::lock_guard<std::recursive_mutex> guard(s->lock);
-        s->lastActivity = sNow(s->server->chain);
+        aSession->mInput.append(buffer, (size_t)n);
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        aSession->mLastActivity = Now(aSession->mServer->mChain);
         if ((size_t)n < sizeof buffer)
             break;
     }
-    sPump(s);
+    Pump(aSession);
 }
 
 // Still reading (or waiting for) a request head: nothing is being answered or streamed.
-static bool sEvictable(Session* s)
+static bool Evictable(Session* aSession)
 {
-    std::lock_guard<std::recursive_mutex> guard(s->lock);
-    return !s->closed && !s->broken && !s->inRequest && s->out.empty();
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return !aSession->mfClosed && !aSession->mfBroken && !aSession->mfInRequest && aSession->mOut.empty();
 }
 
-static void sAccept(Impl* impl, int listener)
+static void Accept(Impl* aServer, int aListener)
 {
     for (int i = 0; i < 64; ++i) {
         uint32_t peer = 0;
         uint16_t peerPort = 0;
-        int fd = ILibSocket_Accept(listener, &peer, &peerPort);
+        int fd = ILibSocket_Accept(aListener, &peer, &peerPort);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The connection stays pending and the listener readable: rest, do not spin.
                 zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: cannot accept (errno %d), pausing\n", errno);
-                impl->acceptPausedUntil = sNow(impl->chain) + kAcceptPauseMs;
+                aServer->mAcceptPausedUntil = Now(aServer->mChain) + kAcceptPauseMs;
             }
             return;
         }
         size_t fromPeer = 0;
         size_t open = 0;
         Session* oldestHead = nullptr; // the longest wait for a request head
-        for (Session* s : impl->sessions)
-            if (!s->closed) {
+        for (Session* s : aServer->mSessions)
+            if (!s->mfClosed) {
                 ++open;
-                if (s->peerAddress == peer)
+                if (s->mPeerAddress == peer)
                     ++fromPeer;
-                if (sEvictable(s) && (oldestHead == nullptr || s->waitingSince < oldestHead->waitingSince))
+                if (Evictable(s) && (oldestHead == nullptr || s->mWaitingSince < oldestHead->mWaitingSince))
                     oldestHead = s;
             }
-        if (open >= impl->config.maxSessions && fromPeer < impl->config.maxSessionsPerPeer && oldestHead != nullptr) {
+        if (open >= aServer->mConfig.maxSessions && fromPeer < aServer->mConfig.maxSessionsPerPeer &&
+            oldestHead != nullptr) {
             // A full table gives way to the newcomer: slow heads cannot pin every session.
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing the oldest waiting one\n");
-            sEndSession(oldestHead);
+            EndSession(oldestHead);
             --open;
         }
-        if (open >= impl->config.maxSessions || fromPeer >= impl->config.maxSessionsPerPeer) {
+        if (open >= aServer->mConfig.maxSessions || fromPeer >= aServer->mConfig.maxSessionsPerPeer) {
             static const char kBusy[] =
                 "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             ILibSocket_Send(fd, kBusy, sizeof kBusy - 1);
@@ -765,264 +797,266 @@ static void sAccept(Impl* impl, int listener)
             continue;
         }
         Session* s = new (zoMalloc(sizeof(Session))) Session();
-        s->server = impl;
-        s->fd = fd;
-        s->localAddress = ILibSocket_LocalAddress(fd);
-        s->peerAddress = peer;
-        s->peerPort = peerPort;
-        ILibHTTPParser_Limits limits{impl->config.maxHeaderBytes, impl->config.maxHeaderCount,
-                                     impl->config.maxBodyBytes};
-        s->parser = ILibHTTPParser_Create(ILibHTTPParser_Request, &limits);
-        s->lastActivity = sNow(impl->chain);
-        s->waitingSince = s->lastActivity;
-        ILibSocket_SetSendBufferSize(fd, (int)impl->config.sendBufferSize);
-        impl->sessions.push_back(s);
-        if (impl->onSession != nullptr)
-            impl->onSession(s, impl->user);
+        s->mServer = aServer;
+        s->mFd = fd;
+        s->mLocalAddress = ILibSocket_LocalAddress(fd);
+        s->mPeerAddress = peer;
+        s->mPeerPort = peerPort;
+        ILibHTTPParser_Limits limits{aServer->mConfig.maxHeaderBytes, aServer->mConfig.maxHeaderCount,
+                                     aServer->mConfig.maxBodyBytes};
+        s->mParser = ILibHTTPParser_Create(ILibHTTPParser_Request, &limits);
+        s->mLastActivity = Now(aServer->mChain);
+        s->mWaitingSince = s->mLastActivity;
+        ILibSocket_SetSendBufferSize(fd, (int)aServer->mConfig.sendBufferSize);
+        aServer->mSessions.push_back(s);
+        if (aServer->mOnSession != nullptr)
+            aServer->mOnSession(s, aServer->mUser);
     }
 }
 
 // Clears the owed send-OK and tells the session's sink, outside the lock.
-static void sSendOK(Session* s)
+static void SendOK(Session* aSession)
 {
     ILibWebServer_SessionSink sink;
     void* user;
     {
-        std::lock_guard<std::recursive_mutex> guard(s->lock);
-        s->owesSendOK = false;
-        sink = s->onSendOK;
-        user = s->sendOKUser;
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        aSession->mfOwesSendOK = false;
+        sink = aSession->mOnSendOK;
+        user = aSession->mSendOKUser;
     }
     if (sink != nullptr)
-        sink(s, user);
+        sink(aSession, user);
 }
 
-static void sFreeSession(Session* s)
+static void FreeSession(Session* aSession)
 {
-    sCloseSocket(s);
-    ILibDestructPacket(s->request);
-    ILibHTTPParser_Destroy(s->parser);
-    s->~Session();
-    zoFree(s);
+    CloseSocket(aSession);
+    ILibDestructPacket(aSession->mRequest);
+    ILibHTTPParser_Destroy(aSession->mParser);
+    aSession->~Session();
+    zoFree(aSession);
 }
 
-static void sPreSelect(void* object, ILibChain_PollSet* set, int* blockTimeMs)
+static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
 {
-    Impl* impl = static_cast<ILibWebServer_Server*>(object)->impl;
-    if (impl->stopped)
+    Impl* impl = static_cast<ILibWebServer_Server*>(aObject)->mImpl;
+    if (impl->mfStopped)
         return;
-    uint64_t now = sNow(impl->chain);
-    if (now >= impl->acceptPausedUntil) {
-        for (int l : impl->listeners)
-            ILibChain_PollSet_Add(set, l, ILibChain_Readable);
+    uint64_t now = Now(impl->mChain);
+    if (now >= impl->mAcceptPausedUntil) {
+        for (int l : impl->mListeners)
+            ILibChain_PollSet_Add(aSet, l, ILibChain_Readable);
     } else {
-        uint64_t left = impl->acceptPausedUntil - now;
-        if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
-            *blockTimeMs = (int)left;
+        uint64_t left = impl->mAcceptPausedUntil - now;
+        if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
+            *aBlockTimeMs = (int)left;
     }
     size_t kept = 0;
-    for (size_t i = 0; i < impl->sessions.size(); ++i) {
-        Session* s = impl->sessions[i];
+    for (size_t i = 0; i < impl->mSessions.size(); ++i) {
+        Session* s = impl->mSessions[i];
         bool finish = false;
         bool sendOK = false;
         bool broken = false; // set by a failed send on any thread: read under the lock
         {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            if (!s->closed) {
-                if (s->broken) {
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
+            if (!s->mfClosed) {
+                if (s->mfBroken) {
                     broken = true;
-                } else if (s->answerDone && s->out.empty()) {
+                } else if (s->mfAnswerDone && s->mOut.empty()) {
                     finish = true;
-                } else if (s->owesSendOK && s->out.empty()) {
+                } else if (s->mfOwesSendOK && s->mOut.empty()) {
                     sendOK = true;
                 }
             }
         }
         if (broken)
-            sEndSession(s);
+            EndSession(s);
         else if (finish)
-            sFinishAnswers(s);
+            FinishAnswers(s);
         else if (sendOK)
-            sSendOK(s);
-        if (!s->closed && !s->inRequest && !s->input.empty())
-            sPump(s);
-        if (!s->closed && s->peerClosed && !s->inRequest)
-            sEndSession(s); // nothing more will come
-        if (s->closed && s->refs.load() == 0) {
-            sFreeSession(s);
+            SendOK(s);
+        if (!s->mfClosed && !s->mfInRequest && !s->mInput.empty())
+            Pump(s);
+        if (!s->mfClosed && s->mfPeerClosed && !s->mfInRequest)
+            EndSession(s); // nothing more will come
+        if (s->mfClosed && s->mRefs.load() == 0) {
+            FreeSession(s);
             continue;
         }
-        impl->sessions[kept++] = s;
-        if (s->closed)
+        impl->mSessions[kept++] = s;
+        if (s->mfClosed)
             continue;
         // Time-outs: a head that does not come, or nothing moving while the peer should act.
         uint64_t idle;
+        uint64_t idleBound;
         bool waitingForPeer;
         {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            idle = now > s->lastActivity ? now - s->lastActivity : 0;
-            waitingForPeer = !s->inRequest || !s->requestDone || !s->out.empty();
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
+            idle = now > s->mLastActivity ? now - s->mLastActivity : 0;
+            idleBound = s->mIdleTimeoutMs != 0 ? s->mIdleTimeoutMs : impl->mConfig.idleTimeoutMs;
+            waitingForPeer = !s->mfInRequest || !s->mfRequestDone || !s->mOut.empty();
         }
-        if (s->headStart != 0 && !s->inRequest && now - s->headStart >= impl->config.headTimeoutMs) {
+        if (s->mHeadStart != 0 && !s->mfInRequest && now - s->mHeadStart >= impl->mConfig.headTimeoutMs) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: request head timed out\n");
-            sEndSession(s);
+            EndSession(s);
             continue;
         }
-        if (waitingForPeer && idle >= impl->config.idleTimeoutMs) {
+        if (waitingForPeer && idle >= idleBound) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: idle session closed\n");
-            sEndSession(s);
+            EndSession(s);
             continue;
         }
         int events = 0;
-        if (!s->peerClosed && s->input.size() < kMaxPendingInput)
+        if (!s->mfPeerClosed && s->mInput.size() < kMaxPendingInput)
             events |= ILibChain_Readable;
         {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            if (!s->out.empty())
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
+            if (!s->mOut.empty())
                 events |= ILibChain_Writable;
         }
         if (events != 0)
-            ILibChain_PollSet_Add(set, s->fd, events);
-        if (sFinishable(s))
-            *blockTimeMs = 0; // a pipeline goes on in the next pass
+            ILibChain_PollSet_Add(aSet, s->mFd, events);
+        if (Finishable(s))
+            *aBlockTimeMs = 0; // a pipeline goes on in the next pass
         if (waitingForPeer) {
-            uint64_t left = impl->config.idleTimeoutMs - idle;
-            if (s->headStart != 0 && !s->inRequest) {
-                uint64_t headLeft = impl->config.headTimeoutMs - (now - s->headStart);
+            uint64_t left = idleBound - idle;
+            if (s->mHeadStart != 0 && !s->mfInRequest) {
+                uint64_t headLeft = impl->mConfig.headTimeoutMs - (now - s->mHeadStart);
                 left = std::min(left, headLeft);
             }
-            if (*blockTimeMs < 0 || (uint64_t)*blockTimeMs > left)
-                *blockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
+            if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
+                *aBlockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }
     }
-    impl->sessions.resize(kept);
+    impl->mSessions.resize(kept);
 }
 
-static void sPostSelect(void* object, int, ILibChain_PollSet* set)
+static void PostSelect(void* aObject, int, ILibChain_PollSet* aSet)
 {
-    Impl* impl = static_cast<ILibWebServer_Server*>(object)->impl;
-    if (impl->stopped)
+    Impl* impl = static_cast<ILibWebServer_Server*>(aObject)->mImpl;
+    if (impl->mfStopped)
         return;
-    for (int l : impl->listeners)
-        if (ILibChain_PollSet_Ready(set, l) & ILibChain_Readable)
-            sAccept(impl, l);
-    size_t count = impl->sessions.size();
+    for (int l : impl->mListeners)
+        if (ILibChain_PollSet_Ready(aSet, l) & ILibChain_Readable)
+            Accept(impl, l);
+    size_t count = impl->mSessions.size();
     for (size_t i = 0; i < count; ++i) {
-        Session* s = impl->sessions[i];
-        if (s->closed)
+        Session* s = impl->mSessions[i];
+        if (s->mfClosed)
             continue;
-        int ready = ILibChain_PollSet_Ready(set, s->fd);
+        int ready = ILibChain_PollSet_Ready(aSet, s->mFd);
         if (ready == 0)
             continue;
         if (ready & ILibChain_Writable) {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            sFlush(s);
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
+            Flush(s);
         }
         if (ready & (ILibChain_Readable | ILibChain_Error))
-            sOnReadable(s);
+            OnReadable(s);
         bool finish = false, sendOK = false, broken = false;
         {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            broken = !s->closed && s->broken;
-            if (!s->closed && !s->broken && s->out.empty()) {
-                finish = s->answerDone;
-                sendOK = !finish && s->owesSendOK;
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
+            broken = !s->mfClosed && s->mfBroken;
+            if (!s->mfClosed && !s->mfBroken && s->mOut.empty()) {
+                finish = s->mfAnswerDone;
+                sendOK = !finish && s->mfOwesSendOK;
             }
         }
         if (broken) {
-            sEndSession(s);
+            EndSession(s);
         } else if (finish) {
-            sFinishAnswers(s);
+            FinishAnswers(s);
         } else if (sendOK) {
-            sSendOK(s);
+            SendOK(s);
         }
-        if (!s->closed && s->peerClosed) {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
+        if (!s->mfClosed && s->mfPeerClosed) {
+            std::lock_guard<std::recursive_mutex> guard(s->mLock);
             // A peer that closed mid-request: the request can never complete.
-            if (s->inRequest && !s->requestDone && s->onReceive != nullptr) {
-                ILibWebServer_OnReceive sink = s->onReceive;
+            if (s->mfInRequest && !s->mfRequestDone && s->mOnReceive != nullptr) {
+                ILibWebServer_OnReceive sink = s->mOnReceive;
                 size_t length = 0;
-                char* body = ILibHTTPParser_Body(s->parser, &length);
+                char* body = ILibHTTPParser_Body(s->mParser, &length);
                 int begin = 0;
-                s->lock.unlock();
-                sink(s, 1, s->request, body, &begin, (int)length, 0);
-                s->lock.lock();
+                s->mLock.unlock();
+                sink(s, 1, s->mRequest, body, &begin, (int)length, 0);
+                s->mLock.lock();
             }
-            if (!s->inRequest || !s->requestDone || s->out.empty())
-                s->broken = s->broken || (s->inRequest && !s->requestDone);
+            if (!s->mfInRequest || !s->mfRequestDone || s->mOut.empty())
+                s->mfBroken = s->mfBroken || (s->mfInRequest && !s->mfRequestDone);
         }
-        if (!s->closed && s->peerClosed && (!s->inRequest || !s->requestDone))
-            sEndSession(s);
+        if (!s->mfClosed && s->mfPeerClosed && (!s->mfInRequest || !s->mfRequestDone))
+            EndSession(s);
     }
 }
 
-static void sStop(void* object)
+static void Stop(void* aObject)
 {
-    Impl* impl = static_cast<ILibWebServer_Server*>(object)->impl;
-    impl->stopped = true;
-    for (int l : impl->listeners)
+    Impl* impl = static_cast<ILibWebServer_Server*>(aObject)->mImpl;
+    impl->mfStopped = true;
+    for (int l : impl->mListeners)
         ILibSocket_Close(l);
-    impl->listeners.clear();
-    for (Session* s : impl->sessions)
-        if (!s->closed)
-            sEndSession(s);
+    impl->mListeners.clear();
+    for (Session* s : impl->mSessions)
+        if (!s->mfClosed)
+            EndSession(s);
 }
 
-static void sDestroy(void* object)
+static void Destroy(void* aObject)
 {
-    ILibWebServer_Server* token = static_cast<ILibWebServer_Server*>(object);
-    Impl* impl = token->impl;
-    for (Session* s : impl->sessions) {
-        if (s->refs.load() != 0)
+    ILibWebServer_Server* token = static_cast<ILibWebServer_Server*>(aObject);
+    Impl* impl = token->mImpl;
+    for (Session* s : impl->mSessions) {
+        if (s->mRefs.load() != 0)
             zoLog(kzoLog_Error, kLogModule, "ILibWebServer: session %p still referenced at shutdown\n", (void*)s);
         else
-            sFreeSession(s);
+            FreeSession(s);
     }
-    impl->sessions.clear();
+    impl->mSessions.clear();
     impl->~Impl();
     zoFree(impl);
-    token->impl = nullptr;
+    token->mImpl = nullptr;
 }
 
-ILibWebServer_ServerToken ILibWebServer_Create(ILibBaseChain_t* chain, const ILibWebServer_Config* config,
-                                               ILibWebServer_OnSession onSession, void* user)
+ILibWebServer_ServerToken ILibWebServer_Create(ILibBaseChain_t* aChain, const ILibWebServer_Config* aConfig,
+                                               ILibWebServer_OnSession aOnSession, void* aUser)
 {
     ILibWebServer_ServerToken token =
         static_cast<ILibWebServer_ServerToken>(zoMallocZeroed(sizeof(ILibWebServer_Server)));
     Impl* impl = new (zoMalloc(sizeof(Impl))) Impl();
-    token->impl = impl;
-    token->link.PreSelect = sPreSelect;
-    token->link.PostSelect = sPostSelect;
-    token->link.Stop = sStop;
-    token->link.Destroy = sDestroy;
-    impl->chain = chain;
-    impl->token = token;
-    impl->config = config != nullptr ? *config : ILibWebServer_Config{};
-    ILibWebServer_Config& c = impl->config;
+    token->mImpl = impl;
+    token->mLink.PreSelect = PreSelect;
+    token->mLink.PostSelect = PostSelect;
+    token->mLink.Stop = Stop;
+    token->mLink.Destroy = Destroy;
+    impl->mChain = aChain;
+    impl->mToken = token;
+    impl->mConfig = aConfig != nullptr ? *aConfig : ILibWebServer_Config{};
+    ILibWebServer_Config& c = impl->mConfig;
     if (c.maxSessions == 0)
-        c.maxSessions = 64;
+        c.maxSessions = ILibWebServer_DefaultMaxSessions;
     if (c.maxSessionsPerPeer == 0)
-        c.maxSessionsPerPeer = 16;
+        c.maxSessionsPerPeer = ILibWebServer_DefaultMaxSessionsPerPeer;
     if (c.maxHeaderBytes == 0)
-        c.maxHeaderBytes = 16384;
+        c.maxHeaderBytes = ILibHTTP_DefaultMaxHeaderBytes;
     if (c.maxHeaderCount == 0)
-        c.maxHeaderCount = 100;
+        c.maxHeaderCount = ILibHTTP_DefaultMaxHeaderCount;
     if (c.maxBodyBytes == 0)
-        c.maxBodyBytes = 4u << 20;
+        c.maxBodyBytes = ILibHTTP_DefaultMaxBodyBytes;
     if (c.headTimeoutMs == 0)
-        c.headTimeoutMs = 30000;
+        c.headTimeoutMs = ILibWebServer_DefaultHeadTimeoutMs;
     if (c.idleTimeoutMs == 0)
-        c.idleTimeoutMs = 60000;
-    for (uint32_t i = 0; config != nullptr && i < config->bindAddressCount; ++i)
-        impl->bindAddresses.push_back(config->bindAddresses[i]);
+        c.idleTimeoutMs = ILibWebServer_DefaultIdleTimeoutMs;
+    for (uint32_t i = 0; aConfig != nullptr && i < aConfig->bindAddressCount; ++i)
+        impl->mBindAddresses.push_back(aConfig->bindAddresses[i]);
     c.bindAddresses = nullptr;
-    if (config != nullptr && config->serverUserAgent != nullptr)
-        impl->serverUserAgent = config->serverUserAgent;
+    if (aConfig != nullptr && aConfig->serverUserAgent != nullptr)
+        impl->mServerUserAgent = aConfig->serverUserAgent;
     c.serverUserAgent = nullptr;
-    impl->onSession = onSession;
-    impl->user = user;
+    impl->mOnSession = aOnSession;
+    impl->mUser = aUser;
 
-    std::vector<uint32_t> addresses = impl->bindAddresses;
+    std::vector<uint32_t> addresses = impl->mBindAddresses;
     if (addresses.empty())
         addresses.push_back(htonl(INADDR_ANY));
     uint16_t port = c.port;
@@ -1035,14 +1069,14 @@ ILibWebServer_ServerToken ILibWebServer_Create(ILibBaseChain_t* chain, const ILi
         }
         if (port == 0)
             port = ILibSocket_LocalPort(l); // every address on the same port
-        impl->listeners.push_back(l);
+        impl->mListeners.push_back(l);
     }
-    impl->port = impl->listeners.empty() ? 0 : port;
-    ILibAddToChain(chain, token);
+    impl->mPort = impl->mListeners.empty() ? 0 : port;
+    ILibAddToChain(aChain, token);
     return token;
 }
 
-unsigned short ILibWebServer_GetPortNumber(ILibWebServer_ServerToken server)
+unsigned short ILibWebServer_GetPortNumber(ILibWebServer_ServerToken aServer)
 {
-    return server != nullptr && server->impl != nullptr ? server->impl->port : 0;
+    return aServer != nullptr && aServer->mImpl != nullptr ? aServer->mImpl->mPort : 0;
 }

@@ -178,6 +178,7 @@ void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile
     aConfig->idleTimeoutMs =
         GetUInt32(aConfigFile, aSection, "IdleTimeout", ILibWebServer_DefaultIdleTimeoutMs, 1, kMax);
     aConfig->sendBufferSize = GetUInt32(aConfigFile, aSection, "SendBufferSize", 0, 0, kMax);
+    aConfig->stalling = (int)GetUInt32(aConfigFile, aSection, "HTTPStalling", 1, 0, 1);
     const char* name = GetString(aConfigFile, aSection, "ServerName", kDefaultUserAgent);
     if (name[0] == '\0' || !IsHeaderSafe(name))
         name = kDefaultUserAgent;

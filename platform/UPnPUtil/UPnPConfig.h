@@ -74,7 +74,7 @@ void UPnPConfig_FetchWebClientConfig(ILibWebClient_Config* aConfig, zoConfigFile
 //   "MaxSessionsPerPeer" default 16        "MaxHeaderBytes" default 16384
 //   "MaxHeaderCount" default 100           "MaxBodyBytes" default 4194304
 //   "HeadTimeout" ms, default 30000        "IdleTimeout" ms, default 60000
-//   "SendBufferSize" default 0 (system)
+//   "SendBufferSize" default 0 (system)    "HTTPStalling" 0 or 1, default 1 (stalling)
 //   "ServerName" default "Linux/1.0 UPnP/1.0 Ondex/<version>"
 // aOwner and aFlags are accepted for the callers' sake and not used.
 void UPnPConfig_FetchWebServerConfig(ILibWebServer_Config* aConfig, zoConfigFile_t* aConfigFile,

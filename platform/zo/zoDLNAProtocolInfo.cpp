@@ -336,19 +336,23 @@ uint32_t zoDLNAProtocolInfo_GetFlags(const zoDLNAProtocolInfo_t* anInfo)
     return anInfo != nullptr ? anInfo->mFlags : 0;
 }
 
+// Without DLNA.ORG_FLAGS the MIME family's transfer mode is allowed, and
+// background always is (see ModeBitsOfMimeType below).
+static uint32_t TransferBits(const zoDLNAProtocolInfo_t* anInfo);
+
 int zoDLNAProtocolInfo_GetTransmitStreaming(const zoDLNAProtocolInfo_t* anInfo)
 {
-    return (zoDLNAProtocolInfo_GetFlags(anInfo) & kzoDLNAFlag_Streaming) != 0 ? 1 : 0;
+    return (TransferBits(anInfo) & kzoDLNAFlag_Streaming) != 0 ? 1 : 0;
 }
 
 int zoDLNAProtocolInfo_GetTransmitInteractive(const zoDLNAProtocolInfo_t* anInfo)
 {
-    return (zoDLNAProtocolInfo_GetFlags(anInfo) & kzoDLNAFlag_Interactive) != 0 ? 1 : 0;
+    return (TransferBits(anInfo) & kzoDLNAFlag_Interactive) != 0 ? 1 : 0;
 }
 
 int zoDLNAProtocolInfo_GetTransmitBackground(const zoDLNAProtocolInfo_t* anInfo)
 {
-    return (zoDLNAProtocolInfo_GetFlags(anInfo) & kzoDLNAFlag_Background) != 0 ? 1 : 0;
+    return (TransferBits(anInfo) & kzoDLNAFlag_Background) != 0 ? 1 : 0;
 }
 
 void zoDLNAProtocolInfo_SetTransmitMode(zoDLNAProtocolInfo_t* anInfo, int aMode)
@@ -417,4 +421,145 @@ void zoDLNAProtocolInfo_SetUserData(zoDLNAProtocolInfo_t* anInfo, void* aUserDat
 void* zoDLNAProtocolInfo_GetUserData(const zoDLNAProtocolInfo_t* anInfo)
 {
     return anInfo != nullptr ? anInfo->mUserData : nullptr;
+}
+
+// ---- Seek, flag and profile setters; transfer modes without flags ----
+
+static uint32_t ModeBitsOfMimeType(const std::string& aMimeType)
+{
+    if (StartsWithNoCase(aMimeType, "audio/") || StartsWithNoCase(aMimeType, "video/"))
+        return kzoDLNAFlag_Streaming | kzoDLNAFlag_Background;
+    if (StartsWithNoCase(aMimeType, "image/"))
+        return kzoDLNAFlag_Interactive | kzoDLNAFlag_Background;
+    return kzoDLNAFlag_Background;
+}
+
+static uint32_t TransferBits(const zoDLNAProtocolInfo_t* anInfo)
+{
+    if (anInfo == nullptr)
+        return 0;
+    if (anInfo->Find("DLNA.ORG_FLAGS") == nullptr)
+        return ModeBitsOfMimeType(anInfo->mMimeType);
+    return anInfo->mFlags;
+}
+
+static void SetFlag(zoDLNAProtocolInfo_t* anInfo, uint32_t aFlag, int aOn)
+{
+    if (anInfo == nullptr)
+        return;
+    uint32_t flags = aOn ? anInfo->mFlags | aFlag : anInfo->mFlags & ~aFlag;
+    if (flags == anInfo->mFlags && anInfo->Find("DLNA.ORG_FLAGS") != nullptr)
+        return;
+    if (flags == 0 && anInfo->Find("DLNA.ORG_FLAGS") == nullptr)
+        return; // clearing a flag that was never written
+    anInfo->mFlags = flags;
+    anInfo->WriteFlags();
+}
+
+// Writes DLNA.ORG_OP as its two digits, time-based seek first.
+static void SetOperationDigit(zoDLNAProtocolInfo_t* anInfo, size_t aPosition, int aOn)
+{
+    if (anInfo == nullptr)
+        return;
+    char digits[3] = {(char)('0' + zoDLNAProtocolInfo_GetTimeBasedSeek(anInfo)),
+                      (char)('0' + zoDLNAProtocolInfo_GetByteBasedSeek(anInfo)), 0};
+    digits[aPosition] = aOn ? '1' : '0';
+    Parameter* p = anInfo->Find("DLNA.ORG_OP");
+    if (p == nullptr) {
+        anInfo->mParameters.push_back(Parameter{"DLNA.ORG_OP", digits, true});
+        return;
+    }
+    p->mValue = digits;
+    p->mfHasValue = true;
+}
+
+int zoDLNAProtocolInfo_GetPlaySpeedCount(const zoDLNAProtocolInfo_t* anInfo)
+{
+    if (anInfo == nullptr)
+        return 0;
+    const Parameter* p = anInfo->Find("DLNA.ORG_PS");
+    if (p == nullptr || p->mValue.empty())
+        return 0;
+    int count = 0;
+    size_t start = 0;
+    while (start <= p->mValue.size()) {
+        size_t end = p->mValue.find(',', start);
+        if (end == std::string::npos)
+            end = p->mValue.size();
+        if (end > start)
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+int zoDLNAProtocolInfo_GetHTTPStalling(const zoDLNAProtocolInfo_t* anInfo)
+{
+    return (zoDLNAProtocolInfo_GetFlags(anInfo) & kzoDLNAFlag_HTTPStalling) != 0 ? 1 : 0;
+}
+
+void zoDLNAProtocolInfo_SetTimeBasedSeek(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetOperationDigit(anInfo, 0, aOn);
+}
+
+void zoDLNAProtocolInfo_SetByteBasedSeek(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetOperationDigit(anInfo, 1, aOn);
+}
+
+void zoDLNAProtocolInfo_SetHTTPStalling(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetFlag(anInfo, kzoDLNAFlag_HTTPStalling, aOn);
+}
+
+void zoDLNAProtocolInfo_SetS0Increasing(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetFlag(anInfo, kzoDLNAFlag_S0Increasing, aOn);
+}
+
+void zoDLNAProtocolInfo_SetSNIncreasing(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetFlag(anInfo, kzoDLNAFlag_SNIncreasing, aOn);
+}
+
+void zoDLNAProtocolInfo_SetSenderPaced(zoDLNAProtocolInfo_t* anInfo, int aOn)
+{
+    SetFlag(anInfo, kzoDLNAFlag_SenderPaced, aOn);
+}
+
+void zoDLNAProtocolInfo_SetProfile(zoDLNAProtocolInfo_t* anInfo, const char* aProfile)
+{
+    if (anInfo == nullptr)
+        return;
+    Parameter* p = anInfo->Find("DLNA.ORG_PN");
+    if (aProfile == nullptr || *aProfile == 0) {
+        if (p != nullptr)
+            anInfo->mParameters.erase(anInfo->mParameters.begin() + (p - anInfo->mParameters.data()));
+        if (anInfo->mParameters.empty())
+            anInfo->mFourth = "*";
+        return;
+    }
+    if (p == nullptr) {
+        anInfo->mParameters.push_back(Parameter{"DLNA.ORG_PN", aProfile, true});
+        return;
+    }
+    p->mValue = aProfile;
+    p->mfHasValue = true;
+}
+
+void zoDLNAProtocolInfo_MakeConsistent(zoDLNAProtocolInfo_t* anInfo)
+{
+    if (anInfo == nullptr)
+        return;
+    const uint32_t modes = kzoDLNAFlag_Streaming | kzoDLNAFlag_Interactive | kzoDLNAFlag_Background;
+    uint32_t flags = anInfo->mFlags;
+    if ((flags & modes) == 0)
+        flags |= ModeBitsOfMimeType(anInfo->mMimeType);
+    if (flags != 0)
+        flags |= kzoDLNAFlag_DLNAV15;
+    if (flags == anInfo->mFlags && (flags == 0 || anInfo->Find("DLNA.ORG_FLAGS") != nullptr))
+        return;
+    anInfo->mFlags = flags;
+    anInfo->WriteFlags();
 }

@@ -82,7 +82,9 @@ ONDEX_API int zoDLNAProtocolInfo_GetByteBasedSeek(const zoDLNAProtocolInfo_t* an
 
 // The primary flags (0 without DLNA.ORG_FLAGS).
 ONDEX_API uint32_t zoDLNAProtocolInfo_GetFlags(const zoDLNAProtocolInfo_t* anInfo);
-// The transfer-mode bits of the flags.
+// The transfer modes allowed: the transfer-mode bits of the flags; without
+// DLNA.ORG_FLAGS the MIME family's mode (audio and video streaming, image
+// interactive) and background, which is always allowed then.
 ONDEX_API int zoDLNAProtocolInfo_GetTransmitStreaming(const zoDLNAProtocolInfo_t* anInfo);
 ONDEX_API int zoDLNAProtocolInfo_GetTransmitInteractive(const zoDLNAProtocolInfo_t* anInfo);
 ONDEX_API int zoDLNAProtocolInfo_GetTransmitBackground(const zoDLNAProtocolInfo_t* anInfo);
@@ -110,5 +112,29 @@ ONDEX_API void zoDLNAProtocolInfo_Adjust(zoDLNAProtocolInfo_t* anInfo, int aMode
 // A pointer the owner of the record keeps with it (null at first).
 ONDEX_API void zoDLNAProtocolInfo_SetUserData(zoDLNAProtocolInfo_t* anInfo, void* aUserData);
 ONDEX_API void* zoDLNAProtocolInfo_GetUserData(const zoDLNAProtocolInfo_t* anInfo);
+
+// ---- Seek, flag and profile setters ----
+// Flag bits (kzoDLNAFlag_*): sender paced 31, S0 increasing 27, SN increasing
+// 26, streaming 24, interactive 23, background 22, HTTP stalling 21, DLNA 1.5
+// 20. A setter that changes a flag writes DLNA.ORG_FLAGS in its 32-digit form.
+
+// Number of speeds DLNA.ORG_PS lists (0 without it).
+ONDEX_API int zoDLNAProtocolInfo_GetPlaySpeedCount(const zoDLNAProtocolInfo_t* anInfo);
+// 1 when the HTTP-stalling flag is set.
+ONDEX_API int zoDLNAProtocolInfo_GetHTTPStalling(const zoDLNAProtocolInfo_t* anInfo);
+// The digits of DLNA.ORG_OP (written as two digits, time-based seek first;
+// added when missing).
+ONDEX_API void zoDLNAProtocolInfo_SetTimeBasedSeek(zoDLNAProtocolInfo_t* anInfo, int aOn);
+ONDEX_API void zoDLNAProtocolInfo_SetByteBasedSeek(zoDLNAProtocolInfo_t* anInfo, int aOn);
+ONDEX_API void zoDLNAProtocolInfo_SetHTTPStalling(zoDLNAProtocolInfo_t* anInfo, int aOn);
+ONDEX_API void zoDLNAProtocolInfo_SetS0Increasing(zoDLNAProtocolInfo_t* anInfo, int aOn);
+ONDEX_API void zoDLNAProtocolInfo_SetSNIncreasing(zoDLNAProtocolInfo_t* anInfo, int aOn);
+ONDEX_API void zoDLNAProtocolInfo_SetSenderPaced(zoDLNAProtocolInfo_t* anInfo, int aOn);
+// DLNA.ORG_PN; null or "" removes it.
+ONDEX_API void zoDLNAProtocolInfo_SetProfile(zoDLNAProtocolInfo_t* anInfo, const char* aProfile);
+// When no transfer-mode bit is set, sets the ones allowed without flags (the
+// MIME family's mode and background); once any flag is set, sets the DLNA 1.5
+// flag too.
+ONDEX_API void zoDLNAProtocolInfo_MakeConsistent(zoDLNAProtocolInfo_t* anInfo);
 
 #endif

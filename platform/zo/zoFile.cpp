@@ -27,17 +27,20 @@ bool IsRegular(int aHandle)
     return fstat(aHandle, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A handle on a regular file, or -1 (anything else is closed again).
+// A handle on a regular file, or -1 (anything else is closed again). Opened
+// without blocking, so that a FIFO without a writer is refused at once.
 int OpenRegular(const char* aPath, int aFlags, mode_t aMode)
 {
     int handle;
     do
-        handle = open(aPath, aFlags, aMode);
+        handle = open(aPath, aFlags | O_NONBLOCK | O_NOCTTY, aMode);
     while (handle < 0 && errno == EINTR);
     if (handle >= 0 && !IsRegular(handle)) {
         close(handle);
         handle = -1;
     }
+    if (handle >= 0)
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return handle;
 }
 

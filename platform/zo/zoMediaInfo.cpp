@@ -1,6 +1,7 @@
 #include "platform/zo/zoMediaInfo.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 zoMediaInfo::zoMediaInfo() = default;
 
@@ -94,4 +95,25 @@ void zoMediaInfo::Remove(const char* aKey)
     const Value* v = Find(aKey);
     if (v != nullptr)
         mValues.erase(mValues.begin() + (v - mValues.data()));
+}
+
+// ---- Filling in from the file ----
+
+void zoMediaInfo::Complete(uint32_t aWhat)
+{
+    if ((aWhat & kCompleteExtension) != 0 && !Has("fe")) {
+        const char* path = mFilePath.c_str();
+        const char* slash = strrchr(path, '/');
+        const char* name = slash != nullptr ? slash + 1 : path;
+        const char* dot = strrchr(name, '.');
+        if (dot != nullptr && dot[1] != 0) {
+            zoCString extension(dot + 1);
+            Set("fe", extension.Lower().c_str());
+        }
+    }
+    if ((aWhat & kCompleteSize) != 0 && !Has("fs") && !mFilePath.IsEmpty()) {
+        struct stat info;
+        if (stat(mFilePath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            Set("fs", (uint64_t)info.st_size);
+    }
 }

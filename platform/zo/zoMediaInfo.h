@@ -53,6 +53,16 @@ public:
     void SetFilePath(const zoCString& aPath) { mFilePath = aPath; }
     void SetDateTime(const zoDateTime& aDateTime) { mDateTime = aDateTime; }
 
+    // ---- Filling in from the file ----
+    // Adds keys that are missing, from the file path: kCompleteExtension "fe"
+    // (the lower-case extension), kCompleteSize "fs" (the file's length). 0
+    // changes nothing.
+    enum {
+        kCompleteExtension = 1,
+        kCompleteSize = 2
+    };
+    void Complete(uint32_t aWhat);
+
 private:
     struct Value {
         std::string mKey;

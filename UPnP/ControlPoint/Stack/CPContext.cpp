@@ -194,12 +194,9 @@ UPnPCommand* OndexContext::GetEntryByUniqueID(unsigned long aUniqueID, unsigned 
     CONTEXT_ASSERT(this);
     Lock();
     if (mCommands != nullptr) {
-        for (UPnPCommandList::reverse_iterator it = mCommands->rbegin(); it != mCommands->rend(); ++it) {
-            UPnPCommand* command = *it;
-            if (command->mUniqueID == (uint32_t)aUniqueID &&
-                (aCommandID == 0 || command->mCommandID == (uint32_t)aCommandID))
-                return command;
-        }
+        UPnPCommand* command = mCommands->FindNewest((uint32_t)aUniqueID, (uint32_t)aCommandID);
+        if (command != nullptr)
+            return command;
     }
     Unlock();
     zoLog(kzoLog_Error, kLogModule,
@@ -284,4 +281,51 @@ void OndexContext::UnlockCommandList(OndexContext* aContext)
 {
     if (aContext != nullptr)
         aContext->Unlock();
+}
+
+void UPnPCommandList::push_back(UPnPCommand* aCommand)
+{
+    mList.push_back(aCommand);
+    mByUniqueID[aCommand->mUniqueID].push_back(aCommand);
+}
+
+void UPnPCommandList::pop_front()
+{
+    Unindex(mList.front());
+    mList.pop_front();
+}
+
+UPnPCommandList::iterator UPnPCommandList::erase(iterator aPosition)
+{
+    Unindex(*aPosition);
+    return mList.erase(aPosition);
+}
+
+void UPnPCommandList::Unindex(UPnPCommand* aCommand)
+{
+    auto found = mByUniqueID.find(aCommand->mUniqueID);
+    if (found == mByUniqueID.end())
+        return;
+    std::vector<UPnPCommand*>& commands = found->second;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i] == aCommand) {
+            commands.erase(commands.begin() + (long)i);
+            break;
+        }
+    }
+    if (commands.empty())
+        mByUniqueID.erase(found);
+}
+
+UPnPCommand* UPnPCommandList::FindNewest(uint32_t aUniqueID, uint32_t aCommandID) const
+{
+    auto found = mByUniqueID.find(aUniqueID);
+    if (found == mByUniqueID.end())
+        return nullptr;
+    const std::vector<UPnPCommand*>& commands = found->second;
+    for (size_t i = commands.size(); i-- > 0;) {
+        if (aCommandID == 0 || commands[i]->mCommandID == aCommandID)
+            return commands[i];
+    }
+    return nullptr;
 }

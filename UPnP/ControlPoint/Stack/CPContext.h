@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <unordered_map>
+#include <vector>
 
 
 typedef struct ILibBaseChain ILibBaseChain_t;
@@ -13,9 +15,30 @@ class UPnPCommand;
 struct UPnPDevice;
 struct OndexContextSync;
 
-// The stack's command list, oldest command first. Guarded by the context's
-// command-list lock.
-typedef std::list<UPnPCommand*> UPnPCommandList;
+// The stack's command list, oldest command first, with an index by unique ID
+// (several commands may share one while a follow-up takes a request over).
+// Guarded by the context's command-list lock.
+class ONDEX_API UPnPCommandList {
+public:
+    typedef std::list<UPnPCommand*>::iterator iterator;
+
+    bool empty() const { return mList.empty(); }
+    UPnPCommand* front() const { return mList.front(); }
+    iterator begin() { return mList.begin(); }
+    iterator end() { return mList.end(); }
+    void push_back(UPnPCommand* aCommand);
+    void pop_front();
+    iterator erase(iterator aPosition);
+    // The newest command of the unique ID (and of the command ID when it is
+    // not 0), or null.
+    UPnPCommand* FindNewest(uint32_t aUniqueID, uint32_t aCommandID) const;
+
+private:
+    void Unindex(UPnPCommand* aCommand);
+
+    std::list<UPnPCommand*> mList;
+    std::unordered_map<uint32_t, std::vector<UPnPCommand*>> mByUniqueID;  // oldest first
+};
 
 // Joins the stack to the event loop: owns the loop and its thread
 // ("OndexStack"), guards the command list and is how code on the loop thread

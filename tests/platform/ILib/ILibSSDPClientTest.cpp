@@ -348,3 +348,80 @@ TEST(ILibSSDPClientCreateTest, DeviceMaximumStaysPositive)
 }
 
 } // namespace
+
+// An unconfirmed UDN holds its place a few minutes at most, whatever max-age
+// it claims: re-advertised after that, it counts as new (and is no longer
+// the first to give way).
+TEST(ILibSSDPClientHoldTest, AnUnconfirmedUDNHoldsItsPlaceAFewMinutesAtMost)
+{
+    ChainRunner runner; // test clock
+    zoSocketPolicy_t* policy = zoSocketPolicy_New(0, nullptr);
+    zoSocketPolicy_SetFilter(policy, "127.0.0.1", 1);
+    UPnPSSDPConfig config;
+    memset(&config, 0, sizeof(config));
+    config.mSocketPolicy = policy;
+    config.mMulticastAddress = const_cast<char*>("239.255.255.250");
+    config.mPort = FreeUdpPort();
+    config.mMX = 1;
+    config.mSearchCount = 1;
+    config.mTTL = 1;
+    config.mMaxUDNs = 3;
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    struct Seen {
+        std::mutex* mMutex;
+        std::vector<std::string>* mReported;
+    } seen{&mutex, &reported};
+    auto sink = [](void*, const char* aUDN, int, const char*, int, int, void* aUser) {
+        Seen* s = static_cast<Seen*>(aUser);
+        std::lock_guard<std::mutex> lock(*s->mMutex);
+        s->mReported->push_back(aUDN);
+    };
+    void* client = ILibCreateSSDPClientModule(runner.Chain(), &config, kServer.c_str(), sink, &seen);
+    ASSERT_NE(nullptr, client);
+    runner.Start();
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in to;
+    memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_port = htons(config.mPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto alive = [&](const std::string& aUDN) {
+        std::string text = "NOTIFY * HTTP/1.1\r\nHOST:239.255.255.250:1900\r\nCACHE-CONTROL:max-age=86400\r\n"
+                           "LOCATION:http://127.0.0.1:8200/rootDesc.xml\r\nNT:" + kServer + "\r\nUSN:uuid:" + aUDN +
+                           "::" + kServer + "\r\nNTS:ssdp:alive\r\n\r\n";
+        size_t before = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            before = reported.size();
+        }
+        sendto(sender, text.data(), text.size(), 0, reinterpret_cast<struct sockaddr*>(&to), sizeof(to));
+        return runner.WaitFor([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return reported.size() > before;
+        }, 3000);
+    };
+    auto tracked = [&](const char* aUDN) {
+        uint32_t arrival = 0;
+        runner.Run([&] { arrival = ILibSSDP_GetArrivalAddress(client, aUDN); });
+        return arrival != 0;
+    };
+    ASSERT_TRUE(alive("confirmed"));
+    runner.Run([&] { ILibSSDP_ConfirmUDN(client, "confirmed"); });
+    ASSERT_TRUE(alive("first"));
+    runner.Advance(1000);
+    ASSERT_TRUE(alive("second"));
+    // Past the hold "first" starts again as new; "second" is now the oldest unconfirmed.
+    runner.Advance(200 * 1000);
+    ASSERT_TRUE(alive("second")); // refreshed past its hold too: new again, after...
+    runner.Advance(1000);
+    ASSERT_TRUE(alive("first")); // ...which "first" is newer still
+    ASSERT_TRUE(alive("third"));  // the table is full: the oldest unconfirmed gives way
+    EXPECT_TRUE(tracked("confirmed"));
+    EXPECT_TRUE(tracked("first"));
+    EXPECT_TRUE(tracked("third"));
+    EXPECT_FALSE(tracked("second"));
+    runner.Stop();
+    close(sender);
+    zoSocketPolicy_Delete(policy);
+}

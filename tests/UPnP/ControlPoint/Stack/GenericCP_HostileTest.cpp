@@ -118,47 +118,69 @@ TEST(GenericCPHostile, PipelinedNotifiesInOneWriteAreAllAnswered)
     }
 }
 
-TEST(GenericCPHostile, OversizedEventBodiesAreRefusedAtTheHead)
+namespace {
+
+// 64 sessions from four addresses, each announcing a 300 KiB NOTIFY body and
+// sending all of it but the last KiB. Returns the open sockets; *aRefused
+// counts the sessions answered 413.
+std::vector<int> AnnounceOversizedBodies(uint16_t aPort, size_t* aRefused)
 {
-#ifdef HOSTILE_SANITIZED
-    GTEST_SKIP() << "resident-set figures mean nothing under a sanitizer's allocator";
-#endif
-    RunningControlPoint cp;
-    const uint16_t port = cp.EventPort();
     const char* const attackers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     const std::string announced = std::to_string(300 * 1024);
     const std::string part(299 * 1024, 'x');
-    long before = RssKiB();
     std::vector<int> sessions;
-    std::string refusals;
     for (const char* attacker : attackers)
         for (int k = 0; k < 16; ++k) {
-            int fd = ConnectFrom(attacker, port);
-            ASSERT_GE(fd, 0);
+            int fd = ConnectFrom(attacker, aPort);
+            if (fd < 0)
+                continue;
             SendAll(fd, NotifyRequest("", announced));
             SendAll(fd, part); // the body never ends
             sessions.push_back(fd);
         }
-    // What the sessions were told, if anything.
-    size_t refused = 0;
+    *aRefused = 0;
     for (int fd : sessions) {
         pollfd p{fd, POLLIN, 0};
         char buffer[512];
         if (poll(&p, 1, 100) > 0) {
             ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0 && std::string(buffer, (size_t)n).find("HTTP/1.1 413 ") == 0)
-                ++refused;
+                ++*aRefused;
         }
     }
-    long after = RssKiB();
-    std::printf("64 sessions announcing 300 KiB bodies: %zu refused with 413, RSS %ld KiB -> %ld KiB\n", refused,
-                before, after);
+    return sessions;
+}
+
+} // namespace
+
+TEST(GenericCPHostile, OversizedEventBodiesAreRefusedAtTheHead)
+{
+    RunningControlPoint cp;
+    size_t refused = 0;
+    std::vector<int> sessions = AnnounceOversizedBodies(cp.EventPort(), &refused);
+    EXPECT_EQ(sessions.size(), 64u);
     EXPECT_EQ(sessions.size(), refused);
-    EXPECT_LT(after - before, 8 * 1024) << "resident set grew by " << (after - before) << " KiB";
     // An honest notification is still answered.
     FakeDevice honest;
     ASSERT_TRUE(honest.Start("{}")) << honest.Error();
-    EXPECT_EQ(200, honest.Notify(port, "/evt", "uuid:honest", FakeDevice::PropertySet("SystemUpdateID", "2")));
+    EXPECT_EQ(200, honest.Notify(cp.EventPort(), "/evt", "uuid:honest", FakeDevice::PropertySet("SystemUpdateID", "2")));
+    for (int fd : sessions)
+        close(fd);
+}
+
+TEST(GenericCPHostile, OversizedEventBodiesKeepTheResidentSetBounded)
+{
+#ifdef HOSTILE_SANITIZED
+    GTEST_SKIP() << "resident-set figures mean nothing under a sanitizer's allocator";
+#endif
+    RunningControlPoint cp;
+    long before = RssKiB();
+    size_t refused = 0;
+    std::vector<int> sessions = AnnounceOversizedBodies(cp.EventPort(), &refused);
+    long after = RssKiB();
+    std::printf("64 sessions announcing 300 KiB bodies: %zu refused with 413, RSS %ld KiB -> %ld KiB\n", refused,
+                before, after);
+    EXPECT_LT(after - before, 8 * 1024) << "resident set grew by " << (after - before) << " KiB";
     for (int fd : sessions)
         close(fd);
 }

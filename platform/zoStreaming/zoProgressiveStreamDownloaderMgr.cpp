@@ -1,0 +1,5 @@
+#include "platform/zoStreaming/zoProgressiveStreamDownloaderMgr.h"
+
+zoProgressiveStreamDownloaderMgr::~zoProgressiveStreamDownloaderMgr()
+{
+}
