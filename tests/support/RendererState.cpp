@@ -147,12 +147,8 @@ std::string Reset()
     return "{\"reset\": true}";
 }
 
-void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
+StateSeen SeeStateChange(CmdStateChange* c)
 {
-    aStack.mOnCompletion = [aSeen](UPnPCommand* aCommand) {
-        if (aCommand->mCommandID != kCmdStateChange_ID)
-            return;
-        CmdStateChange* c = static_cast<CmdStateChange*>(aCommand);
         StateSeen s;
         s.mError = c->mError;
         s.mVolume = c->mVolume;
@@ -175,7 +171,14 @@ void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
         s.mHasActions = c->mTransportActions != nullptr;
         s.mActions = Actions(c->mTransportActions);
         s.mStatus = c->mTransportStatus.c_str();
-        aSeen->push_back(s);
+        return s;
+}
+
+void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
+{
+    aStack.mOnCompletion = [aSeen](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID == kCmdStateChange_ID)
+            aSeen->push_back(SeeStateChange(static_cast<CmdStateChange*>(aCommand)));
     };
 }
 

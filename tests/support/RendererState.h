@@ -61,6 +61,8 @@ struct StateSeen {
     std::string mStatus;
 };
 
+class CmdStateChange;
+StateSeen SeeStateChange(CmdStateChange* aCommand);
 // Records every state change of the stack.
 void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen);
 
