@@ -27,6 +27,16 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Stack/ServiceCallbackData.h
   UPnP/ControlPoint/Stack/OndexStatus.h
   UPnP/ControlPoint/Stack/OndexCommandIDs.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerControlPointModule.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
+  UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
+  UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h
+  UPnP/ControlPoint/MediaServer/ContentServer.h
+  UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
+  UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
+  UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
+  UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
@@ -35,8 +45,10 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoCString.h
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
+  platform/zo/zoDLNAProtocolInfoList.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoPackedData.h
+  platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
   platform/zoLog/zoAssert.h

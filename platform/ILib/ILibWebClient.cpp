@@ -505,6 +505,15 @@ bool DeliverPartial(Client* aClient, Request* aRequest, Connection* aConnection)
 // The complete answer of the current request. Keeps or closes the connection.
 void Complete(Client* aClient, Request* aRequest, Connection* aConnection)
 {
+    size_t bodyLength = 0;
+    ILibHTTPParser_Body(aConnection->mParser, &bodyLength);
+    // An answer that arrived whole is held to the same limit as one that came in parts.
+    if (bodyLength > aRequest->mMaxBody) {
+        zoLog(kzoLog_Warning, kLogModule, "ILibWebClient: answer body over its limit (%lu bytes)\n",
+              (unsigned long)aRequest->mMaxBody);
+        Fail(aClient, aRequest, kILibError_TooLarge);
+        return;
+    }
     packetheader* h = ILibHTTPParser_Head(aConnection->mParser);
     // A connection of the request's own serves nobody after it: close it.
     bool keep = KeepAlive(h, aConnection->mParser) && (!aRequest->mfStreamed || aRequest->mfBodyEnded) &&

@@ -22,6 +22,9 @@ body, file, delay_ms, no_answer, reset, ...) an answer may carry
                                       list of [name, value] pairs keeps
                                       repeats and order,
   "fault": 701                        a 500 answer with a UPnP SOAP fault.
+An answer with "body_contains": "text" is conditional: it is chosen (the
+first such in the list) when the request's bytes hold the text; the other
+answers of the list are then used in order as above.
 An action a path has no entry for, and no "*", gets fault 401 (Invalid
 Action). Every request is recorded with its bytes, as by http_peer.
 
@@ -93,17 +96,36 @@ def soap_selector(paths):
         if not answers:
             return {"status": 500, "reason": "Internal Server Error", "body": soap_fault(401, "Invalid Action")}
         key = (target, action if action in actions else "*")
-        with lock:
-            n = used.get(key, 0)
-            used[key] = n + 1
-        a = dict(answers[min(n, len(answers) - 1)])
-        if "response" in a:
-            a["body"] = soap_response(action, service, a.pop("response"))
-        if "fault" in a:
-            a.setdefault("status", 500)
-            a.setdefault("reason", "Internal Server Error")
-            a["body"] = soap_fault(a.pop("fault"))
-        return a
+
+        def finish(answer):
+            a = dict(answer)
+            a.pop("body_contains", None)
+            if "response" in a:
+                a["body"] = soap_response(action, service, a.pop("response"))
+            if "fault" in a:
+                a.setdefault("status", 500)
+                a.setdefault("reason", "Internal Server Error")
+                a["body"] = soap_fault(a.pop("fault"))
+            return a
+
+        def in_order(plain):
+            with lock:
+                n = used.get(key, 0)
+                used[key] = n + 1
+            return finish(plain[min(n, len(plain) - 1)])
+
+        conditional = [a for a in answers if "body_contains" in a]
+        if not conditional:
+            return in_order(answers)
+        plain = [a for a in answers if "body_contains" not in a] or [conditional[-1]]
+
+        def by_body(raw):
+            for a in conditional:
+                if a["body_contains"].encode() in raw:
+                    return finish(a)
+            return in_order(plain)
+
+        return {"by_body": by_body}
 
     return select
 

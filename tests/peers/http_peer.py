@@ -15,7 +15,8 @@ The script is a JSON object:
 Precedence: connections, routes, answers, default. A program that embeds the
 peer may put a callable under "select": select(target, fields) is asked
 first and returns an answer or None (fields: the request's header fields,
-lower-case names).
+lower-case names); such an answer may be {"by_body": f}, f(bytes) giving the
+answer once the request's head and body are read.
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
   body (text) or body_repeat ([text, count]) or body_path (a file whose bytes are the body),
@@ -186,6 +187,9 @@ def serve(sock, script, record_path):
                         sock.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
                 raw += read_body(conn, fields)
                 record(record_path, conn_no, raw)
+                if callable(a.get("by_body")):
+                    # An embedding program's answer chosen from the request's bytes.
+                    a = a["by_body"](raw)
             if a.get("delay_ms"):
                 time.sleep(a["delay_ms"] / 1000.0)
             if a.get("reset"):

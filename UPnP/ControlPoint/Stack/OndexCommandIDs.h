@@ -100,12 +100,44 @@ enum : unsigned long {
 };
 
 // Service manager.
+enum : unsigned long {
+    kCmdXServiceManagerSetProperty_ID = 0x3000,
+    kCmdXServiceManagerGetProperty_ID = 0x3001,
+    kCmdXServiceManagerPerformAction_ID = 0x3002
+};
 
 // Content server.
+enum : unsigned long {
+    kCmdContentServerSubscribe_ID = 0x4000,
+    kCmdContentServerUpdated_ID = 0x4002,
+    kCmdContentServerUpdating_ID = 0x4004,
+    kCmdBrowse2_ID = 0x4005,
+    kCmdContentServerAdded_ID = 0x4006,
+    kCmdContentServerProtocolInfo_ID = 0x4008,
+    kCmdContentServerMediaReceiverRegistrarUpdated_ID = 0x4009,
+    kCmdIsAuthorized_ID = 0x400A,
+    kCmdIsValidated_ID = 0x400B,
+    kCmdSearch_ID = 0x400C,
+    kCmdGetSupportedDLNAUploadProfiles_ID = 0x400D,
+    kCmdContentServerUnSubscribe_ID = 0x400E,
+    kCmdFreeFormQuery_ID = 0x400F,
+    kCmdContentServerRelease_ID = 0x50004003,
+    kCmdContentServerRemoved_ID = 0x90004007
+};
 
 // Upload.
 
 // Remote UI.
+enum : unsigned long {
+    kCmdRUIServerSubscribe_ID = 0x6000,
+    kCmdRUIServerUnSubscribe_ID = 0x6001,
+    kCmdRUIServerAdded_ID = 0x6002,
+    kCmdRUIServerRemoved_ID = 0x90006003,
+    kCmdRUIServerRelease_ID = 0x50006004,
+    kCmdRUIServerGetCompatibleUIs_ID = 0x6005,
+    kCmdRUIServerSetUILifetime_ID = 0x6006,
+    kCmdRUIServerUIListingUpdate_ID = 0x6007
+};
 
 // URL cache.
 

@@ -108,13 +108,20 @@ TEST(zoStoppableThread, SleepIsCutShortByCancel)
             ThreadCancel();
             ThreadWaitTerminate();
         }
-        void OnRun() override { fullSleep = ThreadSleep(60000); }
+        void OnRun() override
+        {
+            running = true;
+            fullSleep = ThreadSleep(60000);
+        }
+        std::atomic<bool> running{false};
         std::atomic<bool> fullSleep{true};
     } sleeper;
     EXPECT_TRUE(sleeper.ThreadSleep(1)) << "a short sleep without cancel runs its full time";
     ASSERT_EQ(sleeper.ThreadCreate(), 0);
     sleeper.Go(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A cancel before the thread runs would skip its body altogether.
+    while (!sleeper.running.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto before = std::chrono::steady_clock::now();
     sleeper.ThreadCancel();
     sleeper.ThreadWaitTerminate();

@@ -1,0 +1,74 @@
+#ifndef UPNP_CONTROLPOINT_CONTENTDIRECTORY_ONDEX_CONTENTDIRECTORY_H
+#define UPNP_CONTROLPOINT_CONTENTDIRECTORY_ONDEX_CONTENTDIRECTORY_H
+
+// The ContentDirectory layer of media servers: the discovery probe (system
+// update ID, search and sort capabilities, upload profiles, feature list),
+// the wrappers of the content-server commands that turn DIDL-Lite answers
+// into content records, and the handlers of its evented variables.
+// Probe steps, answers and events run on the event-loop thread; the wrappers
+// on the thread that performs the command.
+
+#include <cstdint>
+
+#include "UPnP/ControlPoint/Stack/GenericCP_DeviceInfo.h"
+#include "platform/zoLog/zoExport.h"
+
+struct UPnPDevice;
+struct UPnPService;
+class CmdBrowse2;
+class CmdSearch;
+class CmdFreeFormQuery;
+class CmdGetSupportedDLNAUploadProfiles;
+
+// The probe record, found in the probe set under "ContentDirectory". Texts
+// are owned; none when the step did not run, failed or got an empty value.
+struct UPnPContentDirectoryInfo {
+    UPnPServiceInfo mHeader;
+    char* mSearchCaps;
+    char* mSortCaps;
+    char* mSupportedUploadProfiles;
+    char* mFeatureList;
+    uint32_t mSystemUpdateID;
+};
+
+ONDEX_API UPnPContentDirectoryInfo* UPnPContentDirectoryInfo_New();
+ONDEX_API void UPnPContentDirectoryInfo_Free(UPnPServiceInfo* anInfo);
+ONDEX_API void UPnPContentDirectoryInfo_StartDiscovery(UPnPDevice* aDevice);
+
+ONDEX_API void Ondex_ContentDirectory_GetSystemUpdateIDAtDiscovery(UPnPDevice* aDevice);
+ONDEX_API void Ondex_ContentDirectory_GetSearchCapabilitiesAtDiscovery(UPnPDevice* aDevice);
+void Ondex_ContentDirectory_GetSortCapabilitiesAtDiscovery(UPnPDevice* aDevice, const char* aSearchCaps);
+void Ondex_ContentDirectory_GetUploadProfilesAtDiscovery(UPnPDevice* aDevice);
+void Ondex_ContentDirectory_GetFeatureListAtDiscovery(UPnPDevice* aDevice);
+
+void Ondex_CB_ContentDirectory_GetSystemUpdateIDAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                            uint32_t anID);
+void Ondex_CB_ContentDirectory_GetSearchCapabilitiesAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                                const char* aSearchCaps);
+void Ondex_CB_ContentDirectory_GetSortCapabilitiesAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                              const char* aSortCaps);
+void Ondex_CB_ContentDirectory_GetUploadProfilesAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                            const char* aProfiles);
+void Ondex_CB_ContentDirectory_GetFeatureListAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                         const char* aFeatureList);
+
+ONDEX_API void Ondex_ContentDirectory_Browse(UPnPDevice* aDevice, CmdBrowse2* aCommand);
+ONDEX_API void Ondex_ContentDirectory_Search(UPnPDevice* aDevice, CmdSearch* aCommand);
+ONDEX_API void Ondex_ContentDirectory_FreeFormQuery(UPnPDevice* aDevice, CmdFreeFormQuery* aCommand);
+ONDEX_API void Ondex_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPDevice* aDevice,
+                                                                     CmdGetSupportedDLNAUploadProfiles* aCommand);
+
+void Ondex_CB_ContentDirectory_BrowseOrSearch(UPnPService* aService, int aError, void* aData, const char* aResult,
+                                              uint32_t aNumberReturned, uint32_t aTotalMatches, uint32_t anUpdateID);
+void Ondex_CB_ContentDirectory_FreeFormQuery(UPnPService* aService, int aError, void* aData,
+                                             const char* aQueryResult, uint32_t anUpdateID);
+void Ondex_CB_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPService* aService, int aError, void* aData,
+                                                              const char* aProfiles);
+
+ONDEX_API void Ondex_EventCB_ContentDirectory_SystemUpdateID(UPnPService* aService, const char* aValue);
+ONDEX_API void Ondex_EventCB_ContentDirectory_ContainerUpdateIDs(UPnPService* aService, const char* aValue);
+// Posts the UpdateID command: the text when given, else the number.
+ONDEX_API void Ondex_ContentDirectory_ProcessEvent(UPnPService* aService, uint32_t aSystemUpdateID,
+                                                   const char* aContainerUpdateIDs);
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef UPNP_CONTROLPOINT_MEDIASERVER_CMDBROWSESEARCH_H
+#define UPNP_CONTROLPOINT_MEDIASERVER_CMDBROWSESEARCH_H
+
+#include <cstdint>
+
+#include "UPnP/ControlPoint/Stack/Command.h"
+#include "platform/zo/zoCString.h"
+#include "platform/zo/zoPtrList.h"
+#include "platform/zoLog/zoExport.h"
+
+class UPnPContentServer;
+class UPnPDeviceBase;
+class CDSEntryInfo;
+class CDSResourceInfo;
+
+// The browse and search commands: the request, the objects collected from
+// its answers (one entry and one resource packed-data record per object, at
+// the same index) and the continuation that asks for the rest of a short
+// answer. The host receives one completion for the whole requested range.
+class ONDEX_API CmdBrowseSearch : public UPnPCommand {
+public:
+    // A requested count of 0 asks for the metadata of the object itself and
+    // needs a start index of 0; any other start index makes a command that
+    // completes with -4 without being sent.
+    CmdBrowseSearch(UPnPContentServer* aServer, unsigned long aCommandID, const zoCString& anObjectID,
+                    unsigned long aStartIndex, unsigned long aRequestedCount, const zoCString& aFilter,
+                    const zoCString& aSortCriteria);
+    // The continuation of a short answer: same request from where it stopped.
+    explicit CmdBrowseSearch(CmdBrowseSearch* aPrevious);
+    ~CmdBrowseSearch() override;
+
+    void completed() override;
+    virtual UPnPCommand* NewSubCommandFrom(UPnPCommand* aCommand) = 0;
+
+    // New records on copies of the index-th object (the caller owns them).
+    CDSEntryInfo* NewEntryInfo(unsigned int anIndex);
+    CDSResourceInfo* NewResourceInfo(unsigned int anIndex);
+
+    // aFilter with ",ALLIP" (or "ALLIP") for a DMS-1.50 server when feature 10
+    // is on and the host has addresses on more than one network.
+    static zoCString AdjustFilterForAllIP(UPnPDeviceBase* aServer, const zoCString& aFilter);
+
+    zoCString mObjectID;
+    uint32_t mStartIndex;
+    uint32_t mMaxResults;
+    zoCString mFilter;
+    zoCString mSortCriteria;
+    uint32_t mNumberReturned;
+    uint32_t mTotalMatches;
+    uint32_t mUpdateID;
+    zoPtrList* mData;     // of zoPackedData_t*, owned
+    zoPtrList* mResInfo;  // of zoPackedData_t*, owned
+    uint8_t mfSubRequest;
+    uint32_t mFirstStartIndex;
+    uint32_t mFirstMaxResults;
+
+protected:
+    // Hands the command to the stack, or completes it with -4 when its
+    // request is invalid.
+    void PerformOrRefuse();
+
+private:
+    bool mfInvalid;
+};
+
+// Browse (0x4005): the object's metadata (requested count 0) or a page of
+// its children. Performs itself when made.
+class ONDEX_API CmdBrowse2 : public CmdBrowseSearch {
+public:
+    CmdBrowse2(UPnPContentServer* aServer, const zoCString& anObjectID, unsigned long aStartIndex,
+               unsigned long aRequestedCount, const zoCString& aFilter, const zoCString& aSortCriteria);
+    explicit CmdBrowse2(CmdBrowse2* aPrevious);
+
+    UPnPCommand* NewSubCommandFrom(UPnPCommand* aCommand) override;
+};
+
+// Search (0x400C) in a container. Performs itself when made.
+class ONDEX_API CmdSearch : public CmdBrowseSearch {
+public:
+    CmdSearch(UPnPContentServer* aServer, const zoCString& aContainerID, const zoCString& aSearchCriteria,
+              unsigned long aStartIndex, unsigned long aRequestedCount, const zoCString& aFilter,
+              const zoCString& aSortCriteria);
+    explicit CmdSearch(CmdSearch* aPrevious);
+
+    UPnPCommand* NewSubCommandFrom(UPnPCommand* aCommand) override;
+
+    zoCString mSearchCriteria;
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef UPNP_CONTROLPOINT_MEDIASERVER_CONTENTSERVERCONTROLPOINTMODULE_H
+#define UPNP_CONTROLPOINT_MEDIASERVER_CONTENTSERVERCONTROLPOINTMODULE_H
+
+#include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "platform/zoLog/zoExport.h"
+
+struct Ondex_DMS_ChainObject;
+
+// The module of media servers ("ContentServer", commands 0x4000 to 0x41FF):
+// starts the media-server control point, makes the servers' event commands
+// and performs the content-server commands through the AV access layer.
+class ONDEX_API UPnPContentServerControlPointModule : public UPnPControlPointModule {
+public:
+    UPnPContentServerControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
+
+    void AddDependenciesModules(UPnPStack* aStack) override;
+    UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aDevice, bool* aHandled) override;
+    bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) override;
+    void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
+    const char* GetCommandName(UPnPCommand* aCommand) override;
+
+    // The chain object of the media-server control point; none before Start.
+    Ondex_DMS_ChainObject* GetChainObject() const { return mChainObject; }
+
+private:
+    Ondex_DMS_ChainObject* mChainObject;
+};
+
+#endif
