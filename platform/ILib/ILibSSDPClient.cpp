@@ -45,6 +45,7 @@ const uint64_t kUnconfirmedHoldMs = 180000;
 struct KnownUDN {
     uint64_t mExpiryMs;    // from the advertised max-age
     uint64_t mFirstSeenMs;
+    uint64_t mSequence; // order of first sight: breaks ties of one pass's time
     uint32_t mArrival;
     bool mfConfirmed;
 };
@@ -91,6 +92,7 @@ struct SSDPClient {
     int mMulticastFd = -1;
     std::vector<LocalAddress> mAddresses;
     std::map<std::string, KnownUDN> mKnown;
+    uint64_t mNextSequence = 0;
     bool mfTableFullLogged = false;
 };
 
@@ -311,7 +313,9 @@ bool TrackUDN(SSDPClient* aClient, const char* aUDN, int32_t aMaxAge, uint32_t a
                 continue;
             }
             if (!it->second.mfConfirmed &&
-                (oldest == aClient->mKnown.end() || it->second.mFirstSeenMs < oldest->second.mFirstSeenMs))
+                (oldest == aClient->mKnown.end() || it->second.mFirstSeenMs < oldest->second.mFirstSeenMs ||
+                 (it->second.mFirstSeenMs == oldest->second.mFirstSeenMs &&
+                  it->second.mSequence < oldest->second.mSequence)))
                 oldest = it;
             ++it;
         }
@@ -333,6 +337,7 @@ bool TrackUDN(SSDPClient* aClient, const char* aUDN, int32_t aMaxAge, uint32_t a
     KnownUDN& entry = aClient->mKnown[aUDN];
     if (fresh) {
         entry.mFirstSeenMs = aNow;
+        entry.mSequence = aClient->mNextSequence++;
         entry.mfConfirmed = false;
     }
     entry.mExpiryMs = aNow + (uint64_t)aMaxAge * 1000u;

@@ -5,7 +5,9 @@
 
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/ILib/ILibChain.h"
 #include "support/GenericCPTestSupport.h"
 
 const char* const kPlainRendererUDN = "6d656469-6172-656e-6465-720000000001";
@@ -146,4 +148,27 @@ std::vector<std::string> RendererStack::Requests(const std::string& anAction) co
             found.push_back(r);
     }
     return found;
+}
+
+void RendererStack::OnLoop(const std::function<void()>& aTask)
+{
+    struct Job {
+        std::function<void()> mTask;
+        std::atomic<bool> mDone{false};
+    } job;
+    job.mTask = aTask;
+    ILibChain_RunOnChain(mStack->GetOndexContext()->GetBaseChain(),
+                         [](void* aUser, int) {
+                             Job* j = static_cast<Job*>(aUser);
+                             j->mTask();
+                             j->mDone.store(true);
+                         },
+                         &job);
+    Pump([&] { return job.mDone.load(); });
+}
+
+UPnPDevice* RendererStack::EngineDevice(bool aGroup)
+{
+    UPnPRenderer* renderer = Renderer(aGroup);
+    return renderer != nullptr ? static_cast<UPnPDevice*>(renderer->getEngineHandle()) : nullptr;
 }

@@ -15,6 +15,7 @@ class UPnPStack;
 class UPnPCommand;
 class UPnPRenderer;
 class UPnPRendererControlPointModule;
+struct UPnPDevice;
 
 // UDNs and control paths of the renderer fixtures (gmediarender's files,
 // and the handmade one that adds the vendor group service).
@@ -77,6 +78,10 @@ public:
     // The raw SOAP requests the fake device received whose SOAPACTION names
     // the action.
     std::vector<std::string> Requests(const std::string& anAction) const;
+    // Runs aTask on the event loop and waits for it.
+    void OnLoop(const std::function<void()>& aTask);
+    // The renderer's engine device, or null.
+    UPnPDevice* EngineDevice(bool aGroup = false);
 
     std::vector<RendererSeen> mSeen;
     std::function<void(UPnPCommand*)> mOnCompletion;

@@ -60,4 +60,72 @@ ONDEX_API void Ondex_CB_AVTransport_GetBytePosition(UPnPService* aService, int a
 // new text.
 ONDEX_API char* Ondex_AVTransport_FormatSeekTime(long aSeconds);
 
+// ---- Discovery probe and events ----
+
+struct ILibXMLNode;
+class CDSEntryInfo;
+class CDSResourceInfo;
+
+// The TransportState texts as numbers.
+enum UPnPPlayState {
+    kUPnPPlayState_Playing = 0,
+    kUPnPPlayState_Stopped = 1,
+    kUPnPPlayState_PausedPlayback = 2,
+    kUPnPPlayState_PausedRecording = 3,
+    kUPnPPlayState_Recording = 4,
+    kUPnPPlayState_Transitioning = 5,
+    kUPnPPlayState_NoMediaPresent = 6,
+    kUPnPPlayState_Other = 7
+};
+
+// The renderer's AVTransport probe (name "AVTransport"), run after the
+// ConnectionManager probe: five actions fill the first connection's media
+// lists, URIs, track, play mode and transport actions.
+struct UPnPAVTransportInfo {
+    UPnPServiceInfo mHead;   // name, free and start hooks; no data of its own
+};
+
+ONDEX_API UPnPServiceInfo* UPnPAVTransportInfo_New();
+ONDEX_API void UPnPAVTransportInfo_Free(UPnPServiceInfo* anInfo);
+ONDEX_API void UPnPAVTransportInfo_StartDiscovery(UPnPDevice* aDevice);
+
+// Probe answers (the user pointer is the first connection).
+ONDEX_API void Ondex_CB_AVTransport_GetDeviceCapabilitiesAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                                     const char* aPlayMedia, const char* aRecMedia,
+                                                                     const char* aRecQualityModes);
+ONDEX_API void Ondex_CB_AVTransport_GetMediaInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                            uint32_t aNrTracks, const char* aMediaDuration,
+                                                            const char* aCurrentURI, const char* aCurrentURIMetaData,
+                                                            const char* aNextURI, const char* aNextURIMetaData,
+                                                            const char* aPlayMedium, const char* aRecordMedium,
+                                                            const char* aWriteStatus);
+ONDEX_API void Ondex_CB_AVTransport_GetPositionInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                               uint32_t aTrack, const char* aTrackDuration,
+                                                               const char* aTrackMetaData, const char* aTrackURI,
+                                                               const char* aRelTime, const char* anAbsTime,
+                                                               int32_t aRelCount, int32_t anAbsCount);
+ONDEX_API void Ondex_CB_AVTransport_GetTransportSettingsAtDiscovery(UPnPService* aService, int aError, void* aUser,
+                                                                    const char* aPlayMode,
+                                                                    const char* aRecQualityMode);
+ONDEX_API void Ondex_CB_AVTransport_GetCurrentTransportActionsAtDiscovery(UPnPService* aService, int aError,
+                                                                          void* aUser, const char* anActions);
+
+// Refills the connection's transport-actions table from a
+// CurrentTransportActions text (null or empty: an empty table).
+ONDEX_API void Ondex_AVTransport_ParseTransportActions(MediaRendererConnection* aConnection, const char* aText);
+// The UPnPPlayState of a TransportState text (7 for any other text).
+ONDEX_API int Ondex_AVTransport_GetTransportStateValue(const char* aText);
+
+// The renderer event table's AVTransport variables.
+ONDEX_API extern const GenericCP_EventVariable Ondex_AVTransport_Event[];
+
+ONDEX_API void Ondex_EventCB_AVTransport_LastChange(UPnPService* aService, const char* aValue);
+ONDEX_API void Ondex_AVTransport_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* anInstance, uint32_t anInstanceID);
+// Reads a metadata variable: 1 with new entry and resource flat data (empty
+// ones for an empty or "NOT_IMPLEMENTED" value), 0 when nothing was read.
+ONDEX_API int Ondex_AVTransport_ParseMetaData(ILibXMLNode* anElement, char** anEntry, char** aResource);
+// Turns held flat data into records; each pointer taken is cleared.
+ONDEX_API void Ondex_AVTransport_UpdateMetaData(char** anEntry, char** aResource, CDSEntryInfo** anEntryInfo,
+                                                CDSResourceInfo** aResourceInfo);
+
 #endif

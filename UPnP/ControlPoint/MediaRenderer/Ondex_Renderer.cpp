@@ -1,7 +1,9 @@
 #include "UPnP/ControlPoint/MediaRenderer/Ondex_Renderer.h"
 
+#include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/RenderingControl/Ondex_RenderingControl.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_AVTransport.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_RenderingControl.h"
@@ -62,6 +64,8 @@ void sOndex_DMR_DeviceAddedSink(UPnPDevice* aDevice)
     UPnPDeviceInfo* probes = UPnPDeviceInfo_New(aDevice, &Ondex_DMR_EndOfDiscovery);
     aDevice->mServiceInfo = probes;
     UPnPDeviceInfo_AddServiceInfo(probes, UPnPConnectionManagerInfo_Renderer_New());
+    UPnPDeviceInfo_AddServiceInfo(probes, UPnPAVTransportInfo_New());
+    UPnPDeviceInfo_AddServiceInfo(probes, UPnPRenderingControlInfo_New());
     UPnPDeviceInfo_AddServiceInfo(probes, UPnPX_GroupServiceInfo_New());
     UPnPDeviceInfo_StartDiscovery(probes);
 }
@@ -111,6 +115,8 @@ const char* const kOndex_DMR_GroupDeviceType = "urn:schemas-zolt-com:device:Medi
 
 const GenericCP_EventTableEntry Ondex_DMR_Event[] = {
     {"urn:schemas-upnp-org:service:ConnectionManager:", 47, Ondex_ConnectionManager_DMR_Event},
+    {"urn:schemas-upnp-org:service:AVTransport:", 41, Ondex_AVTransport_Event},
+    {"urn:schemas-upnp-org:service:RenderingControl:", 46, Ondex_RenderingControl_Event},
     {nullptr, 0, nullptr}};
 
 GenericCP_CP* MediaRenderer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* anInit)

@@ -1,6 +1,9 @@
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 
+#include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "UPnP/Utilities/CDSResourceInfo.h"
+#include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -22,6 +25,7 @@ UPnPRenderer::UPnPRenderer(UPnPStack* aStack, void* aDevice, zoPackedData_t* anI
       mDescriptionPlaySpeeds(anAdded->mTransportPlaySpeeds),
       mPlayModes(anAdded->mCurrentPlayModes),
       mMaxBGMCount(anAdded->mMaxBGMCount),
+      mVolume(kRendererFullVolume),
       mUpdatePositionDelay(anAdded->mUpdatePositionDelay),
       mfInterpolatePosition(anAdded->mfInterpolatePosition != 0),
       mSinkProtocolInfo(zoDLNAProtocolInfoList_New(anAdded->mSinkProtocolInfo.c_str())),
@@ -261,4 +265,60 @@ CmdGetParameterNextValue::CmdGetParameterNextValue(UPnPRenderer* aRenderer, cons
 {
     mfNotify = 0;
     executeCommand();
+}
+
+// ---- State and volume ----
+
+CmdStateChange::CmdStateChange(UPnPStack* aStack, void* aDevice)
+    : UPnPCommand(aStack, aDevice, kCmdStateChange_ID),
+      mVolume(kRendererFullVolume),
+      mMute(0),
+      mTransportState(kUPnPPlayState_Other),
+      mfTransportError(0),
+      mPlayMode(kUPnPPlayMode_Normal),
+      mPlayModeText("NORMAL"),
+      mTrackDuration(0),
+      mCurrentTrack(0),
+      mNumberOfTracks(0),
+      mMediaDuration(0),
+      mCurrentTrackEntry(nullptr),
+      mCurrentTrackResource(nullptr),
+      mAVTransportURIEntry(nullptr),
+      mAVTransportURIResource(nullptr),
+      mNextAVTransportURIEntry(nullptr),
+      mNextAVTransportURIResource(nullptr),
+      mTransportActions(nullptr),
+      mTransportStatus("OK")
+{
+    pushCommand();
+}
+
+CmdStateChange::~CmdStateChange()
+{
+    delete mCurrentTrackResource;
+    delete mCurrentTrackEntry;
+    delete mAVTransportURIResource;
+    delete mAVTransportURIEntry;
+    delete mNextAVTransportURIResource;
+    delete mNextAVTransportURIEntry;
+    zoCustomHashTable_Delete(mTransportActions);
+}
+
+CmdSetVolume::CmdSetVolume(UPnPRenderer* aRenderer, long aValue, int aMode)
+    : UPnPCommand(aRenderer, kCmdSetVolume_ID, 0), mVolume(0)
+{
+    long volume = aValue;
+    if (aMode == kCmdSetVolume_Relative)
+        volume += aRenderer != nullptr ? (long)aRenderer->mVolume : (long)kRendererFullVolume;
+    if (volume < 0)
+        volume = 0;
+    if (volume > (long)kRendererFullVolume)
+        volume = kRendererFullVolume;
+    mVolume = (uint32_t)volume;
+    performCommand();
+}
+
+CmdSetMute::CmdSetMute(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdSetMute_ID, 0)
+{
+    performCommand();
 }

@@ -18,6 +18,11 @@
 #include <cstdint>
 
 class CmdRendererAdded;
+class CDSEntryInfo;
+class CDSResourceInfo;
+struct zoCustomHashTable;
+
+enum { kRendererFullVolume = 100 };
 
 class ONDEX_API UPnPRenderer : public UPnPDeviceBase {
 public:
@@ -41,6 +46,7 @@ public:
     zoCString mPlayModes;               // CurrentPlayMode allowed values
     uint32_t mMaxBGMCount;
     zoCString mLatestURI;
+    uint32_t mVolume;                   // 0..100, the base of relative volume steps
     int32_t mUpdatePositionDelay;       // seconds; negative: no polling
     bool mfInterpolatePosition;
 
@@ -225,6 +231,62 @@ public:
     uint8_t mfUpwards;
     int32_t mNextValue;
     uint8_t mfFound;
+};
+
+// The renderer's whole state after an AVTransport or RenderingControl
+// LastChange event (0x2009); made by the renderer module only for a renderer
+// the host holds, and pushed into the stack's command list. Owns the records
+// and the table it is given.
+class ONDEX_API CmdStateChange : public UPnPCommand {
+public:
+    CmdStateChange(UPnPStack* aStack, void* aDevice);
+    ~CmdStateChange() override;
+    CmdStateChange(const CmdStateChange&) = delete;
+    CmdStateChange& operator=(const CmdStateChange&) = delete;
+
+    uint32_t mVolume;                 // 0..100
+    uint8_t mMute;
+    int32_t mTransportState;          // a UPnPPlayState
+    uint32_t mfTransportError;        // TransportStatus is not "OK"
+    zoCString mPlaySpeed;
+    UPnPPlayMode mPlayMode;
+    zoCString mPlayModeText;
+    int32_t mTrackDuration;           // seconds
+    zoCString mAVTransportURI;
+    zoCString mActiveKeys;
+    zoCString mNextAVTransportURI;
+    zoCString mCurrentTrackURI;
+    uint32_t mCurrentTrack;
+    uint32_t mNumberOfTracks;
+    int32_t mMediaDuration;           // seconds
+    CDSEntryInfo* mCurrentTrackEntry;
+    CDSResourceInfo* mCurrentTrackResource;
+    CDSEntryInfo* mAVTransportURIEntry;
+    CDSResourceInfo* mAVTransportURIResource;
+    CDSEntryInfo* mNextAVTransportURIEntry;
+    CDSResourceInfo* mNextAVTransportURIResource;
+    zoCustomHashTable* mTransportActions;   // name to value, null when none
+    zoCString mTransportStatus;
+};
+
+enum {
+    kCmdSetVolume_Relative = 1,   // the value is a step added to the renderer's volume
+    kCmdSetVolume_Absolute = 2    // the value is the new volume
+};
+
+// SetVolume on the renderer's command channel (0x2006).
+class ONDEX_API CmdSetVolume : public UPnPCommand {
+public:
+    // The result is clamped to 0..100.
+    CmdSetVolume(UPnPRenderer* aRenderer, long aValue, int aMode = kCmdSetVolume_Absolute);
+
+    uint32_t mVolume;
+};
+
+// Toggles the mute of the renderer's command channel (0x2007).
+class ONDEX_API CmdSetMute : public UPnPCommand {
+public:
+    explicit CmdSetMute(UPnPRenderer* aRenderer);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
 
 #include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
+#include "UPnP/ControlPoint/RenderingControl/Ondex_RenderingControl.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Ondex_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
@@ -90,6 +91,12 @@ bool Dispatch(UPnPDevice* aDevice, MediaRendererConnection* aConnection, UPnPCom
     case kCmdRendererUnSubscribe_ID:
         Ondex_DMR_UnSubscribe(aDevice, aCommand);
         return true;
+    case kCmdSetVolume_ID:
+        Ondex_RenderingControl_SetVolume(aDevice, aConnection, static_cast<CmdSetVolume*>(aCommand));
+        return true;
+    case kCmdSetMute_ID:
+        Ondex_RenderingControl_SetMute(aDevice, aConnection, static_cast<CmdSetMute*>(aCommand));
+        return true;
     case kCmdGetBytePosition_ID:
         Ondex_AVTransport_GetBytePosition(aDevice, aConnection, static_cast<CmdGetBytePosition*>(aCommand));
         return true;
@@ -144,8 +151,10 @@ UPnPCommand* UPnPRendererControlPointModule::NewCommand(UPnPStack* aStack, unsig
     case kCmdRendererRemoved_ID:
         return new CmdRendererRemoved(aStack, aDevice);
     case kCmdStateChange_ID:
-        // State changes come with the renderer's state record.
-        return nullptr;
+        // Only for a renderer the host has been told about.
+        if (aStack->getDevice(aDevice, kUPnPDevice_Renderer) == nullptr)
+            return nullptr;
+        return new CmdStateChange(aStack, aDevice);
     default:
         *aHandled = false;
         return nullptr;

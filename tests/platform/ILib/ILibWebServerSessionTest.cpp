@@ -6,6 +6,7 @@
 #include "support/ChainRunner.h"
 #include "support/ScratchDir.h"
 #include "support/TcpClient.h"
+#include "support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -342,7 +343,7 @@ TEST_F(ILibWebServerIdleTest, SessionBoundOutlivesTheServerBound)
     ASSERT_TRUE(plain.Connect(mPort, 4096));
     ASSERT_TRUE(plain.Send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
     plain.ReadUntil("\r\n\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the socket buffers fill
+    std::this_thread::sleep_for(ScaledMs(100)); // the socket buffers fill
     mRunner.Advance(999);
     EXPECT_EQ(0, mDisconnects.load());
     mRunner.Advance(1);
@@ -354,7 +355,7 @@ TEST_F(ILibWebServerIdleTest, SessionBoundOutlivesTheServerBound)
     ASSERT_TRUE(slow.Connect(mPort, 4096));
     ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
     slow.ReadUntil("\r\n\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(ScaledMs(100));
     mRunner.Advance(1000);
     mRunner.Advance(3000);
     EXPECT_EQ(1, mDisconnects.load());

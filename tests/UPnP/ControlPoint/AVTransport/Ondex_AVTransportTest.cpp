@@ -11,6 +11,7 @@
 
 #include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/ServiceCallbackData.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -161,9 +162,18 @@ TEST(AVTransportWrappers, WithoutConnectionOrActionNothingIsSentAndMinus4Complet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        Host host(Spec(kAnyOK, c.mConnections));
+        Host host(Spec(kAnyOK));
         ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
         ASSERT_NE(host.Renderer(), nullptr);
+        if (!c.mConnections) {
+            // A renderer is announced with a connection; an event then takes it away.
+            UPnPDevice* device = host.mStack.EngineDevice();
+            host.mStack.OnLoop([&] {
+                Ondex_EventCB_ConnectionManager_CurrentConnectionIDs_Renderer(
+                    CP_GetService_ConnectionManager(device), "");
+            });
+            ASSERT_EQ(Ondex_ConnectionManager_GetFirstConnection(device), nullptr);
+        }
         size_t before = host.mStack.Device().Requests().size();
         UPnPCommand* command = c.mMake(host.Renderer());
         EXPECT_EQ(host.mStack.WaitFor(command->mUniqueID), -4);

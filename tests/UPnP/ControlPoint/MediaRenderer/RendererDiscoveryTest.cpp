@@ -174,18 +174,22 @@ TEST(RendererDiscovery, MultipleConnectionsQueryFromTheLastIDThenWalkFromTheHead
     EXPECT_EQ(list[1].mProtocolInfo, "q5");
 }
 
-TEST(RendererDiscovery, EmptyOrMissingConnectionIDsLeaveNoConnection)
+TEST(RendererDiscovery, EmptyOrMissingConnectionIDsLeaveNoConnectionAndTheNextProbeDropsTheRenderer)
 {
     // An empty text, a fault, and a response element without ConnectionIDs (-2).
     for (const char* answer : {"{\"response\": {\"ConnectionIDs\": \"\"}}", "{\"fault\": 401}", "{\"response\": {}}"}) {
+        LogCapture log;
         std::string spec = RendererSpec(
             CMSoap(ProtocolInfoAnswer() + ", \"GetCurrentConnectionIDs\": [" + std::string(answer) + "]"));
         RendererStack stack(spec, "MultipleConnections=1\n");
         ASSERT_TRUE(stack.Ok()) << stack.Error();
         stack.Add();
-        ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; })) << answer;
-        EXPECT_TRUE(Connections(stack).empty()) << answer;
+        // The AVTransport probe needs a connection: -4 drops the renderer.
+        ASSERT_TRUE(stack.Pump([&] { return log.Count("Removing renderer before end of discovery (error = -4)") == 1; }))
+            << answer;
+        EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u) << answer;
         EXPECT_TRUE(stack.Requests("GetCurrentConnectionInfo").empty()) << answer;
+        EXPECT_TRUE(stack.Requests("GetDeviceCapabilities").empty()) << answer;
     }
 }
 

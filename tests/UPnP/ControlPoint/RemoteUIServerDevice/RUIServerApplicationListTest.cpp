@@ -3,6 +3,7 @@
 #include "platform/ILib/ILibXML.h"
 #include "platform/zo/zoURI.h"
 #include "support/LogCapture.h"
+#include "support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST(RUIServerApplicationListTest, HundredThousandUIsGiveABoundedList)
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     RUIServerApplicationList list(listing.c_str(), kBaseURL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ScaledMs(5000));
     ASSERT_EQ((uint32_t)kRUIServerListing_MaxApplications, zoArray_GetCount(list.mApplications));
     EXPECT_STREQ("255", App(list, 255)->mUIID.c_str());
     EXPECT_EQ(1u, log.Count("UI listing holds more than its bounds allow"));

@@ -7,6 +7,7 @@
 #include "support/GenericCPTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TcpClient.h"
+#include "support/TestTime.h"
 
 #include "platform/ILib/ILibHashTree.h"
 #include "platform/zo/zoSocketPolicy.h"
@@ -111,7 +112,7 @@ TEST(GenericCPHostile, PipelinedNotifiesInOneWriteAreAllAnswered)
             batch += NotifyRequest(body);
         ASSERT_TRUE(c.Send(batch));
         std::string got;
-        auto end = Clock::now() + std::chrono::milliseconds(1000);
+        auto end = Clock::now() + ScaledMs(1000);
         while (CountOf(got, "HTTP/1.1 200 ") < count && Clock::now() < end && !c.PeerClosed())
             got += c.ReadFor(50);
         EXPECT_EQ(count, CountOf(got, "HTTP/1.1 200 ")) << count << " pipelined NOTIFYs answered within 1 s";
