@@ -684,6 +684,11 @@ void ILibWebServerStreamingAgent::Send()
     }
     // An allocated buffer was freed or handed to the server; only the stream's own data goes back.
     ReleaseData(mStream->HasCapability(kzoStreamCapability_DataPointer) ? data : nullptr, size);
+    // The end of the file ends the answer only when no requested range is left.
+    if (done && status == kzoStreamingStatus_OK && IsByteKind(mRangeRequester->GetType())
+        && static_cast<zoHTTPRangeRequester*>(mRangeRequester)->GetCurrentRange() != nullptr && !mHelper.GetInfo()->mfIsLive
+        && static_cast<zoHTTPRangeRequester*>(mRangeRequester)->GetRangeCount() > 0 && IsMultipart())
+        done = false;
     if (mTransferState == kILibStreamingAgent_Error)
         return;
     if (done && status == kzoStreamingStatus_OK && IsMultipart() && !mfTrailerSent) {
