@@ -9,6 +9,7 @@
 #include "platform/zoStreaming/zoSeekerManager.h"
 #include "platform/zoStreaming/zoStreamingEngine.h"
 
+#include "platform/zoLog/zoLog.h"
 #include "support/ChainRunner.h"
 #include "support/TcpClient.h"
 
@@ -205,6 +206,224 @@ TEST_F(ILibWebServerStreamingAgentTest, SeveralRangesAreRealMultipart)
     EXPECT_NE(std::string::npos, BodyOf(r).find(data.substr(990, 10) + "\r\n"));
     EXPECT_NE(std::string::npos, BodyOf(r).find("\r\n\r\n" + data.substr(0, 5) + "\r\n----++5A6F6C74++----\r\n"));
     s->Drop();
+}
+
+
+TEST_F(ILibWebServerStreamingAgentTest, HeadPostAndRedirects)
+{
+    Serve(new StreamingTestStream(Pattern(1000)));
+    std::string r = Request("HEAD /a HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(0, mStatus.load());
+    EXPECT_EQ(0u, r.find("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(std::string::npos, r.find("CONTENT-LENGTH: 1000\r\n"));
+    EXPECT_NE(std::string::npos, r.find("Accept-Ranges: bytes\r\n"));
+    EXPECT_EQ("", BodyOf(r));
+
+    mStatus = -1;
+    Serve(new StreamingTestStream(Pattern(10)));
+    r = Request("POST /a HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(kzoStreamingStatus_MethodNotServed, mStatus.load());
+    EXPECT_EQ(0u, r.find("HTTP/1.1 400 Bad Request\r\n"));
+
+    for (bool local : {false, true}) {
+        mStatus = -1;
+        mMakeStream = [local]() { return (zoStream*)new zoHTTPRedirectStream("http://127.0.0.1:9/b.mp3", local); };
+        r = Request("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(0, mStatus.load());
+        EXPECT_EQ(0u, r.find(local ? "HTTP/1.1 307 Temporary Redirect\r\n" : "HTTP/1.1 302 Found\r\n")) << r;
+        EXPECT_NE(std::string::npos, r.find("Location: http://127.0.0.1:9/b.mp3\r\n"));
+    }
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, RefusedRangesGiveClearStatus)
+{
+    struct Case {
+        const char* range;
+        const char* status;
+    } cases[] = {
+        {"bytes=1000-", "416 Requested range not satisfiable"},
+        {"bytes=x-5", "400 Bad Request"},
+        {"bytes=-500", "206 Partial Content"},
+        {"bytes=0-,0-", "200 OK"},
+        {"bytes=0-5\r\nTimeSeekRange.dlna.org: npt=0-", "406 Request Not Acceptable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        mStatus = -1;
+        Serve(new StreamingTestStream(Pattern(1000)));
+        std::string r = Request(std::string("GET /a HTTP/1.1\r\nConnection: close\r\nRange: ") + c.range + "\r\n\r\n");
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(0u, r.find(std::string("HTTP/1.1 ") + c.status + "\r\n")) << r;
+    }
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, WaitsForFirstByteAndEndsOnReadError)
+{
+    const std::string data = Pattern(100000);
+    Serve(new StreamingTestStream(data));
+    StreamingTestStream* s = mStream;
+    s->mCaps.insert(kzoStreamCapability_DataPointer);
+    s->mNotYet = 1;
+    s->Retain();
+    TcpClient client;
+    ASSERT_TRUE(client.Connect(mPort));
+    client.Send("GET /a HTTP/1.1\r\n\r\n");
+    EXPECT_EQ("", client.ReadFor(200));
+    EXPECT_EQ(-1, mStatus.load());
+    s->mErrorAt = 40000;
+    s->Ready();
+    std::string r = client.ReadUntil("\r\n0\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(kzoStream_ReadError, mStatus.load());
+    EXPECT_TRUE(s->mAborted.load());
+    EXPECT_EQ(data.substr(0, 40000), Dechunk(BodyOf(r)));
+    s->Drop();
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, PeerClosingMidBodyEndsWithStatus9)
+{
+    Serve(new StreamingTestStream(Pattern(64 * 1024 * 1024)));
+    StreamingTestStream* s = mStream;
+    s->Retain();
+    {
+        TcpClient client;
+        ASSERT_TRUE(client.Connect(mPort, 4096));
+        client.Send("GET /a HTTP/1.1\r\n\r\n");
+        client.ReadUntil("\r\n\r\n");
+        client.Reset();
+    }
+    ASSERT_TRUE(WaitStatus(10000));
+    EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
+    EXPECT_TRUE(s->mAborted.load());
+    s->Drop();
+}
+
+class SizeSeeker : public zoSeeker {
+public:
+    bool Accepts(zoMediaInfo*) override { return true; }
+    bool GetBytePosition(zoStream*, uint32_t ms, zouint64* pos) override
+    {
+        *pos = zouint64((unsigned long long)(ms / 200));
+        return true;
+    }
+    zouint64 GetFileSize(zoStream*) override { return zouint64(500u); }
+};
+
+TEST_F(ILibWebServerStreamingAgentTest, TimeSeekRoads)
+{
+    // Byte seek through a seeker.
+    zoSeekerManager manager;
+    SizeSeeker seeker;
+    manager.RegisterSeeker(&seeker);
+    mConfigure = [&manager](ILibWebServerStreamingAgent* a) { a->SetSeekerManager(&manager); };
+    const std::string data = Pattern(500);
+    Serve(new StreamingTestStream(data));
+    mStream->mCaps.insert(kzoStreamCapability_TimeSeekAllowed);
+    mStream->mDuration = 100;
+    std::string r = Request("GET /a HTTP/1.1\r\nTimeSeekRange.dlna.org: npt=0-\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(0, mStatus.load());
+    EXPECT_NE(std::string::npos, r.find("Vary: TimeSeekRange.DLNA.org\r\n"));
+    EXPECT_NE(std::string::npos, r.find("TimeSeekRange.DLNA.org: npt=0-100/100 bytes=0-499/500\r\n"));
+    EXPECT_NE(std::string::npos, r.find("CONNECTION: close\r\n"));
+    EXPECT_EQ(data, Dechunk(BodyOf(r)));
+
+    // Native time seek: the stream is moved to the start time.
+    mStatus = -1;
+    Serve(new StreamingTestStream(data));
+    StreamingTestStream* s = mStream;
+    s->Retain();
+    s->mCaps.insert(kzoStreamCapability_TimeSeekAllowed);
+    s->mCaps.insert(kzoStreamCapability_NativeTimeSeek);
+    s->mDuration = 100;
+    r = Request("GET /a HTTP/1.1\r\nTimeSeekRange.dlna.org: npt=10-20\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_NE(std::string::npos, r.find("TimeSeekRange.DLNA.org: npt=10-20/100\r\n"));
+    EXPECT_EQ(10000u, s->mSeekTimeMs.load());
+    s->Drop();
+
+    // No seeker manager (the push road): 406.
+    mStatus = -1;
+    mConfigure = nullptr;
+    Serve(new StreamingTestStream(data));
+    mStream->mCaps.insert(kzoStreamCapability_TimeSeekAllowed);
+    mStream->mDuration = 100;
+    r = Request("GET /a HTTP/1.1\r\nTimeSeekRange.dlna.org: npt=0-\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(0u, r.find("HTTP/1.1 406 Request Not Acceptable\r\n"));
+    EXPECT_EQ(kzoStreamingStatus_NotServed, mStatus.load());
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, XbmcGetsCloseFraming)
+{
+    const std::string data = Pattern(5000);
+    Serve(new StreamingTestStream(data));
+    std::string r = Request("GET /a HTTP/1.1\r\nUser-Agent: XBMC/12.0 (Linux)\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(std::string::npos, r.find("chunked"));
+    EXPECT_NE(std::string::npos, r.find("CONTENT-LENGTH: 5000\r\n"));
+    EXPECT_EQ(data, BodyOf(r));
+    // Feature 11: no length at all, and the connection closes.
+    UPnPHook_SetSupportFeature(mHook, 11, 1);
+    mStatus = -1;
+    Serve(new StreamingTestStream(data));
+    r = Request("GET /a HTTP/1.1\r\nUser-Agent: XBMC/12.0 (Linux)\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(std::string::npos, r.find("CONTENT-LENGTH"));
+    EXPECT_NE(std::string::npos, r.find("CONNECTION: close\r\n"));
+    EXPECT_EQ(data, BodyOf(r));
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, SendFileRoadMatchesReadRoad)
+{
+    const std::string data = Pattern(3 * 1024 * 1024 + 17);
+    const char* ranges[] = {nullptr, "bytes=0-499", "bytes=1048570-2097160", "bytes=-100", "bytes=0-9,3145000-3145100",
+                            "bytes=5-"};
+    for (const char* range : ranges) {
+        SCOPED_TRACE(range ? range : "(whole)");
+        std::string bodies[2];
+        for (int road = 0; road < 2; ++road) {
+            mStatus = -1;
+            Serve(new StreamingTestStream(data));
+            if (road == 1)
+                mStream->mCaps.insert(kzoStreamCapability_FileDescriptor);
+            std::string req = "GET /a HTTP/1.0\r\n";
+            if (range)
+                req += std::string("Range: ") + range + "\r\n";
+            bodies[road] = BodyOf(Request(req + "\r\n", "", 10000));
+            ASSERT_TRUE(WaitStatus(10000));
+            EXPECT_EQ(0, mStatus.load());
+        }
+        EXPECT_EQ(std::hash<std::string>()(bodies[0]), std::hash<std::string>()(bodies[1]));
+        EXPECT_EQ(bodies[0].size(), bodies[1].size());
+    }
+}
+
+TEST_F(ILibWebServerStreamingAgentTest, SlowReaderAgainstEngineThread)
+{
+    // Small chunks and a tiny receive buffer: thousands of queued/send-OK rounds.
+    const std::string data = Pattern(2 * 1024 * 1024);
+    Serve(new StreamingTestStream(data));
+    mConfigure = [](ILibWebServerStreamingAgent* a) {
+        a->SetPreferredReadSize(512);
+        a->SetSendBufferSize(4096);
+    };
+    TcpClient client;
+    ASSERT_TRUE(client.Connect(mPort, 2048));
+    client.Send("GET /a HTTP/1.0\r\n\r\n");
+    std::string r;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!client.PeerClosed() && std::chrono::steady_clock::now() < end) {
+        r += client.ReadFor(20);
+        // Read slowly: the server keeps queueing and waiting for send-OK.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(0, mStatus.load());
+    EXPECT_EQ(data, BodyOf(r));
 }
 
 } // namespace
