@@ -426,4 +426,22 @@ TEST_F(ILibWebServerStreamingAgentTest, SlowReaderAgainstEngineThread)
     EXPECT_EQ(data, BodyOf(r));
 }
 
+
+TEST_F(ILibWebServerStreamingAgentTest, StallingTolerantStreamEndsByItsIdleBound)
+{
+    Serve(new StreamingTestStream(Pattern(64 * 1024 * 1024)));
+    mStream->mCaps.insert(kzoStreamCapability_Stalling);
+    mConfigure = [](ILibWebServerStreamingAgent* a) { a->SetStallingLimit(1); };
+    TcpClient client;
+    ASSERT_TRUE(client.Connect(mPort, 4096));
+    client.Send("GET /a HTTP/1.1\r\n\r\n");
+    auto start = std::chrono::steady_clock::now();
+    // The client never reads: only the session's idle bound can end it.
+    ASSERT_TRUE(WaitStatus(10000));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
+    EXPECT_GE(ms, 900);
+    EXPECT_LT(ms, 8000);
+}
+
 } // namespace
