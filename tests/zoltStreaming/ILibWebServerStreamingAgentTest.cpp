@@ -9,7 +9,7 @@
 #include "platform/zoStreaming/zoSeekerManager.h"
 #include "platform/zoStreaming/zoStreamingEngine.h"
 
-#include "platform/zoLog/zoLog.h"
+#include "platform/zo/zoTime.h"
 #include "support/ChainRunner.h"
 #include "support/TcpClient.h"
 
@@ -442,6 +442,43 @@ TEST_F(ILibWebServerStreamingAgentTest, StallingTolerantStreamEndsByItsIdleBound
     EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
     EXPECT_GE(ms, 900);
     EXPECT_LT(ms, 8000);
+}
+
+
+class ILibWebServerStreamingAgentClockTest : public ILibWebServerStreamingAgentTest {
+protected:
+    // The agent's stall timer and the engine's waits follow the library clock.
+    void SetUp() override
+    {
+        zoTime_SetTestClock(5000000);
+        ILibWebServerStreamingAgentTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ILibWebServerStreamingAgentTest::TearDown();
+        zoTime_ClearTestClock();
+    }
+};
+
+TEST_F(ILibWebServerStreamingAgentClockTest, ThirtySecondsWithoutSendOKEndTheTransfer)
+{
+    Serve(new StreamingTestStream(Pattern(64 * 1024 * 1024)));
+    StreamingTestStream* s = mStream;
+    s->Retain();
+    mConfigure = [](ILibWebServerStreamingAgent* a) { a->SetSendBufferSize(4096); };
+    TcpClient client;
+    ASSERT_TRUE(client.Connect(mPort, 4096));
+    client.Send("GET /a HTTP/1.1\r\n\r\n");
+    // Let the queue fill: the agent then waits for send-OK.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    zoTime_AdvanceTestClock(29000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(-1, mStatus.load());
+    zoTime_AdvanceTestClock(1500);
+    ASSERT_TRUE(WaitStatus(5000));
+    EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
+    EXPECT_TRUE(s->mAborted.load());
+    s->Drop();
 }
 
 } // namespace
