@@ -320,13 +320,10 @@ void ILibWebServerStreamingAgent::SetupTransfer()
         ready = size >= 1 && status <= kzoStream_NotYet;
     }
     if (status == kzoStream_Data || status == kzoStream_End || status == kzoStream_NotYet) {
+        // A stream that is not ready is asked again on the next pass; its
+        // threshold callback stays registered to wake the engine early.
         if (ready || status == kzoStream_End)
             StartTransfer();
-        else
-            mStream->RemoveThresholdCallback(sThresholdCallBack);
-        // A stream that is not ready calls back (or is asked again) later.
-        if (!ready && status != kzoStream_End)
-            mStream->SetThresholdCallback(sThresholdCallBack, this);
     } else {
         Disconnect(kILibStreamingDone_NotFound, status);
     }
@@ -441,8 +438,9 @@ bool ILibWebServerStreamingAgent::HandleRangeType(zoRangeRequestType aType, zoHT
 zoHTTPRequester* ILibWebServerStreamingAgent::CreateHTTPRangeRequester()
 {
     zouint64 size = mStream->GetSize();
-    // A stream that does not know its size has no range to give.
-    if (size == 0u && mStream->IsLive())
+    // A stream answers 0 when it does not know its size: no range can be
+    // placed and the body runs until the stream ends.
+    if (size == 0u)
         size = kzouint64_Max;
     return new zoHTTPRangeRequester(mRequestHeader, size, nullptr);
 }

@@ -445,6 +445,23 @@ TEST_F(ILibWebServerStreamingAgentTest, StallingTolerantStreamEndsByItsIdleBound
 }
 
 
+
+TEST_F(ILibWebServerStreamingAgentTest, UnknownSizeRunsUntilTheStreamEnds)
+{
+    class Unsized : public StreamingTestStream {
+    public:
+        using StreamingTestStream::StreamingTestStream;
+        zouint64 GetSize() override { return zouint64(0u); }
+    };
+    const std::string data = Pattern(70000);
+    Serve(new Unsized(data));
+    std::string r = Request("GET /a HTTP/1.1\r\nRange: bytes=0-9\r\n\r\n", "\r\n0\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(0, mStatus.load());
+    EXPECT_EQ(0u, r.find("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(data, Dechunk(BodyOf(r)));
+}
+
 class ILibWebServerStreamingAgentClockTest : public ILibWebServerStreamingAgentTest {
 protected:
     // The agent's stall timer and the engine's waits follow the library clock.
