@@ -498,4 +498,27 @@ TEST_F(ILibWebServerStreamingAgentClockTest, ThirtySecondsWithoutSendOKEndTheTra
     s->Drop();
 }
 
+
+TEST_F(ILibWebServerStreamingAgentClockTest, PacedTransferFollowsTheRate)
+{
+    UPnPHook_SetSupportFeature(mHook, 12, 1);
+    Serve(new StreamingTestStream(Pattern(10000000)));
+    mStream->mInfo.Set("fs", (uint64_t)10000000);
+    mStream->mInfo.Set("du", (uint64_t)100);
+    TcpClient client;
+    ASSERT_TRUE(client.Connect(mPort));
+    client.Send("GET /a HTTP/1.0\r\n\r\n");
+    std::string r = client.ReadUntil("\r\n\r\n");
+    size_t head = r.size();
+    r += client.ReadFor(300);
+    EXPECT_EQ(32768u, r.size() - head); // the first second: one chunk
+    zoTime_AdvanceTestClock(1000);
+    r += client.ReadFor(300);
+    EXPECT_EQ(100000u, r.size() - head);
+    zoTime_AdvanceTestClock(1000);
+    r += client.ReadFor(300);
+    EXPECT_EQ(200000u, r.size() - head);
+    EXPECT_EQ(-1, mStatus.load());
+}
+
 } // namespace
