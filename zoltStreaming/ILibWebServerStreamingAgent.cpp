@@ -24,6 +24,7 @@ const unsigned kDefaultPreferredReadSize = 32768;
 const unsigned kDefaultSendBufferSize = 262144;
 const unsigned kSendFilePiece = 1024 * 1024;
 const int kPacingDelayMs = 250;
+const int kErrorPollMs = 500;
 
 // Agents whose sinks may still be called. The web server reads a sink and its
 // user under the session lock but calls it after releasing it, so a sink can
@@ -266,6 +267,10 @@ int ILibWebServerStreamingAgent::PreProcess()
         break;
     default:
         wait = mHelper.GetRemaingStallingTime(&remaining) ? (int)remaining : -1;
+        // After a send error, look now and then whether the session is gone,
+        // in case its disconnect signal never comes.
+        if (mTransferState == kILibStreamingAgent_Error && (wait < 0 || wait > kErrorPollMs))
+            wait = kErrorPollMs;
         break;
     }
     mMutex.Unlock();
@@ -293,6 +298,16 @@ void ILibWebServerStreamingAgent::Process()
         if (GetStreamingEngine() != nullptr)
             GetStreamingEngine()->RemoveTransferAgent(this);
         break;
+    case kILibStreamingAgent_Error: {
+        bool gone;
+        {
+            SessionLock lock(mSession);
+            gone = ILibWebServerSession_GetSocket(mSession) < 0;
+        }
+        if (gone)
+            Disconnect(kILibStreamingDone_PeerGone, kzoStreamingStatus_ConnectionLost);
+        break;
+    }
     default:
         break;
     }
