@@ -267,9 +267,10 @@ int ILibWebServerStreamingAgent::PreProcess()
         break;
     default:
         wait = mHelper.GetRemaingStallingTime(&remaining) ? (int)remaining : -1;
-        // After a send error, look now and then whether the session is gone,
-        // in case its disconnect signal never comes.
-        if (mTransferState == kILibStreamingAgent_Error && (wait < 0 || wait > kErrorPollMs))
+        // While queued or after a send error, look now and then whether the
+        // session is gone, in case its disconnect signal never comes.
+        if ((mTransferState == kILibStreamingAgent_Error || mTransferState == kILibStreamingAgent_Queued)
+            && (wait < 0 || wait > kErrorPollMs))
             wait = kErrorPollMs;
         break;
     }
@@ -289,7 +290,9 @@ void ILibWebServerStreamingAgent::Process()
         Send();
         break;
     case kILibStreamingAgent_Queued:
-        if (mHelper.StallingTimedOut()) {
+        if (SessionGone()) {
+            Disconnect(kILibStreamingDone_PeerGone, kzoStreamingStatus_ConnectionLost);
+        } else if (mHelper.StallingTimedOut()) {
             Disconnect(kILibStreamingDone_Stalled, kzoStreamingStatus_ConnectionLost);
             zoLog(kzoLog_Warning, kLog, "ILibWebServerStreamingAgent: Forcing stalling error\n");
         }
@@ -298,20 +301,20 @@ void ILibWebServerStreamingAgent::Process()
         if (GetStreamingEngine() != nullptr)
             GetStreamingEngine()->RemoveTransferAgent(this);
         break;
-    case kILibStreamingAgent_Error: {
-        bool gone;
-        {
-            SessionLock lock(mSession);
-            gone = ILibWebServerSession_GetSocket(mSession) < 0;
-        }
-        if (gone)
+    case kILibStreamingAgent_Error:
+        if (SessionGone())
             Disconnect(kILibStreamingDone_PeerGone, kzoStreamingStatus_ConnectionLost);
         break;
-    }
     default:
         break;
     }
     mMutex.Unlock();
+}
+
+bool ILibWebServerStreamingAgent::SessionGone()
+{
+    SessionLock lock(mSession);
+    return ILibWebServerSession_GetSocket(mSession) < 0;
 }
 
 void ILibWebServerStreamingAgent::SetupTransfer()

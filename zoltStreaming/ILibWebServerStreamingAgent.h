@@ -92,6 +92,7 @@ private:
     static void sSendOK(ILibWebServer_Session* aSession, void* aUser);
     static void sDisconnect(ILibWebServer_Session* aSession, void* aUser);
     bool IsMultipart();
+    bool SessionGone();
     bool SendFramingIfDue(bool* aSent);
     bool UseSendFile();
     int SeekCurrentRange();
