@@ -87,7 +87,7 @@ struct ILibWebServer_Session {
     uint16_t mPeerPort;
     ILibHTTPParser* mParser;
     std::string mInput;        // received, not yet given to the parser
-    bool mfPeerClosed = false; // EOF seen
+    std::atomic<bool> mfPeerClosed{false}; // EOF seen (read by streaming threads)
     bool mfClosed = false;     // socket closed
     bool mfBroken = false;     // send failed: close at the next pass
     bool mfDisconnectReported = false;
