@@ -1,5 +1,9 @@
 #include "UPnP/ControlPoint/Printer/Printer.h"
 
+#include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zoLog/zoLog.h"
+
 #include "platform/zo/zoCStringTokenizer.h"
 #include "platform/zoLog/zoAssert.h"
 
@@ -9,6 +13,8 @@
 #include <cstring>
 
 namespace {
+
+enum { kPrinter_LogModule = 112 };
 
 const char kDeviceSetting[] = "device-setting";
 
@@ -353,4 +359,351 @@ zoCSVStringList UPnPPrinterCapabilities::GetMediaTypeListForMediaSize(const char
     for (uint32_t i = 0; i < count; ++i)
         typesList.Add(zoCString(zoCustomHashTable_GetKeyAtIndex(types, i)));
     return typesList;
+}
+
+void UPnPPrinterCapabilities::Fill(CmdPrinterAdded* aCommand, unsigned long anIPAddress)
+{
+    mURIHost = aCommand->mLocalInterface;
+    mIPv4Address = (uint32_t)anIPAddress;
+    mCharRepSupported = Get(aCommand->mCharRepSupported, "");
+    mColorSupported = aCommand->mColorSupported;
+    mCopies = Get(aCommand->mCopies, 0, 2147483647, 1, 1);
+    mCriticalAttributes = Get(aCommand->mCriticalAttributesSupported, "none");
+    mDeviceIDs = new UPnPPrinterDeviceIDs(aCommand->mDeviceId);
+    mDocumentFormats = Get(aCommand->mDocumentFormat, "application/xhtml-print");
+    mDocumentUTF16Supported = Get(aCommand->mDocumentUTF16Supported, "none");
+    mMediaSizes = Get(aCommand->mMediaSize, "none");
+    mMediaSizes->RemoveValue("none");
+    mMediaTypes = Get(aCommand->mMediaType, "none");
+    mMediaTypes->RemoveValue("none");
+    mNumberUp = Get(aCommand->mNumberUp, "1");
+    mOrientations = Get(aCommand->mOrientationRequested, "portrait");
+    mPrintQualities = Get(aCommand->mPrintQuality, "normal");
+    mSides = Get(aCommand->mSides, "one-sided");
+    mXHTMLImageFormats = Get(aCommand->mXHTMLImageSupported, "image/jpeg");
+    mMediaTable = aCommand->mMediaTable;
+
+    aCommand->mCharRepSupported = nullptr;
+    aCommand->mCopies = nullptr;
+    aCommand->mCriticalAttributesSupported = nullptr;
+    aCommand->mDocumentFormat = nullptr;
+    aCommand->mDocumentUTF16Supported = nullptr;
+    aCommand->mMediaSize = nullptr;
+    aCommand->mMediaType = nullptr;
+    aCommand->mNumberUp = nullptr;
+    aCommand->mOrientationRequested = nullptr;
+    aCommand->mPrintQuality = nullptr;
+    aCommand->mSides = nullptr;
+    aCommand->mXHTMLImageSupported = nullptr;
+    aCommand->mMediaTable = nullptr;
+}
+
+// ---- UPnPPrinterState
+
+UPnPPrinterState::UPnPPrinterState()
+    : mJobIdList('\\'), mJobEndState(zoCString()), mContentCompleteList('\\'), mJobAbortState(zoCString()), mJobId(0)
+{
+}
+
+void UPnPPrinterState::Update(CmdPrinterGetAttributes* aCommand, UPnPPrinter*)
+{
+    mPrinterState = aCommand->mPrinterState;
+    mPrinterStateReasons = aCommand->mPrinterStateReasons;
+    mJobIdList.Set(aCommand->mJobIdList.c_str());
+    mJobId = aCommand->mJobId;
+    mInternetConnectState = aCommand->mInternetConnectState;
+}
+
+void UPnPPrinterState::Update(CmdPrinterEvent* anEvent, UPnPPrinter* aPrinter)
+{
+    const char* name = aPrinter->mDisplayName.c_str();
+    bool changed = false;
+    uint32_t mask = anEvent->mMask;
+    if ((mask & kPrinterEvent_PrinterState) && mPrinterState != anEvent->mPrinterState) {
+        mPrinterState = anEvent->mPrinterState;
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' state is '%s'\n", name, mPrinterState.c_str());
+        changed = true;
+    }
+    if ((mask & kPrinterEvent_PrinterStateReasons) && mPrinterStateReasons != anEvent->mPrinterStateReasons) {
+        mPrinterStateReasons = anEvent->mPrinterStateReasons;
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' state reason is '%s'\n", name,
+              mPrinterStateReasons.c_str());
+        changed = true;
+    }
+    if (mask & kPrinterEvent_JobMediaSheetsCompleted) {
+        aPrinter->UpdateJobMediaSheetsCompleted(anEvent->mJobMediaSheetsCompleted);
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' Job media sheets completed is %ld\n", name,
+              (long)anEvent->mJobMediaSheetsCompleted);
+    }
+    if ((mask & kPrinterEvent_JobIdList) && mJobIdList.ToString() != anEvent->mJobIdList) {
+        mJobIdList.Set(anEvent->mJobIdList.c_str());
+        aPrinter->UpdateJobListQueueState(mJobIdList, kUPnPPrinterJob_Queuing);
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' Job ID list is '%s'\n", name,
+              mJobIdList.ToString().c_str());
+        changed = true;
+    }
+    if ((mask & kPrinterEvent_ContentCompleteList) && mContentCompleteList.ToString() != anEvent->mContentCompleteList) {
+        mContentCompleteList.Set(anEvent->mContentCompleteList.c_str());
+        aPrinter->UpdateJobListQueueState(mContentCompleteList, kUPnPPrinterJob_Queued);
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' Content complete list is '%s'\n", name,
+              mContentCompleteList.ToString().c_str());
+        changed = true;
+    }
+    if ((mask & kPrinterEvent_JobEndState) && mJobEndState.GetString() != anEvent->mJobEndState) {
+        mJobEndState = UPnPPrinterJobState(anEvent->mJobEndState);
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' Job end state is '%s'\n", name,
+              mJobEndState.GetString().c_str());
+        aPrinter->UpdateJob(mJobEndState, 1);
+        changed = true;
+    }
+    if ((mask & kPrinterEvent_JobAbortState) && mJobAbortState.GetString() != anEvent->mJobAbortState) {
+        mJobAbortState = UPnPPrinterJobState(anEvent->mJobAbortState);
+        zoLog(kzoLog_Debug, kPrinter_LogModule, "Printer '%s' Job abort state is '%s'\n", name,
+              mJobAbortState.GetString().c_str());
+        aPrinter->UpdateJob(mJobAbortState, 0);
+        changed = true;
+    }
+    if (changed)
+        new CmdPrinterStateChanged(aPrinter);
+}
+
+// ---- UPnPPrinter
+
+UPnPPrinter::UPnPPrinter(UPnPStack* aStack, void* aDeviceHandle, zoPackedData_t* aDescription,
+                         CmdPrinterAdded* aCommand)
+    : UPnPDeviceBase(aStack, kUPnPDevice_Printer, aDeviceHandle, aCommand, aDescription)
+{
+    mCapabilities.Fill(aCommand, GetIPAddress());
+    mState.mInternetConnectState = aCommand->mInternetConnectState;
+    mState.mPrinterState = aCommand->mPrinterState;
+    mState.mPrinterStateReasons = aCommand->mPrinterStateReasons;
+    mState.mJobIdList.Set(aCommand->mJobIdList.c_str());
+    mState.mJobId = aCommand->mJobId;
+    mDisplayName = aCommand->mPrinterName.IsEmpty() ? aCommand->mFriendlyName : aCommand->mPrinterName;
+}
+
+UPnPPrinter::~UPnPPrinter()
+{
+    for (UPnPPrinterJob* job : mJobs)
+        job->Release();
+}
+
+UPnPCommand* UPnPPrinter::SubscribeToEvents()
+{
+    return new CmdPrinterSubscribe(this);
+}
+
+UPnPCommand* UPnPPrinter::UnSubscribeToEvents()
+{
+    return new CmdPrinterUnSubscribe(this);
+}
+
+zoRef<UPnPPrinterJob> UPnPPrinter::NewJob(UPnPPrinterControlPointModule* aModule)
+{
+    return zoRef<UPnPPrinterJob>(new UPnPPrinterJob(aModule, this));
+}
+
+void UPnPPrinter::RegisterJob(const zoRef<UPnPPrinterJob>& aJob)
+{
+    if (aJob.IsNull())
+        return;
+    aJob->Retain();
+    mJobs.push_back(aJob.Get());
+}
+
+void UPnPPrinter::UnregisterJob(const zoRef<UPnPPrinterJob>& aJob)
+{
+    for (auto it = mJobs.begin(); it != mJobs.end(); ++it) {
+        if (*it == aJob.Get()) {
+            UPnPPrinterJob* job = *it;
+            mJobs.erase(it);
+            job->Release();
+            return;
+        }
+    }
+}
+
+UPnPPrinterJob* UPnPPrinter::GetJob(long aPrinterJobId) const
+{
+    for (UPnPPrinterJob* job : mJobs)
+        if (job->GetJobState().mJobId == aPrinterJobId)
+            return job;
+    return nullptr;
+}
+
+void UPnPPrinter::UpdateJobListQueueState(const zoCSVStringList& anIds, int aState)
+{
+    for (unsigned i = 0; i < anIds.GetCount(); ++i) {
+        UPnPPrinterJob* job = GetJob(ReadLong(anIds.Get(i)));
+        if (job == nullptr)
+            continue;
+        zoRef<UPnPPrinterJob> hold(job);
+        if (job->SetState(aState))
+            new CmdPrinterJobChanged(getStack(), hold);
+    }
+}
+
+void UPnPPrinter::UpdateJobMediaSheetsCompleted(long aSheets)
+{
+    UPnPPrinterJob* job = GetJob(mState.mJobId);
+    if (job == nullptr)
+        return;
+    job->GetJobState().mMediaSheetsCompleted = (int32_t)aSheets;
+    new CmdPrinterJobChanged(getStack(), zoRef<UPnPPrinterJob>(job));
+}
+
+void UPnPPrinter::UpdateJob(const UPnPPrinterJobState& aJobState, int aHow)
+{
+    UPnPPrinterJob* job = GetJob(aJobState.mJobId);
+    if (job == nullptr)
+        return;
+    zoRef<UPnPPrinterJob> hold(job);
+    job->Update(aJobState, aHow);
+}
+
+// ---- Commands
+
+CmdPrinterSubscribe::CmdPrinterSubscribe(UPnPPrinter* aPrinter)
+    : CmdDeviceSubscribe(aPrinter, kCmdPrinterSubscribe_ID, kUPnPDevice_Printer)
+{
+}
+
+CmdPrinterUnSubscribe::CmdPrinterUnSubscribe(UPnPPrinter* aPrinter)
+    : CmdDeviceUnSubscribe(aPrinter, kCmdPrinterUnSubscribe_ID, kUPnPDevice_Printer)
+{
+}
+
+CmdPrinterAdded::CmdPrinterAdded(UPnPStack* aStack, void* aDeviceHandle)
+    : CmdDeviceAdded(aStack, aDeviceHandle, kCmdPrinterAdded_ID), mPrinter(nullptr), mCharRepSupported(nullptr),
+      mColorSupported(false), mCopies(nullptr), mCriticalAttributesSupported(nullptr), mDocumentFormat(nullptr),
+      mDocumentUTF16Supported(nullptr), mMediaSize(nullptr), mMediaType(nullptr), mNumberUp(nullptr),
+      mOrientationRequested(nullptr), mPrintQuality(nullptr), mSides(nullptr), mXHTMLImageSupported(nullptr),
+      mJobId(-1), mMediaTable(nullptr)
+{
+}
+
+CmdPrinterAdded::~CmdPrinterAdded()
+{
+    delete mCharRepSupported;
+    delete mCopies;
+    delete mCriticalAttributesSupported;
+    delete mDocumentFormat;
+    delete mDocumentUTF16Supported;
+    delete mMediaSize;
+    delete mMediaType;
+    delete mNumberUp;
+    delete mOrientationRequested;
+    delete mPrintQuality;
+    delete mSides;
+    delete mXHTMLImageSupported;
+    zoCustomHashTable_Delete(mMediaTable);
+}
+
+UPnPDeviceBase* CmdPrinterAdded::NewDevice(zoPackedData_t* aDescription)
+{
+    zoLog(kzoLog_Info, kPrinter_LogModule, "Printer added '%s', '%s' (Ptr=%p)\n", mUDN.c_str(), mFriendlyName.c_str(),
+          mDeviceHandle);
+    mPrinter = new UPnPPrinter(mStack, mDeviceHandle, aDescription, this);
+    return mPrinter;
+}
+
+CmdPrinterRemoved::CmdPrinterRemoved(UPnPStack* aStack, void* aDeviceHandle)
+    : CmdDeviceRemoved(aStack, aDeviceHandle, kCmdPrinterRemoved_ID, kUPnPDevice_Printer, kCmdPrinterRelease_ID),
+      mPrinter(nullptr)
+{
+}
+
+void CmdPrinterRemoved::completed()
+{
+    CmdDeviceRemoved::completed();
+    mPrinter = static_cast<UPnPPrinter*>(mDevice);
+}
+
+CmdPrinterEvent::CmdPrinterEvent(UPnPStack* aStack, void* aDeviceHandle)
+    : UPnPCommand(aStack, aDeviceHandle, kCmdPrinterEvent_ID), mJobMediaSheetsCompleted(-1), mMask(0),
+      mPrinter(nullptr)
+{
+    pushCommand();
+}
+
+void CmdPrinterEvent::completed()
+{
+    mPrinter = static_cast<UPnPPrinter*>(getDevice(kUPnPDevice_Printer));
+    if (mPrinter != nullptr)
+        mPrinter->mState.Update(this, mPrinter);
+}
+
+CmdPrinterCancelJob::CmdPrinterCancelJob(UPnPPrinter* aPrinter, long aJobId)
+    : UPnPCommand(aPrinter, kCmdPrinterCancelJob_ID, 0), mJobId((int32_t)aJobId)
+{
+    performCommand();
+}
+
+CmdPrinterCreateURIJob::CmdPrinterCreateURIJob(UPnPPrinter* aPrinter, const zoRef<UPnPPrinterJob>& aJob)
+    : UPnPCommand(aPrinter, kCmdPrinterCreateURIJob_ID, 0), mJob(aJob), mJobId(-1), mPresetError(0)
+{
+    if (!mJob.IsNull())
+        mJobError = mJob->GetError();
+    mPresetError = mJobError.GetErrorCode();
+    performCommand();
+}
+
+CmdPrinterCreateURIJob::CmdPrinterCreateURIJob(UPnPStack* aStack, const zoRef<UPnPPrinterJob>& aJob)
+    : UPnPCommand(aStack, nullptr, kCmdPrinterCreateURIJob_ID), mJob(aJob), mJobId(-1),
+      mPresetError(kOndexStatus_DeviceRemoved)
+{
+    if (!mJob.IsNull())
+        mJobError = mJob->GetError();
+    if (mJobError.IsError())
+        mPresetError = mJobError.GetErrorCode();
+    performCommand();
+}
+
+void CmdPrinterCreateURIJob::completed()
+{
+    if (mError != 0 && !mJobError.IsError())
+        mJobError.SetError(mError, zoCString());
+    if (!mJob.IsNull())
+        mJob->SetQueued(mError, mJobId);
+}
+
+CmdPrinterGetAttributes::CmdPrinterGetAttributes(UPnPPrinter* aPrinter)
+    : UPnPCommand(aPrinter, kCmdPrinterGetAttributes_ID, 0), mJobId(-1)
+{
+    performCommand();
+}
+
+void CmdPrinterGetAttributes::completed()
+{
+    UPnPPrinter* printer = static_cast<UPnPPrinter*>(getDevice(kUPnPDevice_Printer));
+    if (printer != nullptr)
+        printer->mState.Update(this, printer);
+}
+
+CmdPrinterJobChanged::CmdPrinterJobChanged(UPnPStack* aStack, const zoRef<UPnPPrinterJob>& aJob)
+    : UPnPCommand(aStack, nullptr, kCmdPrinterJobChanged_ID), mJob(aJob)
+{
+    mfForce = 1;
+    performCommand();
+}
+
+CmdPrinterStateChanged::CmdPrinterStateChanged(UPnPPrinter* aPrinter)
+    : UPnPCommand(aPrinter, kCmdPrinterStateChanged_ID, 0), mPrinter(nullptr)
+{
+    performCommand();
+}
+
+void CmdPrinterStateChanged::completed()
+{
+    mPrinter = static_cast<UPnPPrinter*>(getDevice(kUPnPDevice_Printer));
+    if (mPrinter == nullptr)
+        mError = kOndexStatus_DeviceRemoved;
+}
+
+CmdPrinterGetMargins::CmdPrinterGetMargins(UPnPPrinter* aPrinter, const zoCString& aMediaType,
+                                           const zoCString& aMediaSize)
+    : UPnPCommand(aPrinter, kCmdPrinterGetMargins_ID, 0), mMediaType(aMediaType), mMediaSize(aMediaSize),
+      mPageMargins('\\'), mFullBleedSupported(false)
+{
+    performCommand();
 }

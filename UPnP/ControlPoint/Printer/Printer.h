@@ -1,12 +1,23 @@
 #ifndef UPNP_CONTROLPOINT_PRINTER_PRINTER_H
 #define UPNP_CONTROLPOINT_PRINTER_PRINTER_H
 
+#include "UPnP/ControlPoint/Stack/Command.h"
+#include "UPnP/ControlPoint/Stack/Device.h"
 #include "platform/zo/zoCSVStringList.h"
 #include "platform/zo/zoCString.h"
 #include "platform/zo/zoCustomHashTable.h"
+#include "platform/zo/zoError.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstdint>
+#include <vector>
+
+class UPnPPrinter;
+class UPnPPrinterJob;
+class UPnPPrinterControlPointModule;
+class CmdPrinterAdded;
+class CmdPrinterEvent;
+class CmdPrinterGetAttributes;
 
 // Allowed range of a numeric state variable.
 class ONDEX_API UPnPRangeVariable {
@@ -111,6 +122,10 @@ public:
 
     UPnPPrinterCapabilities* Clone() const { return new UPnPPrinterCapabilities(*this); }
 
+    // Takes over the command's variables and media table (the command keeps
+    // null pointers), with fallbacks for what the printer does not describe.
+    void Fill(CmdPrinterAdded* aCommand, unsigned long anIPAddress);
+
     // The variable found, else a new fallback one.
     static UPnPRangeVariable* Get(UPnPRangeVariable* aFound, long aMinimum, long aMaximum, long aStep,
                                   long aDefaultValue);
@@ -138,6 +153,198 @@ public:
     zoCustomHashTable_t* mMediaTable;
     zoCString mURIHost;
     uint32_t mIPv4Address;
+};
+
+// The printer's last known state.
+class ONDEX_API UPnPPrinterState {
+public:
+    UPnPPrinterState();
+    ~UPnPPrinterState() {}
+
+    // Replaces the attribute fields; nothing is announced.
+    void Update(CmdPrinterGetAttributes* aCommand, UPnPPrinter* aPrinter);
+    // Applies the evented variables of the command's mask, moves the jobs
+    // they name and announces a changed state.
+    void Update(CmdPrinterEvent* anEvent, UPnPPrinter* aPrinter);
+
+    zoCString mPrinterState;
+    zoCString mPrinterStateReasons;
+    zoCSVStringList mJobIdList;
+    UPnPPrinterJobState mJobEndState;
+    zoCSVStringList mContentCompleteList;
+    UPnPPrinterJobState mJobAbortState;
+    int32_t mJobId;
+    zoCString mInternetConnectState;
+};
+
+// A UPnP printer on the host's side (device kind 5).
+class ONDEX_API UPnPPrinter : public UPnPDeviceBase {
+public:
+    UPnPPrinter(UPnPStack* aStack, void* aDeviceHandle, zoPackedData_t* aDescription, CmdPrinterAdded* aCommand);
+    ~UPnPPrinter() override;
+
+    UPnPCommand* SubscribeToEvents() override;
+    UPnPCommand* UnSubscribeToEvents() override;
+
+    zoRef<UPnPPrinterJob> NewJob(UPnPPrinterControlPointModule* aModule);
+    // The list takes one reference per registration (duplicates kept).
+    void RegisterJob(const zoRef<UPnPPrinterJob>& aJob);
+    void UnregisterJob(const zoRef<UPnPPrinterJob>& aJob);
+    // The first registered job with that printer job ID, without a new
+    // reference; null when none.
+    UPnPPrinterJob* GetJob(long aPrinterJobId) const;
+    unsigned GetJobCount() const { return (unsigned)mJobs.size(); }
+
+    void UpdateJobListQueueState(const zoCSVStringList& anIds, int aState);
+    void UpdateJobMediaSheetsCompleted(long aSheets);
+    void UpdateJob(const UPnPPrinterJobState& aJobState, int aHow);
+
+    UPnPPrinterCapabilities mCapabilities;
+    UPnPPrinterState mState;
+    zoCString mDisplayName;
+
+private:
+    std::vector<UPnPPrinterJob*> mJobs;
+};
+
+class ONDEX_API CmdPrinterSubscribe : public CmdDeviceSubscribe {
+public:
+    explicit CmdPrinterSubscribe(UPnPPrinter* aPrinter);
+};
+
+class ONDEX_API CmdPrinterUnSubscribe : public CmdDeviceUnSubscribe {
+public:
+    explicit CmdPrinterUnSubscribe(UPnPPrinter* aPrinter);
+};
+
+// Made when discovery has probed a printer; its completion makes the
+// UPnPPrinter, which takes over the variables and the media table.
+class ONDEX_API CmdPrinterAdded : public CmdDeviceAdded {
+public:
+    CmdPrinterAdded(UPnPStack* aStack, void* aDeviceHandle);
+    ~CmdPrinterAdded() override;
+
+    UPnPDeviceBase* NewDevice(zoPackedData_t* aDescription) override;
+
+    UPnPPrinter* mPrinter;
+    UPnPListVariable* mCharRepSupported;
+    bool mColorSupported;
+    UPnPRangeVariable* mCopies;
+    UPnPListVariable* mCriticalAttributesSupported;
+    zoCString mDeviceId;
+    UPnPListVariable* mDocumentFormat;
+    UPnPListVariable* mDocumentUTF16Supported;
+    UPnPListVariable* mMediaSize;
+    UPnPListVariable* mMediaType;
+    UPnPListVariable* mNumberUp;
+    UPnPListVariable* mOrientationRequested;
+    zoCString mPrinterLocation;
+    zoCString mPrinterName;
+    UPnPListVariable* mPrintQuality;
+    UPnPListVariable* mSides;
+    UPnPListVariable* mXHTMLImageSupported;
+    zoCString mPrinterState;
+    zoCString mPrinterStateReasons;
+    zoCString mJobIdList;
+    int32_t mJobId;
+    zoCString mInternetConnectState;
+    zoCustomHashTable_t* mMediaTable;
+};
+
+class ONDEX_API CmdPrinterRemoved : public CmdDeviceRemoved {
+public:
+    CmdPrinterRemoved(UPnPStack* aStack, void* aDeviceHandle);
+    void completed() override;
+
+    UPnPPrinter* mPrinter;
+};
+
+// Evented variable bits of CmdPrinterEvent::mMask.
+enum : uint32_t {
+    kPrinterEvent_PrinterState = 1,
+    kPrinterEvent_PrinterStateReasons = 2,
+    kPrinterEvent_JobIdList = 4,
+    kPrinterEvent_JobEndState = 8,
+    kPrinterEvent_JobMediaSheetsCompleted = 16,
+    kPrinterEvent_ContentCompleteList = 32,
+    kPrinterEvent_JobAbortState = 64
+};
+
+class ONDEX_API CmdPrinterEvent : public UPnPCommand {
+public:
+    CmdPrinterEvent(UPnPStack* aStack, void* aDeviceHandle);
+    void completed() override;
+
+    zoCString mPrinterState;
+    zoCString mPrinterStateReasons;
+    zoCString mJobIdList;
+    zoCString mJobEndState;
+    int32_t mJobMediaSheetsCompleted;
+    zoCString mContentCompleteList;
+    zoCString mJobAbortState;
+    uint32_t mMask;
+    UPnPPrinter* mPrinter;
+};
+
+class ONDEX_API CmdPrinterCancelJob : public UPnPCommand {
+public:
+    CmdPrinterCancelJob(UPnPPrinter* aPrinter, long aJobId);
+
+    int32_t mJobId;
+};
+
+// CreateURIJob of a queued job. A job that already holds an error (or has
+// no printer, the stack form) completes with that code and sends nothing.
+class ONDEX_API CmdPrinterCreateURIJob : public UPnPCommand {
+public:
+    CmdPrinterCreateURIJob(UPnPPrinter* aPrinter, const zoRef<UPnPPrinterJob>& aJob);
+    // For a job whose printer is gone: completes with -7 without a device.
+    CmdPrinterCreateURIJob(UPnPStack* aStack, const zoRef<UPnPPrinterJob>& aJob);
+    void completed() override;
+
+    zoRef<UPnPPrinterJob> mJob;
+    int32_t mJobId;
+    zoError mJobError;
+    // The code the command completes with at once, without a request.
+    int32_t mPresetError;
+};
+
+class ONDEX_API CmdPrinterGetAttributes : public UPnPCommand {
+public:
+    explicit CmdPrinterGetAttributes(UPnPPrinter* aPrinter);
+    void completed() override;
+
+    zoCString mPrinterState;
+    zoCString mPrinterStateReasons;
+    zoCString mJobIdList;
+    int32_t mJobId;
+    zoCString mInternetConnectState;
+};
+
+// A job's change, for the host; performed even while the stack stops.
+class ONDEX_API CmdPrinterJobChanged : public UPnPCommand {
+public:
+    CmdPrinterJobChanged(UPnPStack* aStack, const zoRef<UPnPPrinterJob>& aJob);
+
+    zoRef<UPnPPrinterJob> mJob;
+};
+
+class ONDEX_API CmdPrinterStateChanged : public UPnPCommand {
+public:
+    explicit CmdPrinterStateChanged(UPnPPrinter* aPrinter);
+    void completed() override;
+
+    UPnPPrinter* mPrinter;
+};
+
+class ONDEX_API CmdPrinterGetMargins : public UPnPCommand {
+public:
+    CmdPrinterGetMargins(UPnPPrinter* aPrinter, const zoCString& aMediaType, const zoCString& aMediaSize);
+
+    zoCString mMediaType;
+    zoCString mMediaSize;
+    zoCSVStringList mPageMargins;
+    bool mFullBleedSupported;
 };
 
 #endif
