@@ -186,6 +186,9 @@ TEST_F(ILibSSDPClientTest, BoundsDistinctDevices)
 
 TEST_F(ILibSSDPClientTest, AFloodOfUnconfirmedDevicesGivesWayToNewOnesNeverToConfirmedOnes)
 {
+    // One place more than the check needs: a stray datagram from a parallel
+    // test that happened on the same port must not decide the outcome.
+    mConfig.mMaxUDNs = 4;
     Create();
     Send(Alive("known", kServer, "max-age=86400"));
     ASSERT_TRUE(WaitReports(1));
