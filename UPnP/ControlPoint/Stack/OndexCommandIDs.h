@@ -184,6 +184,20 @@ enum : unsigned long {
 };
 
 // Printer.
+enum : unsigned long {
+    kCmdPrinterSubscribe_ID = 0xE200,
+    kCmdPrinterUnSubscribe_ID = 0xE201,
+    kCmdPrinterAdded_ID = 0xE202,
+    kCmdPrinterRemoved_ID = 0x9000E203,
+    kCmdPrinterRelease_ID = 0x5000E204,
+    kCmdPrinterEvent_ID = 0xE205,
+    kCmdPrinterCancelJob_ID = 0xE206,
+    kCmdPrinterCreateURIJob_ID = 0xE207,
+    kCmdPrinterGetAttributes_ID = 0xE208,
+    kCmdPrinterJobChanged_ID = 0x2000E209,
+    kCmdPrinterStateChanged_ID = 0xE20A,
+    kCmdPrinterGetMargins_ID = 0xE20B
+};
 
 // Group service.
 
