@@ -19,7 +19,7 @@ lower-case names); such an answer may be {"by_body": f}, f(bytes) giving the
 answer once the request's head and body are read.
 An answer A (every key optional):
   status (200), reason ("OK"), headers ([[name, value], ...]),
-  body (text) or body_repeat ([text, count]),
+  body (text) or body_repeat ([text, count]) or body_path (a file whose bytes are the body),
   framing: "length" (default) | "chunked" | "close" | "none" (no body, no length)
   chunk_size (default 4096), delay_ms (before answering),
   continue (true: send "100 Continue" when the request expects it),
@@ -132,6 +132,9 @@ def answer_bytes(a):
     if "body_repeat" in a:
         text, count = a["body_repeat"]
         body = (text * count).encode()
+    elif "body_path" in a:
+        with open(a["body_path"], "rb") as f:
+            body = f.read()
     else:
         body = a.get("body", "").encode()
     framing = a.get("framing", "length")

@@ -175,7 +175,7 @@ MediaRendererConnection* Ondex_ConnectionManager_NewConnection(UPnPDevice* aDevi
         static_cast<MediaRendererConnection*>(zoMallocZeroed(sizeof(MediaRendererConnection)));
     connection->mDevice = aDevice;
     connection->mTransportPlaySpeed = zoStrdup("1");
-    connection->mTransportStatus = zoStrdup("");
+    connection->mTransportStatus = zoStrdup("OK");
     connection->mTransportState = kInitialTransportState;
     connection->mTransportActions = zoCustomHashTable_New_String_String();
     return connection;

@@ -43,7 +43,7 @@ struct MediaRendererConnection {
     int32_t mCurrentTrackDuration;         // -1 when the renderer gave none
     uint32_t mCurrentTrack;
     uint32_t mNumberOfTracks;
-    char* mTransportStatus;                // "" at creation
+    char* mTransportStatus;                // "OK" at creation
     int32_t mTransportState;               // a UPnPPlayState; 7 at creation
     char* mCurrentPlayMode;
     int32_t mPlayMode;                     // a UPnPPlayMode
@@ -84,7 +84,7 @@ struct UPnPConnectionManagerInfo_Renderer {
 // ---- Records ----
 
 // A new zero-filled connection of the device, not linked: play speed "1",
-// status "", state 7, an empty transport-actions table.
+// status "OK", state 7, an empty transport-actions table.
 ONDEX_API MediaRendererConnection* Ondex_ConnectionManager_NewConnection(UPnPDevice* aDevice);
 // Frees every owned part and the record; does not unlink. Null is ignored.
 ONDEX_API void Ondex_ConnectionManager_FreeConnection(MediaRendererConnection* aConnection);

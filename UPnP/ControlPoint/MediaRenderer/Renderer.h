@@ -1,0 +1,292 @@
+#ifndef UPNP_CONTROLPOINT_MEDIARENDERER_RENDERER_H
+#define UPNP_CONTROLPOINT_MEDIARENDERER_RENDERER_H
+
+// The host's object for one media renderer (device kind 1), the renderer's
+// event commands and the renderer commands the host builds on it. Each
+// command hands itself to the stack when constructed; the renderer module
+// performs it through the AV access layer.
+
+#include "UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h"
+#include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
+#include "UPnP/ControlPoint/Stack/Device.h"
+#include "platform/zo/zoCString.h"
+#include "platform/zo/zoDLNAProtocolInfoList.h"
+#include "platform/zo/zoPackedData.h"
+#include "platform/zoLog/zoExport.h"
+#include "zo/zo/uint64.h"
+
+#include <cstdint>
+
+class CmdRendererAdded;
+class CDSEntryInfo;
+class CDSResourceInfo;
+struct zoCustomHashTable;
+
+enum { kRendererFullVolume = 100 };
+
+class ONDEX_API UPnPRenderer : public UPnPDeviceBase {
+public:
+    // Made by CmdRendererAdded::NewDevice; keeps the icon data.
+    UPnPRenderer(UPnPStack* aStack, void* aDevice, zoPackedData_t* anIcons, CmdRendererAdded* anAdded);
+    ~UPnPRenderer() override;
+
+    // A new CmdRendererSubscribe / CmdRendererUnSubscribe on this renderer.
+    UPnPCommand* SubscribeToEvents() override;
+    UPnPCommand* UnSubscribeToEvents() override;
+
+    // Bit 1: a new sink list from aSink; bit 2: a new source list from aSource.
+    void UpdateProtocolInfo(unsigned long aFlags, const zoCString& aSink, const zoCString& aSource);
+    void setLatestURI(const zoCString& aURI) { mLatestURI = aURI; }
+
+    const zoDLNAProtocolInfoList_t* GetSinkProtocolInfoList() const { return mSinkProtocolInfo; }
+    const zoDLNAProtocolInfoList_t* GetSourceProtocolInfoList() const { return mSourceProtocolInfo; }
+    const zoCString& GetSupportedProtocolList() const { return mSupportedProtocols; }
+
+    zoCString mDescriptionPlaySpeeds;   // TransportPlaySpeed allowed values
+    zoCString mPlayModes;               // CurrentPlayMode allowed values
+    uint32_t mMaxBGMCount;
+    zoCString mLatestURI;
+    uint32_t mVolume;                   // 0..100, the base of relative volume steps
+    int32_t mUpdatePositionDelay;       // seconds; negative: no polling
+    bool mfInterpolatePosition;
+
+private:
+    zoDLNAProtocolInfoList_t* mSinkProtocolInfo;
+    zoDLNAProtocolInfoList_t* mSourceProtocolInfo;
+    zoCString mSupportedProtocols;
+};
+
+// ---- Event commands (made by the renderer module for the AV access layer) ----
+
+// A renderer was probed and is announced (0x2013).
+class ONDEX_API CmdRendererAdded : public CmdDeviceAdded {
+public:
+    CmdRendererAdded(UPnPStack* aStack, void* aDevice);
+    UPnPDeviceBase* NewDevice(zoPackedData_t* anIcons) override;
+
+    zoCString mSinkProtocolInfo;
+    zoCString mSourceProtocolInfo;
+    zoCString mTransportPlaySpeeds;     // allowed values, joined by commas
+    zoCString mCurrentPlayModes;
+    UPnPRenderer* mRenderer;            // set when it completes
+    uint32_t mMaxBGMCount;
+    int32_t mUpdatePositionDelay;
+    uint8_t mfInterpolatePosition;
+};
+
+// A renderer went (0x90002014); its handling issues the release 0x5000200E.
+class ONDEX_API CmdRendererRemoved : public CmdDeviceRemoved {
+public:
+    CmdRendererRemoved(UPnPStack* aStack, void* aDevice);
+    // Also records the renderer object.
+    void completed() override;
+
+    UPnPRenderer* mRenderer;
+};
+
+// A SinkProtocolInfo or SourceProtocolInfo event (0x2015).
+class ONDEX_API CmdRendererProtocolInfo : public UPnPProtocolInfoEventCommand {
+public:
+    CmdRendererProtocolInfo(UPnPStack* aStack, void* aDevice);
+    // Error 0: the renderer's lists are updated from the texts the mask names.
+    void completed() override;
+
+    UPnPRenderer* mRenderer;
+};
+
+// ---- Renderer commands ----
+
+class ONDEX_API CmdRendererSubscribe : public CmdDeviceSubscribe {
+public:
+    explicit CmdRendererSubscribe(UPnPRenderer* aRenderer);
+};
+
+class ONDEX_API CmdRendererUnSubscribe : public CmdDeviceUnSubscribe {
+public:
+    explicit CmdRendererUnSubscribe(UPnPRenderer* aRenderer);
+};
+
+// SetAVTransportURI with the DIDL-Lite of the records (duplicated here;
+// either may be null).
+class ONDEX_API CmdSetURI2 : public UPnPCommand {
+public:
+    CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry, zoPackedData_t* aResources,
+               bool aPlay);
+    CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry, zoPackedData_t* aResources,
+               unsigned long aUniqueID, bool aPlay);
+    ~CmdSetURI2() override;
+    // Error 0: the renderer's latest URI becomes this one.
+    void completed() override;
+    void StartRecurse() { mfRetried = true; }
+
+    zoCString mURI;
+    zoPackedData_t* mEntry;
+    zoPackedData_t* mResources;
+    bool mfPlay;
+    bool mfRetried;
+};
+
+// SetNextAVTransportURI; the records are the caller's, read while performing.
+class ONDEX_API CmdSetNextURI2 : public UPnPCommand {
+public:
+    CmdSetNextURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
+                   zoPackedData_t* aResources);
+
+    zoCString mURI;
+    zoPackedData_t* mEntry;
+    zoPackedData_t* mResources;
+};
+
+// Play; the number wins whenever it is not 0.
+class ONDEX_API CmdPlayMedia : public UPnPCommand {
+public:
+    CmdPlayMedia(UPnPRenderer* aRenderer, long aSpeed);
+    CmdPlayMedia(UPnPRenderer* aRenderer, const zoCString& aSpeed);
+
+    int32_t mSpeed;
+    zoCString mSpeedText;
+};
+
+class ONDEX_API CmdPauseMedia : public UPnPCommand {
+public:
+    explicit CmdPauseMedia(UPnPRenderer* aRenderer);
+};
+
+class ONDEX_API CmdStopMedia : public UPnPCommand {
+public:
+    explicit CmdStopMedia(UPnPRenderer* aRenderer);
+    ~CmdStopMedia() override;
+
+    zoCString mURI;
+    uint32_t mSetURIUniqueID;
+    bool mfPlay;
+    zoPackedData_t* mEntry;
+    zoPackedData_t* mResources;
+    bool mfThenSetURI;
+};
+
+class ONDEX_API CmdPrev : public UPnPCommand {
+public:
+    explicit CmdPrev(UPnPRenderer* aRenderer);
+};
+
+class ONDEX_API CmdNext : public UPnPCommand {
+public:
+    explicit CmdNext(UPnPRenderer* aRenderer);
+};
+
+// Seek by bytes (X_DLNA_REL_BYTE) or by time (REL_TIME).
+class ONDEX_API CmdSeek : public UPnPCommand {
+public:
+    CmdSeek(UPnPRenderer* aRenderer, const zouint64& aByteOffset);
+    // A negative number of seconds seeks to 0.
+    CmdSeek(UPnPRenderer* aRenderer, long aSeconds);
+
+    int32_t mfByteSeek;
+    int32_t mSeconds;
+    zouint64 mByteOffset;
+};
+
+// SetPlayMode with a mode the renderer offers, else "NORMAL".
+class ONDEX_API CmdSetPlayMode : public UPnPCommand {
+public:
+    CmdSetPlayMode(UPnPRenderer* aRenderer, UPnPPlayMode aMode);
+    CmdSetPlayMode(UPnPRenderer* aRenderer, const char* aMode);
+
+    UPnPPlayMode mPlayMode;
+    zoCString mPlayModeText;
+};
+
+// GetPositionInfo: times in seconds (-1 and 0 until answered).
+class ONDEX_API CmdGetPosition : public UPnPCommand {
+public:
+    CmdGetPosition(UPnPRenderer* aRenderer, bool aNotify);
+
+    int32_t mRelativeTime;
+    int32_t mAbsoluteTime;
+    int32_t mRelativeCount;
+    int32_t mAbsoluteCount;
+    int32_t mTrackDuration;
+};
+
+// X_DLNA_GetBytePositionInfo.
+class ONDEX_API CmdGetBytePosition : public UPnPCommand {
+public:
+    CmdGetBytePosition(UPnPRenderer* aRenderer, bool aNotify);
+
+    zouint64 mRelativeBytePosition;
+    zouint64 mAbsoluteBytePosition;
+    zouint64 mTrackSize;
+};
+
+// The next allowed value of an AVTransport state variable, answered at once
+// without network traffic. Executed, never listed or completed; the caller
+// reads the fields when the constructor returns and deletes the command.
+class ONDEX_API CmdGetParameterNextValue : public UPnPCommand {
+public:
+    CmdGetParameterNextValue(UPnPRenderer* aRenderer, const char* aName, long aCurrent, bool anUpwards);
+
+    const char* mName;        // the caller's text
+    int32_t mCurrentValue;
+    uint8_t mfUpwards;
+    int32_t mNextValue;
+    uint8_t mfFound;
+};
+
+// The renderer's whole state after an AVTransport or RenderingControl
+// LastChange event (0x2009); made by the renderer module only for a renderer
+// the host holds, and pushed into the stack's command list. Owns the records
+// and the table it is given.
+class ONDEX_API CmdStateChange : public UPnPCommand {
+public:
+    CmdStateChange(UPnPStack* aStack, void* aDevice);
+    ~CmdStateChange() override;
+    CmdStateChange(const CmdStateChange&) = delete;
+    CmdStateChange& operator=(const CmdStateChange&) = delete;
+
+    uint32_t mVolume;                 // 0..100
+    uint8_t mMute;
+    int32_t mTransportState;          // a UPnPPlayState
+    uint32_t mfTransportError;        // TransportStatus is not "OK"
+    zoCString mPlaySpeed;
+    UPnPPlayMode mPlayMode;
+    zoCString mPlayModeText;
+    int32_t mTrackDuration;           // seconds
+    zoCString mAVTransportURI;
+    zoCString mActiveKeys;
+    zoCString mNextAVTransportURI;
+    zoCString mCurrentTrackURI;
+    uint32_t mCurrentTrack;
+    uint32_t mNumberOfTracks;
+    int32_t mMediaDuration;           // seconds
+    CDSEntryInfo* mCurrentTrackEntry;
+    CDSResourceInfo* mCurrentTrackResource;
+    CDSEntryInfo* mAVTransportURIEntry;
+    CDSResourceInfo* mAVTransportURIResource;
+    CDSEntryInfo* mNextAVTransportURIEntry;
+    CDSResourceInfo* mNextAVTransportURIResource;
+    zoCustomHashTable* mTransportActions;   // name to value, null when none
+    zoCString mTransportStatus;
+};
+
+enum {
+    kCmdSetVolume_Relative = 1,   // the value is a step added to the renderer's volume
+    kCmdSetVolume_Absolute = 2    // the value is the new volume
+};
+
+// SetVolume on the renderer's command channel (0x2006).
+class ONDEX_API CmdSetVolume : public UPnPCommand {
+public:
+    // The result is clamped to 0..100.
+    CmdSetVolume(UPnPRenderer* aRenderer, long aValue, int aMode = kCmdSetVolume_Absolute);
+
+    uint32_t mVolume;
+};
+
+// Toggles the mute of the renderer's command channel (0x2007).
+class ONDEX_API CmdSetMute : public UPnPCommand {
+public:
+    explicit CmdSetMute(UPnPRenderer* aRenderer);
+};
+
+#endif

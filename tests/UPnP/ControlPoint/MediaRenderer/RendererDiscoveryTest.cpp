@@ -1,0 +1,372 @@
+// The renderer control point on the scripted fake renderer: ConnectionManager
+// probe and connections, protocol-information events, the group probe, the
+// added and removed commands.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
+#include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/CPContext.h"
+#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/ILib/ILibChain.h"
+#include "support/LogCapture.h"
+#include "support/RendererStack.h"
+
+namespace {
+
+const char kSink[] = "http-get:*:audio/wav:*,http-get:*:audio/mpeg:*";
+
+std::string ProtocolInfoAnswer(const std::string& aSource = "", const std::string& aSink = kSink)
+{
+    return "\"GetProtocolInfo\": [{\"response\": {\"Source\": \"" + aSource + "\", \"Sink\": \"" + aSink + "\"}}]";
+}
+
+// A GetCurrentConnectionInfo answer.
+std::string Info(int aRcs, int anAVT, const std::string& aProtocolInfo = "")
+{
+    return "{\"response\": [[\"RcsID\", \"" + std::to_string(aRcs) + "\"], [\"AVTransportID\", \"" +
+           std::to_string(anAVT) + "\"], [\"ProtocolInfo\", \"" + aProtocolInfo +
+           "\"], [\"PeerConnectionManager\", \"\"], [\"PeerConnectionID\", \"-1\"], [\"Direction\", \"Input\"], "
+           "[\"Status\", \"OK\"]]}";
+}
+
+std::string CMSoap(const std::string& aActions)
+{
+    return "\"" + std::string(kCMControl) + "\": {" + aActions + "}";
+}
+
+std::string PlainSpec(const std::string& aInfo = Info(4, 5, "http-get:*:audio/wav:*"))
+{
+    return RendererSpec(CMSoap(ProtocolInfoAnswer() + ", \"GetCurrentConnectionInfo\": [" + aInfo + "]"));
+}
+
+// The ConnectionIDs each GetCurrentConnectionInfo request asked for, in order.
+std::vector<std::string> QueriedIDs(RendererStack& aStack)
+{
+    std::vector<std::string> ids;
+    for (const std::string& r : aStack.Requests("GetCurrentConnectionInfo")) {
+        size_t start = r.find("<ConnectionID>");
+        size_t end = r.find("</ConnectionID>");
+        if (start != std::string::npos && end != std::string::npos)
+            ids.push_back(r.substr(start + 14, end - start - 14));
+    }
+    return ids;
+}
+
+struct ConnectionView {
+    int32_t mID;
+    int32_t mAVT;
+    int32_t mRcs;
+    std::string mProtocolInfo;
+};
+
+// The renderer's connections, read on the event loop.
+std::vector<ConnectionView> Connections(RendererStack& aStack, bool aGroup = false)
+{
+    std::vector<ConnectionView> list;
+    UPnPRenderer* renderer = aStack.Renderer(aGroup);
+    if (renderer == nullptr)
+        return list;
+    UPnPDevice* device = static_cast<UPnPDevice*>(renderer->getEngineHandle());
+    Ondex_ConnectionManager_Lock(device);
+    for (MediaRendererConnection* c = Ondex_ConnectionManager_GetRendererInfo(device)->mFirstConnection; c != nullptr;
+         c = c->mNext)
+        list.push_back({c->mConnectionID, c->mAVTransportID, c->mRcsID, c->mProtocolInfo ? c->mProtocolInfo : "(null)"});
+    Ondex_ConnectionManager_Unlock(device);
+    return list;
+}
+
+} // namespace
+
+TEST(RendererDiscovery, OneConnectionWithIDsZeroAndTheProbedProtocolInformation)
+{
+    RendererStack stack(PlainSpec());
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    const RendererSeen* added = stack.Last(kCmdRendererAdded_ID);
+    EXPECT_EQ(added->mError, 0);
+    EXPECT_EQ(added->mSink, kSink);
+    EXPECT_EQ(added->mSource, "");
+    EXPECT_EQ(added->mUpdatePositionDelay, 5);
+    EXPECT_EQ(added->mfInterpolate, 1);
+    ASSERT_NE(stack.Renderer(), nullptr);
+    // The instance IDs of the answer are not taken for connection 0.
+    std::vector<ConnectionView> list = Connections(stack);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].mID, 0);
+    EXPECT_EQ(list[0].mAVT, 0);
+    EXPECT_EQ(list[0].mRcs, 0);
+    EXPECT_EQ(list[0].mProtocolInfo, "http-get:*:audio/wav:*");
+    EXPECT_EQ(QueriedIDs(stack), std::vector<std::string>({"0"}));
+    EXPECT_TRUE(stack.Requests("GetCurrentConnectionIDs").empty());
+}
+
+namespace {
+
+// Runs aTask on the event loop and waits for it.
+void OnLoop(RendererStack& aStack, const std::function<void()>& aTask)
+{
+    struct Job {
+        std::function<void()> mTask;
+        std::atomic<bool> mDone{false};
+    } job;
+    job.mTask = aTask;
+    ILibChain_RunOnChain(aStack.Stack().GetOndexContext()->GetBaseChain(),
+                         [](void* aUser, int) {
+                             Job* j = static_cast<Job*>(aUser);
+                             j->mTask();
+                             j->mDone.store(true);
+                         },
+                         &job);
+    aStack.Pump([&] { return job.mDone.load(); });
+}
+
+UPnPDevice* EngineDevice(RendererStack& aStack, bool aGroup = false)
+{
+    UPnPRenderer* renderer = aStack.Renderer(aGroup);
+    return renderer != nullptr ? static_cast<UPnPDevice*>(renderer->getEngineHandle()) : nullptr;
+}
+
+void ConnectionIDsEvent(RendererStack& aStack, const std::string& aValue)
+{
+    UPnPDevice* device = EngineDevice(aStack);
+    OnLoop(aStack, [&] {
+        Ondex_EventCB_ConnectionManager_CurrentConnectionIDs_Renderer(CP_GetService_ConnectionManager(device),
+                                                                      aValue.c_str());
+    });
+}
+
+std::string MultiSpec(const std::string& anIDs, const std::string& anInfos)
+{
+    return RendererSpec(CMSoap(ProtocolInfoAnswer() + ", \"GetCurrentConnectionIDs\": [{\"response\": "
+                                                      "{\"ConnectionIDs\": \"" +
+                               anIDs + "\"}}], \"GetCurrentConnectionInfo\": [" + anInfos + "]"));
+}
+
+} // namespace
+
+TEST(RendererDiscovery, MultipleConnectionsQueryFromTheLastIDThenWalkFromTheHead)
+{
+    RendererStack stack(MultiSpec("3,5", Info(1, 11, "p5") + ", " + Info(2, 12, "p3") + ", " + Info(9, 9, "q3") +
+                                             ", " + Info(9, 9, "q5")),
+                        "MultipleConnections=2\n");
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    EXPECT_EQ(QueriedIDs(stack), std::vector<std::string>({"5", "3", "3", "5"}));
+    std::vector<ConnectionView> list = Connections(stack);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].mID, 3);
+    EXPECT_EQ(list[0].mAVT, 12);
+    EXPECT_EQ(list[0].mRcs, 2);
+    EXPECT_EQ(list[0].mProtocolInfo, "q3");
+    EXPECT_EQ(list[1].mID, 5);
+    EXPECT_EQ(list[1].mAVT, 11);
+    EXPECT_EQ(list[1].mProtocolInfo, "q5");
+}
+
+TEST(RendererDiscovery, EmptyOrMissingConnectionIDsLeaveNoConnectionAndTheNextProbeDropsTheRenderer)
+{
+    // An empty text, a fault, and a response element without ConnectionIDs (-2).
+    for (const char* answer : {"{\"response\": {\"ConnectionIDs\": \"\"}}", "{\"fault\": 401}", "{\"response\": {}}"}) {
+        LogCapture log;
+        std::string spec = RendererSpec(
+            CMSoap(ProtocolInfoAnswer() + ", \"GetCurrentConnectionIDs\": [" + std::string(answer) + "]"));
+        RendererStack stack(spec, "MultipleConnections=1\n");
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        // The AVTransport probe needs a connection: -4 drops the renderer.
+        ASSERT_TRUE(stack.Pump([&] { return log.Count("Removing renderer before end of discovery (error = -4)") == 1; }))
+            << answer;
+        EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u) << answer;
+        EXPECT_TRUE(stack.Requests("GetCurrentConnectionInfo").empty()) << answer;
+        EXPECT_TRUE(stack.Requests("GetDeviceCapabilities").empty()) << answer;
+    }
+}
+
+TEST(RendererDiscovery, EventsAddAndRemoveConnections)
+{
+    RendererStack stack(PlainSpec("{\"response\": {}}, " + Info(7, 70, "p7") + ", " + Info(0, 0, "q7")));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    ASSERT_EQ(Connections(stack).size(), 1u);
+    // The -2 answer counted like a fault: connection 0 keeps no ProtocolInfo.
+    EXPECT_EQ(Connections(stack)[0].mProtocolInfo, "(null)");
+    ConnectionIDsEvent(stack, "0,7");
+    ASSERT_TRUE(stack.Pump([&] { return Connections(stack).size() == 2; }));
+    std::vector<ConnectionView> list = Connections(stack);
+    EXPECT_EQ(list[0].mID, 7);   // linked at the head: commands use it
+    EXPECT_EQ(list[0].mAVT, 70);
+    EXPECT_EQ(list[0].mProtocolInfo, "q7");
+    EXPECT_EQ(QueriedIDs(stack), std::vector<std::string>({"0", "7", "7"}));
+    ConnectionIDsEvent(stack, "0");
+    list = Connections(stack);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].mID, 0);
+    // An ID 0 never makes a connection; an item that is no number is skipped.
+    ConnectionIDsEvent(stack, "0,abc");
+    EXPECT_EQ(Connections(stack).size(), 1u);
+    EXPECT_EQ(QueriedIDs(stack).size(), 3u);
+}
+
+TEST(RendererDiscovery, QueriedIDsAreKeyedByTheirNumberAndForgottenOnEveryOutcome)
+{
+    // The first query of 7 fails (401), the next one is slow.
+    std::string slow = "{\"delay_ms\": 400, " + Info(7, 70).substr(1);
+    RendererStack stack(PlainSpec(Info(0, 0) + ", {\"fault\": 401}, " + slow + ", " + Info(7, 70, "q7")));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    ConnectionIDsEvent(stack, "0,7");
+    ASSERT_TRUE(stack.Pump([&] { return QueriedIDs(stack).size() == 2; }));
+    stack.Pump([] { return false; }, 100);
+    EXPECT_EQ(Connections(stack).size(), 1u);
+    // The failed ID is queried again; " 7" while it runs is the same key.
+    ConnectionIDsEvent(stack, "0,7");
+    ConnectionIDsEvent(stack, "0, 7");
+    ASSERT_TRUE(stack.Pump([&] { return Connections(stack).size() == 2; }));
+    EXPECT_EQ(QueriedIDs(stack), std::vector<std::string>({"0", "7", "7", "7"}));
+}
+
+TEST(RendererDiscovery, AFailingSecondQueryAfterDiscoveryDropsOnlyThatConnection)
+{
+    LogCapture log;
+    RendererStack stack(PlainSpec(Info(0, 0) + ", " + Info(7, 70) + ", {\"reset\": true}"));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    ConnectionIDsEvent(stack, "0,7");
+    ASSERT_TRUE(stack.Pump([&] { return log.Count("Cannot query connection 7") == 1; }));
+    stack.Pump([] { return false; }, 100);
+    EXPECT_EQ(Connections(stack).size(), 1u);
+    EXPECT_NE(stack.Renderer(), nullptr);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
+}
+
+TEST(RendererDiscovery, AnEventListingNoKnownIDLeavesNoConnectionAndCommandsFailWithMinus4)
+{
+    LogCapture log;
+    RendererStack stack(MultiSpec("3", Info(1, 11) + ", " + Info(1, 11)), "MultipleConnections=1\n");
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    ASSERT_EQ(Connections(stack).size(), 1u);
+    size_t before = stack.Device().Requests().size();
+    ConnectionIDsEvent(stack, "");
+    EXPECT_TRUE(Connections(stack).empty());
+    EXPECT_EQ(log.Count("has no connection left"), 1u);
+    CmdStopMedia* stop = new CmdStopMedia(stack.Renderer());
+    EXPECT_EQ(stack.WaitFor(stop->mUniqueID), -4);
+    EXPECT_EQ(stack.Device().Requests().size(), before);
+}
+
+TEST(RendererDiscovery, ProtocolInformationEventsPostCommandsWithTheirMask)
+{
+    RendererStack stack(PlainSpec());
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    UPnPDevice* device = EngineDevice(stack);
+    OnLoop(stack, [&] {
+        UPnPService* service = CP_GetService_ConnectionManager(device);
+        Ondex_EventCB_ConnectionManager_SinkProtocolInfo_Renderer(service, "http-get:*:video/mp4:*");
+        Ondex_EventCB_ConnectionManager_SourceProtocolInfo_Renderer(service, "http-get:*:image/png:*");
+    });
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererProtocolInfo_ID) == 2; }));
+    EXPECT_EQ(stack.mSeen[stack.mSeen.size() - 2].mMask, 1u);
+    EXPECT_EQ(stack.mSeen[stack.mSeen.size() - 2].mSink, "http-get:*:video/mp4:*");
+    EXPECT_EQ(stack.mSeen.back().mMask, 2u);
+    EXPECT_EQ(stack.mSeen.back().mSource, "http-get:*:image/png:*");
+    EXPECT_EQ(zoDLNAProtocolInfoList_GetCount(stack.Renderer()->GetSinkProtocolInfoList()), 1u);
+    EXPECT_EQ(zoDLNAProtocolInfoList_GetCount(stack.Renderer()->GetSourceProtocolInfoList()), 1u);
+    // The probe record keeps the discovery texts.
+    EXPECT_STREQ(Ondex_ConnectionManager_GetRendererInfo(device)->mSinkProtocolInfo, kSink);
+}
+
+TEST(RendererDiscovery, RendererOptionsReachTheAddedCommand)
+{
+    RendererStack stack(PlainSpec(), "UpdatePositionDelay=-1\nInterpolatePosition=0\n");
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mUpdatePositionDelay, -1);
+    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mfInterpolate, 0);
+    EXPECT_EQ(stack.Renderer()->mUpdatePositionDelay, -1);
+    // gmediarender's allowed values, as the engine joins them.
+    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlayModes, "INTRO,REPEAT_ALL,NORMAL");
+    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlaySpeeds, "vendor-defined,1");
+}
+
+TEST(RendererDiscovery, AProbeWithoutAnswerExpiresTheRendererUnannounced)
+{
+    LogCapture log;
+    RendererStack stack(RendererSpec(CMSoap("\"GetProtocolInfo\": [{\"reset\": true}]")));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return log.Count("Removing renderer before end of discovery (error = -") == 1; }));
+    stack.Pump([] { return false; }, 200);
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
+}
+
+TEST(RendererDiscovery, AProbeFailingWhileTheStackStopsIsOnlyLogged)
+{
+    LogCapture log;
+    RendererStack stack(RendererSpec(CMSoap("\"GetProtocolInfo\": [{\"delay_ms\": 3000, \"reset\": true}]")));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return !stack.Requests("GetProtocolInfo").empty(); }));
+    stack.Stack().stop();
+    EXPECT_EQ(log.Count("Stack will remove renderer while stopping"), 1u);
+    EXPECT_EQ(log.Count("Removing renderer before end of discovery"), 1u);
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u);
+}
+
+TEST(RendererDiscovery, AnnouncedThenRemovedGivesOneAddedOneRemovedOneRelease)
+{
+    RendererStack stack(PlainSpec());
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+    stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
+    ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() == nullptr && stack.Count(kCmdRendererRemoved_ID) == 1; }));
+    stack.Pump([] { return false; }, 200);
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 1u);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 1u);
+    EXPECT_LE(stack.Count(kCmdRendererRelease_ID), 1u);
+}
+
+TEST(RendererDiscovery, RemovalBeforeAnnouncementPostsNothing)
+{
+    RendererStack stack(PlainSpec("{\"delay_ms\": 500, " + Info(0, 0).substr(1)));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return !stack.Requests("GetCurrentConnectionInfo").empty(); }));
+    stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
+    stack.Pump([] { return false; }, 900);
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
+}
+
+TEST(RendererDiscovery, WithTheStackOwningDiscoveryOnlyFoundAndLostArePosted)
+{
+    RendererStack stack(PlainSpec(), "", true, "StackOwnsDiscovery=1\n");
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdDeviceFound_ID) == 1; }));
+    stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
+    ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdDeviceLost_ID) == 1; }));
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
+    EXPECT_TRUE(stack.Requests("GetProtocolInfo").empty());
+}

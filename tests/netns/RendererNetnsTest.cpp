@@ -1,0 +1,286 @@
+// The renderer module against gmediarender on a veth pair, inside the
+// network namespace that run-in-netns.sh makes: discovery by SSDP and by
+// manual address, the subscription set, a WAV served by the HTTP test peer
+// set, played, sought, paused and stopped, and the renderer's removal.
+
+#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
+#include "netns/NetnsPeers.h"
+#include "support/HttpPeer.h"
+#include "support/StackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kUUID[] = "0de0c0de-5e4e-4e4e-8e4e-000000000017";
+const char kLocation[] = "http://127.10.0.1:49494/description.xml";
+
+std::string Fetch(const std::string& aUrl)
+{
+    std::string out;
+    FILE* f = popen(("curl -s -m 2 '" + aUrl + "'").c_str(), "r");
+    if (f == nullptr)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    pclose(f);
+    return out;
+}
+
+// A mono 8-bit 8 kHz WAV of aSeconds, a slow triangle wave.
+bool WriteWav(const std::string& aPath, uint32_t aSeconds)
+{
+    FILE* f = fopen(aPath.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    uint32_t rate = 8000, data = rate * aSeconds, riff = 36 + data, fmtSize = 16, byteRate = rate;
+    uint16_t pcm = 1, channels = 1, align = 1, bits = 8;
+    fwrite("RIFF", 1, 4, f);
+    fwrite(&riff, 4, 1, f);
+    fwrite("WAVEfmt ", 1, 8, f);
+    fwrite(&fmtSize, 4, 1, f);
+    fwrite(&pcm, 2, 1, f);
+    fwrite(&channels, 2, 1, f);
+    fwrite(&rate, 4, 1, f);
+    fwrite(&byteRate, 4, 1, f);
+    fwrite(&align, 2, 1, f);
+    fwrite(&bits, 2, 1, f);
+    fwrite("data", 1, 4, f);
+    fwrite(&data, 4, 1, f);
+    std::vector<unsigned char> samples(data);
+    for (uint32_t i = 0; i < data; ++i)
+        samples[i] = (unsigned char)(96 + (i % 64));
+    fwrite(samples.data(), 1, samples.size(), f);
+    return fclose(f) == 0;
+}
+
+struct Seen {
+    unsigned long mCommandID;
+    int mError;
+    unsigned long mUniqueID;
+};
+
+// A host with the renderer module.
+class Host {
+public:
+    explicit Host(const std::string& aConfig) : mConfig(aConfig)
+    {
+        mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
+        new UPnPRendererControlPointModule(mStack.get(), mStack->getConfigFile());
+        mStack->start();
+    }
+    ~Host()
+    {
+        mStack->stop();
+        mStack.reset();
+    }
+    bool Pump(const std::function<bool()>& aDone, int aTimeoutMs)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            mStack->handleEvent();
+            if (aDone())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return aDone();
+    }
+    size_t Count(unsigned long anID) const
+    {
+        size_t n = 0;
+        for (const Seen& s : mSeen)
+            n += s.mCommandID == anID ? 1 : 0;
+        return n;
+    }
+    // Waits for the command; its error, or 99999 on time-out.
+    int Wait(UPnPCommand* aCommand, int aTimeoutMs = 10000)
+    {
+        unsigned long id = aCommand->mUniqueID;
+        int error = 99999;
+        Pump([&] {
+            for (const Seen& s : mSeen) {
+                if (s.mUniqueID == id) {
+                    error = s.mError;
+                    return true;
+                }
+            }
+            return false;
+        },
+             aTimeoutMs);
+        return error;
+    }
+    UPnPRenderer* Renderer()
+    {
+        return static_cast<UPnPRenderer*>(mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, false));
+    }
+
+    TestConfigFolder mConfig;
+    std::unique_ptr<UPnPStack> mStack;
+    std::vector<Seen> mSeen;
+    std::string mSink = "-", mSource = "-", mPlaySpeeds, mPlayModes;
+    int32_t mRelativeTime = -2, mDuration = -2;
+
+private:
+    static void sWakeUp(UPnPCommand*, void*) {}
+    static void sCompletion(UPnPCommand* aCommand, void* aUser)
+    {
+        Host* self = static_cast<Host*>(aUser);
+        self->mSeen.push_back({aCommand->mCommandID, aCommand->mError, aCommand->mUniqueID});
+        if (aCommand->mCommandID == kCmdRendererAdded_ID) {
+            CmdRendererAdded* added = static_cast<CmdRendererAdded*>(aCommand);
+            self->mSink = added->mSinkProtocolInfo.c_str();
+            self->mSource = added->mSourceProtocolInfo.c_str();
+            self->mPlaySpeeds = added->mTransportPlaySpeeds.c_str();
+            self->mPlayModes = added->mCurrentPlayModes.c_str();
+        } else if (aCommand->mCommandID == kCmdGetPosition_ID) {
+            CmdGetPosition* p = static_cast<CmdGetPosition*>(aCommand);
+            self->mRelativeTime = p->mRelativeTime;
+            self->mDuration = p->mTrackDuration;
+        }
+    }
+};
+
+// gmediarender on v0 of a new veth pair; Skip() tells why it cannot run.
+class Renderer {
+public:
+    Renderer()
+    {
+        if (!netns::InOwnNamespace()) {
+            mSkip = "not in a network namespace of its own (run through run-in-netns.sh)";
+            return;
+        }
+        if (!netns::Installed("/usr/bin/gmediarender")) {
+            mSkip = "gmediarender is not installed";
+            return;
+        }
+        if (netns::Shell("ip link add v0 type veth peer name v1 && ip addr add 127.10.0.1/24 dev v0 && "
+                         "ip link set v0 up && ip link set v1 up && ip link set v0 multicast on && "
+                         "sysctl -qw net.ipv4.conf.all.route_localnet=1 net.ipv4.conf.v0.route_localnet=1 && "
+                         "ip route replace 239.0.0.0/8 dev v0") != 0) {
+            mSkip = "cannot make the veth pair";
+            return;
+        }
+        mLinked = true;
+        mDir = netns::TempDir();
+        mProcess.Start({"/usr/bin/gmediarender", "-I", "v0", "-p", "49494", "-u", kUUID, "-f", "Ondex renderer 17",
+                        "--gstout-audiopipe", "fakesink sync=true", "--gstout-videopipe", "fakesink sync=true"},
+                       mDir + "/gmediarender.log");
+        bool up = false;
+        for (int i = 0; i < 30 && !up && mProcess.Running(); ++i) {
+            up = Fetch(kLocation).find(kUUID) != std::string::npos;
+            if (!up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        if (!up) {
+            std::string log = mProcess.Log();
+            mSkip = "gmediarender does not start here: " + log.substr(log.size() > 300 ? log.size() - 300 : 0);
+        }
+    }
+    ~Renderer()
+    {
+        mProcess.Stop(SIGKILL);
+        if (mLinked)
+            netns::Shell("ip link del v0; ip route replace 239.0.0.0/8 dev lo");
+        if (!mDir.empty())
+            netns::Shell("rm -rf '" + mDir + "'");
+    }
+    const std::string& Skip() const { return mSkip; }
+    const std::string& Dir() const { return mDir; }
+    void Terminate() { mProcess.Stop(SIGTERM); }
+
+private:
+    std::string mSkip;
+    bool mLinked = false;
+    std::string mDir;
+    netns::Process mProcess;
+};
+
+} // namespace
+
+TEST(RendererNetnsTest, GmediarenderAddedByAddressIsAnnouncedAndRemoved)
+{
+    Renderer renderer;
+    if (!renderer.Skip().empty())
+        GTEST_SKIP() << "SKIPPED: " << renderer.Skip();
+    Host host("[upnp]\nallip=1\n[ControlPoint]\nDisableSSDP=1\n");
+    host.mStack->addDevice(kUUID, kLocation, "urn:schemas-upnp-org:device:MediaRenderer:1");
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() != nullptr; }, 15000));
+    EXPECT_EQ(host.Count(kCmdRendererAdded_ID), 1u);
+    EXPECT_NE(host.mSink.find("http-get:"), std::string::npos);
+    host.mStack->removeDevice(kUUID, kLocation);
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr && host.Count(kCmdRendererRemoved_ID) == 1; },
+                          10000));
+}
+
+TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
+{
+    Renderer renderer;
+    if (!renderer.Skip().empty())
+        GTEST_SKIP() << "SKIPPED: " << renderer.Skip();
+    std::string wav = renderer.Dir() + "/tone.wav";
+    ASSERT_TRUE(WriteWav(wav, 180));
+    HttpPeer media;
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": [{\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
+                            "\"body_path\": \"" +
+                            wav + "\"}]}}"))
+        << media.Error();
+
+    Host host("[upnp]\nallip=1\n");
+    host.mStack->searchDevices();
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() != nullptr; }, 20000));
+    UPnPRenderer* r = host.Renderer();
+    EXPECT_EQ(host.Count(kCmdRendererAdded_ID), 1u);
+    EXPECT_NE(host.mSink.find("http-get:"), std::string::npos) << host.mSink;
+    EXPECT_EQ(host.mSource, "");
+    EXPECT_NE(host.mPlaySpeeds.find("1"), std::string::npos) << host.mPlaySpeeds;
+    EXPECT_NE(host.mPlayModes.find("NORMAL"), std::string::npos) << host.mPlayModes;
+    UPnPDevice* device = static_cast<UPnPDevice*>(r->getEngineHandle());
+    ASSERT_TRUE(Ondex_ConnectionManager_Lock(device));
+    MediaRendererConnection* first = Ondex_ConnectionManager_GetRendererInfo(device)->mFirstConnection;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Ondex_ConnectionManager_CountConnections(first), 1u);
+    EXPECT_EQ(first->mConnectionID, 0);
+    EXPECT_EQ(first->mAVTransportID, 0);
+    Ondex_ConnectionManager_Unlock(device);
+
+    EXPECT_EQ(host.Wait(r->SubscribeToEvents()), 0);
+    EXPECT_EQ(host.Wait(new CmdSetURI2(r, zoCString(media.Url("/tone.wav").c_str()), nullptr, nullptr, false)), 0);
+    EXPECT_STREQ(r->mLatestURI.c_str(), media.Url("/tone.wav").c_str());
+    EXPECT_EQ(host.Wait(new CmdPlayMedia(r, 1L)), 0);
+    host.Pump([] { return false; }, 2000);
+    EXPECT_EQ(host.Wait(new CmdGetPosition(r, true)), 0);
+    EXPECT_GE(host.mRelativeTime, 0);
+    EXPECT_EQ(host.Wait(new CmdSeek(r, 60L)), 0);
+    host.Pump([] { return false; }, 1500);
+    EXPECT_EQ(host.Wait(new CmdGetPosition(r, true)), 0);
+    EXPECT_GE(host.mRelativeTime, 0);
+    EXPECT_EQ(host.Wait(new CmdPauseMedia(r)), 0);
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+    host.Pump([] { return false; }, 500);
+    EXPECT_EQ(host.Wait(new CmdPauseMedia(r)), 501);
+    // Actions its SCPD lacks: refused before anything is sent.
+    EXPECT_EQ(host.Wait(new CmdNext(r)), -4);
+    EXPECT_EQ(host.Wait(new CmdPrev(r)), -4);
+    EXPECT_EQ(host.Wait(new CmdSetPlayMode(r, "SHUFFLE")), -4);
+    EXPECT_EQ(host.Wait(new CmdGetBytePosition(r, true)), -4);
+
+    renderer.Terminate();
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr && host.Count(kCmdRendererRemoved_ID) == 1; },
+                          15000));
+    host.Pump([] { return false; }, 300);
+    EXPECT_EQ(host.Count(kCmdRendererRemoved_ID), 1u);
+    EXPECT_LE(host.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
+}
