@@ -128,20 +128,6 @@ std::string StateRendererSpec(const std::string& aTransportSCPD, const std::stri
            "\": {" + anRCAnswers + "}}}";
 }
 
-std::string Response(const std::vector<std::pair<std::string, std::string>>& aMembers)
-{
-    std::string list;
-    for (const auto& m : aMembers)
-        list += std::string(list.empty() ? "" : ", ") + "[" + FakeDevice::Quote(m.first) + ", " +
-                FakeDevice::Quote(m.second) + "]";
-    return "{\"response\": [" + list + "]}";
-}
-
-std::string Fault(int aCode)
-{
-    return "{\"fault\": " + std::to_string(aCode) + "}";
-}
-
 std::string Reset()
 {
     return "{\"reset\": true}";

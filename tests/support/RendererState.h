@@ -4,6 +4,8 @@
 // Fake renderers with edited SCPDs, their SOAP answers, and the state-change
 // commands a host sees.
 
+#include "tests/support/FakeServerScript.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,9 +28,6 @@ std::string RemoveAction(const std::string& anSCPD, const std::string& anAction)
 // transport and control SCPDs and SOAP answers per control path.
 std::string StateRendererSpec(const std::string& aTransportSCPD, const std::string& aControlSCPD,
                               const std::string& anAVTAnswers, const std::string& anRCAnswers);
-// A "response" answer of name/value pairs (values quoted for JSON).
-std::string Response(const std::vector<std::pair<std::string, std::string>>& aMembers);
-std::string Fault(int aCode);
 // A connection reset (a transport failure, -1).
 std::string Reset();
 

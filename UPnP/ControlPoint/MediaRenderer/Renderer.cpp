@@ -220,7 +220,7 @@ CmdSeek::CmdSeek(UPnPRenderer* aRenderer, long aSeconds)
 CmdSetPlayMode::CmdSetPlayMode(UPnPRenderer* aRenderer, UPnPPlayMode aMode)
     : UPnPCommand(aRenderer, kCmdSetPlayMode_ID, 0), mPlayMode(aMode)
 {
-    mPlayModeText = UPnPPlayModes::ValidatePlayMode(aRenderer->mPlayModes, UPnPPlayModes::GetPlayModeText(aMode));
+    mPlayModeText = UPnPPlayModes::ValidatePlayMode(aRenderer->mPlayModes, UPnPPlayModes::GetPlayModeStr(aMode));
     mPlayMode = UPnPPlayModes::GetPlayModeValue(mPlayModeText.c_str());
     performCommand();
 }
