@@ -1,5 +1,8 @@
 #include "support/RendererState.h"
 
+#include <memory>
+
+
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/Utilities/CDSResourceInfo.h"
@@ -135,10 +138,42 @@ std::string Reset()
 
 void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
 {
-    aStack.mOnCompletion = [aSeen](UPnPCommand* aCommand) {
+    // A completed state change hands its records and table to the renderer's
+    // state: a state record other than the one the previous event left is
+    // the one this event carried (the new one was made before the old one was
+    // freed, so their addresses differ).
+    struct Moved {
+        void* mTrack = nullptr;
+        void* mURI = nullptr;
+        void* mActions = nullptr;
+    };
+    auto moved = std::make_shared<Moved>();
+    RendererStack* stack = &aStack;
+    aStack.mOnCompletion = [aSeen, moved, stack](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID == kCmdRendererAdded_ID && stack->Renderer() != nullptr) {
+            moved->mTrack = stack->Renderer()->mState.mCurrentTrackEntry;
+            moved->mURI = stack->Renderer()->mState.mAVTransportURIEntry;
+            moved->mActions = stack->Renderer()->mState.mTransportActions;
+        }
         if (aCommand->mCommandID != kCmdStateChange_ID)
             return;
         CmdStateChange* c = static_cast<CmdStateChange*>(aCommand);
+        UPnPRenderer* renderer = c->mError == 0 ? stack->Renderer() : nullptr;
+        CDSEntryInfo* track = c->mCurrentTrackEntry;
+        CDSEntryInfo* uri = c->mAVTransportURIEntry;
+        zoCustomHashTable* actions = c->mTransportActions;
+        if (renderer != nullptr) {
+            UPnPRendererState& state = renderer->mState;
+            if (track == nullptr && state.mCurrentTrackEntry != moved->mTrack)
+                track = state.mCurrentTrackEntry;
+            if (uri == nullptr && state.mAVTransportURIEntry != moved->mURI)
+                uri = state.mAVTransportURIEntry;
+            if (actions == nullptr && (void*)state.mTransportActions != moved->mActions)
+                actions = state.mTransportActions;
+            moved->mTrack = state.mCurrentTrackEntry;
+            moved->mURI = state.mAVTransportURIEntry;
+            moved->mActions = state.mTransportActions;
+        }
         StateSeen s;
         s.mError = c->mError;
         s.mVolume = c->mVolume;
@@ -156,10 +191,10 @@ void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
         s.mTrack = c->mCurrentTrack;
         s.mTracks = c->mNumberOfTracks;
         s.mMediaDuration = c->mMediaDuration;
-        s.mTrackRecords = Records(c->mCurrentTrackEntry, &s.mTrackTitle);
-        s.mURIRecords = Records(c->mAVTransportURIEntry, &s.mURITitle);
-        s.mHasActions = c->mTransportActions != nullptr;
-        s.mActions = Actions(c->mTransportActions);
+        s.mTrackRecords = Records(track, &s.mTrackTitle);
+        s.mURIRecords = Records(uri, &s.mURITitle);
+        s.mHasActions = actions != nullptr;
+        s.mActions = Actions(actions);
         s.mStatus = c->mTransportStatus.c_str();
         aSeen->push_back(s);
     };

@@ -4,7 +4,7 @@
 // Fake renderers with edited SCPDs, their SOAP answers, and the state-change
 // commands a host sees.
 
-#include "tests/support/FakeServerScript.h"
+#include "support/FakeServerScript.h"
 
 #include <cstdint>
 #include <map>
