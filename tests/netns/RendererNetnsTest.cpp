@@ -9,6 +9,7 @@
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "netns/NetnsPeers.h"
 #include "support/HttpPeer.h"
+#include "support/RendererState.h"
 #include "support/StackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,7 @@ public:
     TestConfigFolder mConfig;
     std::unique_ptr<UPnPStack> mStack;
     std::vector<Seen> mSeen;
+    std::vector<StateSeen> mStates;
     std::string mSink = "-", mSource = "-", mPlaySpeeds, mPlayModes;
     int32_t mRelativeTime = -2, mDuration = -2;
 
@@ -144,6 +146,8 @@ private:
             self->mSource = added->mSourceProtocolInfo.c_str();
             self->mPlaySpeeds = added->mTransportPlaySpeeds.c_str();
             self->mPlayModes = added->mCurrentPlayModes.c_str();
+        } else if (aCommand->mCommandID == kCmdStateChange_ID) {
+            self->mStates.push_back(SeeStateChange(static_cast<CmdStateChange*>(aCommand)));
         } else if (aCommand->mCommandID == kCmdGetPosition_ID) {
             CmdGetPosition* p = static_cast<CmdGetPosition*>(aCommand);
             self->mRelativeTime = p->mRelativeTime;
@@ -283,4 +287,82 @@ TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
     EXPECT_EQ(host.Count(kCmdRendererRemoved_ID), 1u);
     EXPECT_LE(host.Count(kCmdRendererRelease_ID), 1u);
     EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
+}
+
+TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
+{
+    Renderer renderer;
+    if (!renderer.Skip().empty())
+        GTEST_SKIP() << "SKIPPED: " << renderer.Skip();
+    std::string wav = renderer.Dir() + "/tone.wav";
+    ASSERT_TRUE(WriteWav(wav, 120));
+    HttpPeer media;
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": [{\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
+                            "\"body_path\": \"" +
+                            wav + "\"}]}}"))
+        << media.Error();
+    Host host("[upnp]\nallip=1\n[ControlPoint]\nDisableSSDP=1\n");
+    host.mStack->addDevice(kUUID, kLocation, "urn:schemas-upnp-org:device:MediaRenderer:1");
+    // Announced after all four probes, its empty capability and settings answers included.
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() != nullptr; }, 15000));
+    UPnPRenderer* r = host.Renderer();
+    ConnectionState c = ReadConnection(static_cast<UPnPDevice*>(r->getEngineHandle()));
+    ASSERT_TRUE(c.mFound);
+    EXPECT_EQ(c.mChannels, std::vector<std::string>({"Master", "LF", "RF"}));
+    EXPECT_FALSE(c.mActions.empty());
+
+    EXPECT_EQ(host.Wait(r->SubscribeToEvents()), 0);
+    ASSERT_TRUE(host.Pump([&] { return !host.mStates.empty(); }, 10000)) << "no state change after the subscription";
+    StateSeen first = host.mStates[0];
+    for (const StateSeen& s : host.mStates) {
+        if (s.mState == 1)
+            first = s;
+    }
+    EXPECT_EQ(first.mError, 0);
+    EXPECT_EQ(first.mState, 1);   // STOPPED
+    EXPECT_EQ(first.mStatus, "OK");
+    EXPECT_EQ(first.mfError, 0u);
+    EXPECT_EQ(first.mSpeed, "1");
+    EXPECT_EQ(first.mActions.count("PLAY"), 1u);
+
+    std::string url = media.Url("/tone.wav");
+    EXPECT_EQ(host.Wait(new CmdSetURI2(r, zoCString(url.c_str()), nullptr, nullptr, false)), 0);
+    EXPECT_EQ(host.Wait(new CmdPlayMedia(r, 1L)), 0);
+    auto playing = [&]() -> const StateSeen* {
+        for (const StateSeen& s : host.mStates) {
+            if (s.mState == 0 && s.mTrackURI == url)
+                return &s;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(host.Pump([&] { return playing() != nullptr; }, 10000)) << "no PLAYING state change";
+    const StateSeen* p = playing();
+    EXPECT_EQ(p->mError, 0);
+    // The current-track metadata it sent (none from our SetURI2 DIDL-Lite) parsed into records when given.
+    std::vector<StateSeen> withRecords;
+    for (const StateSeen& s : host.mStates) {
+        if (s.mTrackRecords != 0 || s.mURIRecords != 0)
+            withRecords.push_back(s);
+    }
+    EXPECT_FALSE(withRecords.empty()) << "no metadata records from its events";
+
+    size_t before = host.mStates.size();
+    EXPECT_EQ(host.Wait(new CmdSetVolume(r, 30)), 0);
+    ASSERT_TRUE(host.Pump(
+        [&] {
+            for (size_t i = before; i < host.mStates.size(); ++i) {
+                if (host.mStates[i].mVolume == 30)
+                    return true;
+            }
+            return false;
+        },
+        10000))
+        << "no state change with volume 30";
+
+    EXPECT_EQ(host.Wait(new CmdSetMute(r)), 0);
+    ASSERT_TRUE(host.Pump([&] { return !host.mStates.empty() && host.mStates.back().mMute == 1; }, 10000))
+        << "not muted";
+    EXPECT_EQ(host.Wait(new CmdSetMute(r)), 0);
+    ASSERT_TRUE(host.Pump([&] { return host.mStates.back().mMute == 0; }, 10000)) << "not unmuted";
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
 }

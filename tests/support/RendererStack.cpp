@@ -34,12 +34,14 @@ std::string RendererSpec(const std::string& aSoap, bool aGroup, bool aGroupSCPD)
 }
 
 RendererStack::RendererStack(const std::string& aSpec, const std::string& aRendererSection, bool aStart,
-                             const std::string& aControlPointKeys)
+                             const std::string& aControlPointKeys, const std::function<void(UPnPStack*)>& aFirst)
     : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" + aControlPointKeys +
               (aRendererSection.empty() ? std::string() : "[Renderer]\n" + aRendererSection))
 {
     mStarted = mDevice.Start(aSpec);
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
+    if (aFirst)
+        aFirst(mStack.get());
     mModule = new UPnPRendererControlPointModule(mStack.get(), mStack->getConfigFile());
     if (aStart)
         mStack->start();

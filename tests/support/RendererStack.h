@@ -52,8 +52,10 @@ class RendererStack {
 public:
     // aRendererSection: keys of section "Renderer"; aControlPointKeys: more
     // keys of section "ControlPoint".
+    // aFirst (may be empty) adds modules before the renderer module.
     RendererStack(const std::string& aSpec, const std::string& aRendererSection = "", bool aStart = true,
-                  const std::string& aControlPointKeys = "");
+                  const std::string& aControlPointKeys = "",
+                  const std::function<void(UPnPStack*)>& aFirst = std::function<void(UPnPStack*)>());
     ~RendererStack();
 
     bool Ok() const { return mStarted; }

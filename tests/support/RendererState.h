@@ -13,6 +13,7 @@
 #include <vector>
 
 class RendererStack;
+class UPnPRenderer;
 class UPnPCommand;
 struct MediaRendererConnection;
 struct UPnPDevice;
@@ -60,6 +61,18 @@ struct StateSeen {
     std::string mStatus;
 };
 
+class CmdStateChange;
+// The renderer state's records as the last event left them.
+struct StateRecordsSeen {
+    void* mTrack = nullptr;
+    void* mURI = nullptr;
+    void* mActions = nullptr;
+    void Note(UPnPRenderer* aRenderer);
+};
+// The command as the host saw it; with the renderer and its records seen, the
+// records the command handed to the renderer's state count as the command's.
+StateSeen SeeStateChange(CmdStateChange* aCommand, UPnPRenderer* aRenderer = nullptr,
+                         StateRecordsSeen* aRecords = nullptr);
 // Records every state change of the stack.
 void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen);
 

@@ -370,3 +370,40 @@ TEST(RendererDiscovery, WithTheStackOwningDiscoveryOnlyFoundAndLostArePosted)
     EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
     EXPECT_TRUE(stack.Requests("GetProtocolInfo").empty());
 }
+
+namespace {
+
+// Answers the renderer-added request first, with no command.
+class NoAddedCommand : public UPnPControlPointModule {
+public:
+    explicit NoAddedCommand(UPnPStack* aStack)
+        : UPnPControlPointModule(aStack, 0x7000, 0x70FF, "TestNoAddedCommand", aStack->getConfigFile())
+    {
+        AddModuleToStack(aStack);
+    }
+    UPnPCommand* NewCommand(UPnPStack*, unsigned long anID, void*, bool* aHandled) override
+    {
+        *aHandled = anID == kCmdRendererAdded_ID;
+        return nullptr;
+    }
+    bool Perform(UPnPStack*, UPnPCommand*) override { return false; }
+    const char* GetCommandName(UPnPCommand*) override { return nullptr; }
+};
+
+} // namespace
+
+TEST(RendererDiscovery, WithoutAnAddedCommandTheRendererIsNeverReportedRemoved)
+{
+    LogCapture log;
+    // Modules are asked in insertion order: this one before the renderer module.
+    RendererStack stack(PlainSpec(), "", true, "", [](UPnPStack* aStack) { new NoAddedCommand(aStack); });
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return log.Count("Cannot add renderer") == 1; }));
+    stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
+    // Its reference was given back: the record is destroyed, and no removal is posted.
+    ASSERT_TRUE(stack.Pump([&] { return log.Count("Renderer removed (destroying it)") == 1; }));
+    stack.Pump([] { return false; }, 200);
+    EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 0u);
+    EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 0u);
+}
