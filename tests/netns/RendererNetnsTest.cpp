@@ -136,6 +136,7 @@ public:
     std::vector<StateSeen> mStates;
     std::string mSink = "-", mSource = "-", mPlaySpeeds, mPlayModes;
     int32_t mRelativeTime = -2, mDuration = -2;
+    StateRecordsSeen mRecords;
 
 private:
     static void sWakeUp(UPnPCommand*, void*) {}
@@ -149,8 +150,11 @@ private:
             self->mSource = added->mSourceProtocolInfo.c_str();
             self->mPlaySpeeds = added->mTransportPlaySpeeds.c_str();
             self->mPlayModes = added->mCurrentPlayModes.c_str();
+            if (self->Renderer() != nullptr)
+                self->mRecords.Note(self->Renderer());
         } else if (aCommand->mCommandID == kCmdStateChange_ID) {
-            self->mStates.push_back(SeeStateChange(static_cast<CmdStateChange*>(aCommand)));
+            self->mStates.push_back(
+                SeeStateChange(static_cast<CmdStateChange*>(aCommand), self->Renderer(), &self->mRecords));
         } else if (aCommand->mCommandID == kCmdGetPosition_ID) {
             CmdGetPosition* p = static_cast<CmdGetPosition*>(aCommand);
             self->mRelativeTime = p->mRelativeTime;
