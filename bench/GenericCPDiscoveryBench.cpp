@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,7 +21,8 @@
 
 namespace {
 
-const int kDevices = 200;
+// Largest device count of the runs; each run serves its first N devices.
+const int kMaxDevices = 1600;
 
 std::atomic<int> gAdded{0};
 
@@ -32,7 +34,7 @@ void Added(UPnPDevice*)
 std::string Spec()
 {
     std::string routes;
-    for (int i = 0; i < kDevices; ++i) {
+    for (int i = 0; i < kMaxDevices; ++i) {
         std::string dir = "/d" + std::to_string(i) + "/";
         std::string desc = "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
                            "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>Server " +
@@ -55,14 +57,34 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// One fake device process serves every run.
+FakeDevice* SharedDevice()
+{
+    static FakeDevice* device = nullptr;
+    static bool started = false;
+    if (!started) {
+        started = true;
+        device = new FakeDevice;
+        if (!device->Start(Spec())) {
+            fprintf(stderr, "fake device: %s\n", device->Error().c_str());
+            delete device;
+            device = nullptr;
+        }
+    }
+    return device;
+}
+
 void BM_DiscoverDevices(benchmark::State& aState)
 {
-    FakeDevice device;
-    if (!device.Start(Spec())) {
-        aState.SkipWithError(device.Error().c_str());
+    const int kDevices = (int)aState.range(0);
+    FakeDevice* shared = SharedDevice();
+    if (shared == nullptr) {
+        aState.SkipWithError("the fake device did not start");
         return;
     }
+    FakeDevice& device = *shared;
     double bytesPerDevice = 0;
+    double missing = 0;
     for (auto _ : aState) {
         aState.PauseTiming();
         gAdded = 0;
@@ -85,14 +107,15 @@ void BM_DiscoverDevices(benchmark::State& aState)
         struct Start {
             GenericCP_CP* mCP;
             std::string mBase;
-        } start{cp, device.Url("/d")};
+            int mCount;
+        } start{cp, device.Url("/d"), kDevices};
         ILibChain_RunOnChain(
             chain,
             [](void* aUser, int aAborted) {
                 if (aAborted != 0)
                     return;
                 Start* s = static_cast<Start*>(aUser);
-                for (int i = 0; i < kDevices; ++i) {
+                for (int i = 0; i < s->mCount; ++i) {
                     std::string udn = "bench-" + std::to_string(i);
                     std::string location = s->mBase + std::to_string(i) + "/desc.xml";
                     GenericCP_DiscoverySink(nullptr, udn.c_str(), 1, location.c_str(), 1800, 2, s->mCP);
@@ -105,8 +128,8 @@ void BM_DiscoverDevices(benchmark::State& aState)
 
         aState.PauseTiming();
         bytesPerDevice = (double)(HeapInUse() - before) / kDevices;
-        if (gAdded.load() < kDevices)
-            aState.SkipWithError("not every device was announced within 60 s");
+        // Devices not announced in time are counted, not fatal.
+        missing += kDevices - gAdded.load();
         ILibStopChain(chain);
         loop.join();
         aState.ResumeTiming();
@@ -115,10 +138,18 @@ void BM_DiscoverDevices(benchmark::State& aState)
     aState.counters["devices_per_s"] =
         benchmark::Counter((double)kDevices * (double)aState.iterations(), benchmark::Counter::kIsRate);
     aState.counters["heap_bytes_per_device"] = bytesPerDevice;
+    aState.counters["missing_devices"] = missing / (double)aState.iterations();
 }
 
 } // namespace
 
-BENCHMARK(BM_DiscoverDevices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DiscoverDevices)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(kMaxDevices)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

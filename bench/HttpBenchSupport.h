@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <dirent.h>
+
 namespace httpbench {
 
 inline double Now()
@@ -55,6 +57,37 @@ inline double ProcessCpu(pid_t pid)
                &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]) < 13)
         return 0;
     return (double)(v[10] + v[11]) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// utime + stime of one thread (task) of a process, seconds.
+inline double TaskCpu(pid_t pid, pid_t tid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t at = s.rfind(')');
+    if (at == std::string::npos)
+        return 0;
+    const char* p = s.c_str() + at + 2;
+    long long v[13] = {0};
+    char state;
+    if (sscanf(p, "%c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state, &v[0], &v[1], &v[2],
+               &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]) < 13)
+        return 0;
+    return (double)(v[10] + v[11]) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// The sum of TaskCpu over every thread of a process, seconds.
+inline double ThreadsCpu(pid_t pid)
+{
+    double total = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                total += TaskCpu(pid, (pid_t)atoi(e->d_name));
+        closedir(d);
+    }
+    return total;
 }
 
 inline uint16_t FreePort()

@@ -1,6 +1,7 @@
 // 10,000 small GETs from our HTTP client to nginx on loopback, once over
 // kept-alive connections and once to a location that closes after each answer;
-// also to our own server kept alive. Reports requests per second.
+// also to our own server kept alive (on an event loop and thread of its own,
+// as nginx has its own process). Reports requests per second.
 // Usage: bench_HttpClient [requests (10000)]
 #include "HttpBenchSupport.h"
 
@@ -97,8 +98,10 @@ int main(int argc, char** argv)
     ILibWebServer_Config serverConfig{};
     serverConfig.bindAddressCount = 1;
     serverConfig.bindAddresses = &loopback;
-    ILibWebServer_ServerToken server = ILibWebServer_Create(chain, &serverConfig, sOnSession, nullptr);
+    ILibBaseChain_t* serverChain = ILibCreateChain();
+    ILibWebServer_ServerToken server = ILibWebServer_Create(serverChain, &serverConfig, sOnSession, nullptr);
     std::thread loop([chain] { ILibStartChain(chain); });
+    std::thread serverLoop([serverChain] { ILibStartChain(serverChain); });
 
     Nginx nginx;
     if (nginx.Start(dir, dir)) {
@@ -112,6 +115,8 @@ int main(int argc, char** argv)
     nginx.Stop();
     ILibStopChain(chain);
     loop.join();
+    ILibStopChain(serverChain);
+    serverLoop.join();
     std::string cleanup = "rm -rf '" + dir + "'";
     return system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Streams one published 1 GiB file to curl over loopback from our HTTP server
-// and from nginx (sendfile on), and reports MB/s and CPU seconds per GB.
+// and from nginx (sendfile on), and reports the median of the rounds: MB/s
+// and CPU seconds per GB. The server CPU is measured the same way for both:
+// the CPU of the server's threads (our event-loop thread; nginx's threads).
 // Usage: bench_HttpServer [size-in-MiB (1024)] [rounds (3)]
 #include "HttpBenchSupport.h"
 
@@ -7,6 +9,10 @@
 #include "platform/ILib/ILibWebServer.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 #include <vector>
 
@@ -66,18 +72,27 @@ Run sCurl(const std::string& url, CpuFn aServerCpu)
     return r;
 }
 
-void sReport(const char* who, const std::vector<Run>& runs)
+double Median(std::vector<double> aValues)
 {
-    const Run* best = &runs[0];
-    for (const Run& r : runs)
-        if (r.seconds < best->seconds)
-            best = &r;
-    double gb = (double)best->bytes / 1e9;
-    printf("%-8s %8.1f MB/s  %6.3f s  server CPU %6.3f s/GB  curl CPU %6.3f s/GB  (%llu bytes, best of %zu)\n", who,
-           (double)best->bytes / 1e6 / best->seconds, best->seconds, best->serverCpu / gb, best->curlCpu / gb,
-           (unsigned long long)best->bytes, runs.size());
+    std::sort(aValues.begin(), aValues.end());
+    size_t n = aValues.size();
+    return n % 2 == 1 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
 }
 
+void sReport(const char* who, const std::vector<Run>& runs)
+{
+    std::vector<double> rate, seconds, server, curl;
+    uint64_t bytes = runs[0].bytes;
+    for (const Run& r : runs) {
+        double gb = (double)r.bytes / 1e9;
+        rate.push_back((double)r.bytes / 1e6 / r.seconds);
+        seconds.push_back(r.seconds);
+        server.push_back(r.serverCpu / gb);
+        curl.push_back(r.curlCpu / gb);
+    }
+    printf("%-8s %8.1f MB/s  %6.3f s  server CPU %6.3f s/GB  curl CPU %6.3f s/GB  (%llu bytes, median of %zu)\n", who,
+           Median(rate), Median(seconds), Median(server), Median(curl), (unsigned long long)bytes, runs.size());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,7 +120,11 @@ int main(int argc, char** argv)
     config.bindAddresses = &loopback;
     ILibWebServer_ServerToken server = ILibWebServer_Create(chain, &config, sOnSession, &file);
     uint16_t port = ILibWebServer_GetPortNumber(server);
-    std::thread loop([chain] { ILibStartChain(chain); });
+    std::atomic<pid_t> loopTid{0};
+    std::thread loop([chain, &loopTid] {
+        loopTid = (pid_t)syscall(SYS_gettid);
+        ILibStartChain(chain);
+    });
 
     Nginx nginx;
     bool haveNginx = nginx.Start(dir, dir);
@@ -114,10 +133,10 @@ int main(int argc, char** argv)
     sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return 0.0; });
     std::vector<Run> ours, theirs;
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return SelfCpu(); }));
+        ours.push_back(sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [&] { return TaskCpu(getpid(), loopTid.load()); }));
         if (haveNginx)
             theirs.push_back(sCurl("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/media.bin",
-                                   [&] { return ProcessCpu(nginx.Pid()); }));
+                                   [&] { return ThreadsCpu(nginx.Pid()); }));
     }
     printf("Serving %llu MiB to curl over loopback:\n", (unsigned long long)mib);
     sReport("ondex", ours);

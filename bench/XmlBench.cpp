@@ -1,7 +1,12 @@
 // Parse speed of the XML reader against libxml2 (xmlReadMemory) and pugixml
 // (load_buffer) on the same bytes: a media server's 10,000-item DIDL-Lite
-// result and a device description.
+// result and a device description. libxml2 and pugixml run twice: with the
+// default allocator (malloc, "Default") and with a heap kept between rounds
+// ("KeptHeap": freed blocks stay in per-size free lists, as a long-running
+// control point's heap has them warm). The "Read" variants also fetch every
+// item's title, res text and protocolInfo through each parser's own API.
 #include "platform/ILib/ILibXML.h"
+#include "platform/zoLog/zoMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -10,10 +15,99 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A heap kept between rounds: blocks of power-of-two classes go back to a
+// free list of their class, never to the system.
+class KeptHeap {
+public:
+    static void* Alloc(size_t aSize)
+    {
+        int kind = Kind(aSize);
+        if (kind < 0)
+            return Wrap(malloc(aSize + kHeader), -1, aSize);
+        Block*& head = sFree[kind];
+        if (head != nullptr) {
+            Block* block = head;
+            head = block->mNext;
+            return Wrap(block, kind, aSize);
+        }
+        return Wrap(malloc(((size_t)1 << kind) + kHeader), kind, aSize);
+    }
+    static void Free(void* aPointer)
+    {
+        if (aPointer == nullptr)
+            return;
+        char* raw = static_cast<char*>(aPointer) - kHeader;
+        int kind = *reinterpret_cast<int*>(raw);
+        if (kind < 0) {
+            free(raw);
+            return;
+        }
+        Block* block = reinterpret_cast<Block*>(raw);
+        block->mNext = sFree[kind];
+        sFree[kind] = block;
+    }
+    static void* Realloc(void* aPointer, size_t aSize)
+    {
+        if (aPointer == nullptr)
+            return Alloc(aSize);
+        size_t old = *reinterpret_cast<size_t*>(static_cast<char*>(aPointer) - kHeader + sizeof(size_t));
+        void* fresh = Alloc(aSize);
+        memcpy(fresh, aPointer, old < aSize ? old : aSize);
+        Free(aPointer);
+        return fresh;
+    }
+    static char* Strdup(const char* aText)
+    {
+        size_t length = strlen(aText) + 1;
+        char* copy = static_cast<char*>(Alloc(length));
+        memcpy(copy, aText, length);
+        return copy;
+    }
+
+private:
+    struct Block {
+        Block* mNext;
+    };
+    static const size_t kHeader = 2 * sizeof(size_t);  // class, then size
+    static const int kClasses = 21;                    // up to 1 MiB
+    static int Kind(size_t aSize)
+    {
+        for (int kind = 4; kind < kClasses; ++kind)
+            if (aSize <= ((size_t)1 << kind))
+                return kind;
+        return -1;
+    }
+    static void* Wrap(void* aRaw, int aKind, size_t aSize)
+    {
+        if (aRaw == nullptr)
+            abort();
+        *reinterpret_cast<int*>(aRaw) = aKind;
+        *reinterpret_cast<size_t*>(static_cast<char*>(aRaw) + sizeof(size_t)) = aSize;
+        return static_cast<char*>(aRaw) + kHeader;
+    }
+    static Block* sFree[kClasses];
+};
+KeptHeap::Block* KeptHeap::sFree[KeptHeap::kClasses] = {};
+
+// Switches libxml2's and pugixml's allocation to the kept heap while alive.
+struct UseKeptHeap {
+    UseKeptHeap()
+    {
+        xmlMemSetup(&KeptHeap::Free, &KeptHeap::Alloc, &KeptHeap::Realloc, &KeptHeap::Strdup);
+        pugi::set_memory_management_functions(&KeptHeap::Alloc, &KeptHeap::Free);
+    }
+    ~UseKeptHeap()
+    {
+        xmlMemSetup(free, malloc, realloc, strdup);
+        pugi::set_memory_management_functions(malloc, free);
+    }
+};
 
 std::string MakeDidl(int aItems)
 {
@@ -180,20 +274,169 @@ void Pugixml(benchmark::State& aState, const std::string& aText)
     SetRate(aState, aText.size());
 }
 
-void BM_Didl_Ours(benchmark::State& aState) { Ours(aState, Didl()); }
-void BM_Didl_LibXml2(benchmark::State& aState) { LibXml2(aState, Didl()); }
-void BM_Didl_Pugixml(benchmark::State& aState) { Pugixml(aState, Didl()); }
-void BM_Description_Ours(benchmark::State& aState) { Ours(aState, Description()); }
-void BM_Description_LibXml2(benchmark::State& aState) { LibXml2(aState, Description()); }
-void BM_Description_Pugixml(benchmark::State& aState) { Pugixml(aState, Description()); }
+// What the read variants fetch from every item.
+struct ItemTexts {
+    size_t mBytes = 0;
+    int mItems = 0;
+    void Add(const char* aTitle, size_t aTitleLength, const char* aRes, size_t aResLength, const char* aInfo,
+             size_t aInfoLength)
+    {
+        benchmark::DoNotOptimize(aTitle);
+        benchmark::DoNotOptimize(aRes);
+        benchmark::DoNotOptimize(aInfo);
+        mBytes += aTitleLength + aResLength + aInfoLength;
+        ++mItems;
+    }
+};
+
+void ReadOurs(ILibXMLNode* aList, ItemTexts& aTexts)
+{
+    ILibXMLNode* didl = aList;
+    for (ILibXMLNode* item = ILibXMLNode_FirstChild(didl); item != nullptr; item = item->Peer) {
+        if (ILibXMLNode_Is(item, "item") != 0)
+            continue;
+        char* title = nullptr;
+        char* res = nullptr;
+        char* info = nullptr;
+        for (ILibXMLNode* child = ILibXMLNode_FirstChild(item); child != nullptr; child = child->Peer) {
+            if (title == nullptr && ILibXMLNode_Is(child, "title") == 0)
+                title = ILibXMLNode_GetString(child, 0, nullptr);
+            else if (res == nullptr && ILibXMLNode_Is(child, "res") == 0) {
+                res = ILibXMLNode_GetString(child, 0, nullptr);
+                ILibXMLNode_GetStringAttribute(child, "protocolInfo", &info);
+            }
+        }
+        aTexts.Add(title, title != nullptr ? strlen(title) : 0, res, res != nullptr ? strlen(res) : 0, info,
+                   info != nullptr ? strlen(info) : 0);
+        zoFree(title);
+        zoFree(res);
+        zoFree(info);
+    }
+}
+
+void Ours(benchmark::State& aState, const std::string& aText, bool aRead)
+{
+    CheckSameTree(aText);
+    std::vector<char> bytes(aText.begin(), aText.end());
+    ItemTexts texts;
+    for (auto _ : aState) {
+        ILibXMLNode* list = ILibParseXML(bytes.data(), 0, static_cast<int>(bytes.size()));
+        benchmark::DoNotOptimize(ILibProcessXMLNodeList(list));
+        if (aRead)
+            ReadOurs(list, texts);
+        ILibDestructXMLNodeList(list);
+    }
+    SetRate(aState, aText.size());
+    if (aRead)
+        aState.counters["items"] = texts.mItems / static_cast<double>(aState.iterations());
+}
+
+const xmlChar* Content(xmlNode* aNode)
+{
+    for (xmlNode* c = aNode->children; c != nullptr; c = c->next)
+        if (c->type == XML_TEXT_NODE)
+            return c->content;
+    return nullptr;
+}
+
+void LibXml2(benchmark::State& aState, const std::string& aText, bool aKeptHeap, bool aRead)
+{
+    UseKeptHeap* kept = aKeptHeap ? new UseKeptHeap : nullptr;
+    ItemTexts texts;
+    for (auto _ : aState) {
+        xmlDocPtr document = xmlReadMemory(aText.data(), static_cast<int>(aText.size()), "bench.xml", nullptr, 0);
+        if (document == nullptr)
+            aState.SkipWithError("libxml2 refused the document");
+        benchmark::DoNotOptimize(document);
+        if (aRead && document != nullptr) {
+            for (xmlNode* item = xmlDocGetRootElement(document)->children; item != nullptr; item = item->next) {
+                if (item->type != XML_ELEMENT_NODE || strcmp((const char*)item->name, "item") != 0)
+                    continue;
+                const xmlChar* title = nullptr;
+                const xmlChar* res = nullptr;
+                const xmlChar* info = nullptr;
+                for (xmlNode* c = item->children; c != nullptr; c = c->next) {
+                    if (c->type != XML_ELEMENT_NODE)
+                        continue;
+                    if (title == nullptr && strcmp((const char*)c->name, "title") == 0)
+                        title = Content(c);
+                    else if (res == nullptr && strcmp((const char*)c->name, "res") == 0) {
+                        res = Content(c);
+                        xmlAttr* attribute = xmlHasProp(c, (const xmlChar*)"protocolInfo");
+                        info = attribute != nullptr && attribute->children != nullptr ? attribute->children->content
+                                                                                       : nullptr;
+                    }
+                }
+                texts.Add((const char*)title, title ? strlen((const char*)title) : 0, (const char*)res,
+                          res ? strlen((const char*)res) : 0, (const char*)info, info ? strlen((const char*)info) : 0);
+            }
+        }
+        xmlFreeDoc(document);
+    }
+    delete kept;
+    SetRate(aState, aText.size());
+    if (aRead)
+        aState.counters["items"] = texts.mItems / static_cast<double>(aState.iterations());
+}
+
+void Pugixml(benchmark::State& aState, const std::string& aText, bool aKeptHeap, bool aRead)
+{
+    UseKeptHeap* kept = aKeptHeap ? new UseKeptHeap : nullptr;
+    ItemTexts texts;
+    for (auto _ : aState) {
+        pugi::xml_document document;
+        pugi::xml_parse_result result = document.load_buffer(aText.data(), aText.size());
+        if (!result)
+            aState.SkipWithError("pugixml refused the document");
+        benchmark::DoNotOptimize(document);
+        if (aRead) {
+            for (pugi::xml_node item : document.child("DIDL-Lite").children("item")) {
+                pugi::xml_node res = item.child("res");
+                const char* title = item.child_value("dc:title");
+                const char* text = res.child_value();
+                const char* info = res.attribute("protocolInfo").value();
+                texts.Add(title, strlen(title), text, strlen(text), info, strlen(info));
+            }
+        }
+    }
+    delete kept;
+    SetRate(aState, aText.size());
+    if (aRead)
+        aState.counters["items"] = texts.mItems / static_cast<double>(aState.iterations());
+}
+
+void BM_Didl_Ours(benchmark::State& aState) { Ours(aState, Didl(), false); }
+void BM_Didl_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Didl(), false, false); }
+void BM_Didl_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Didl(), true, false); }
+void BM_Didl_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Didl(), false, false); }
+void BM_Didl_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Didl(), true, false); }
+void BM_DidlRead_Ours(benchmark::State& aState) { Ours(aState, Didl(), true); }
+void BM_DidlRead_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Didl(), false, true); }
+void BM_DidlRead_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Didl(), true, true); }
+void BM_DidlRead_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Didl(), false, true); }
+void BM_DidlRead_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Didl(), true, true); }
+void BM_Description_Ours(benchmark::State& aState) { Ours(aState, Description(), false); }
+void BM_Description_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Description(), false, false); }
+void BM_Description_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Description(), true, false); }
+void BM_Description_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Description(), false, false); }
+void BM_Description_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Description(), true, false); }
 
 } // namespace
 
 BENCHMARK(BM_Didl_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_LibXml2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_Pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Didl_LibXml2_Default)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Didl_LibXml2_KeptHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Didl_Pugixml_Default)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Didl_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidlRead_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidlRead_LibXml2_Default)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidlRead_LibXml2_KeptHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidlRead_Pugixml_Default)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DidlRead_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Description_Ours);
-BENCHMARK(BM_Description_LibXml2);
-BENCHMARK(BM_Description_Pugixml);
+BENCHMARK(BM_Description_LibXml2_Default);
+BENCHMARK(BM_Description_LibXml2_KeptHeap);
+BENCHMARK(BM_Description_Pugixml_Default);
+BENCHMARK(BM_Description_Pugixml_KeptHeap);
 
 BENCHMARK_MAIN();

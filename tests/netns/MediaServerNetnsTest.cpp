@@ -112,7 +112,20 @@ TEST_F(MediaServerNetnsTest, MiniDlnaAnnouncedBrowsedSearchedSubscribedAndRemove
     UPnPContentServer* server = mAdded;
     ASSERT_TRUE(mServer.WaitForScan());
     ASSERT_NE(nullptr, server);
-    EXPECT_TRUE(server->mSearchCaps.Contains("upnp:class"));
+    EXPECT_TRUE(server->GetSearchCaps().Contains("upnp:class"));
+    EXPECT_EQ(std::string(seen->mSortCaps), server->GetSortCaps().c_str());
+    EXPECT_EQ(seen->mSystemUpdateID, (uint32_t)server->GetSystemUpdateID());
+    EXPECT_FALSE(server->SupportContainerUpdateIDs());
+    EXPECT_EQ(0u, server->GetFeatureCount());
+
+    // minidlna lists neither FreeFormQuery nor X_GetDLNAUploadProfiles: both
+    // complete while they are made, before anything is sent.
+    CmdFreeFormQuery* query = new CmdFreeFormQuery(server, "0", "q", 0);
+    EXPECT_EQ(1, query->mfCompleted);
+    EXPECT_EQ(kOndexStatus_ActionNotInSCPD, query->mError);
+    CmdGetSupportedDLNAUploadProfiles* profiles = new CmdGetSupportedDLNAUploadProfiles(server);
+    EXPECT_EQ(1, profiles->mfCompleted);
+    EXPECT_EQ(kOndexStatus_ActionNotInSCPD, profiles->mError);
 
     // Every song indexed: a search with RequestedCount 0 gives every audio item.
     const char* audio = "upnp:class derivedfrom \"object.item.audioItem\"";
@@ -196,6 +209,10 @@ TEST_F(MediaServerNetnsTest, MiniDlnaAnnouncedBrowsedSearchedSubscribedAndRemove
     ASSERT_TRUE(mHost->Pump([&] { return mHost->Count(kCmdContentServerSubscribe_ID) > 0; }));
     EXPECT_EQ(kOndexStatus_OK, mHost->Last(kCmdContentServerSubscribe_ID)->mError);
     EXPECT_EQ(1, server->mfSubscribed);
+    server->UnSubscribeToEvents();
+    ASSERT_TRUE(mHost->Pump([&] { return mHost->Count(kCmdContentServerUnSubscribe_ID) > 0; }));
+    EXPECT_EQ(kOndexStatus_OK, mHost->Last(kCmdContentServerUnSubscribe_ID)->mError);
+    EXPECT_EQ(0, server->mfSubscribed);
 
     // SIGTERM: its bye-bye removes it with one removed and one release command.
     mServer.Stop();

@@ -1,17 +1,32 @@
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 
+#include "UPnP/ControlPoint/MediaServer/CDSFeature.h"
+#include "UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "UPnP/Utilities/CDSResourceInfo.h"
+#include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoLog.h"
+#include "platform/zoLog/zoMemory.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 enum { kLogModule = 73 };
+const int kBestResourceFlags = 8;
+
+void DeleteFeature(void* aFeature)
+{
+    delete static_cast<CDSFeature*>(aFeature);
 }
+} // namespace
 
 // ---- UPnPContentServer ----
 
 UPnPContentServer::UPnPContentServer(UPnPStack* aStack, void* aDevice, zoPackedData_t* anIconData,
                                      CmdContentServerAdded* anAdded)
     : UPnPDeviceBase(aStack, kUPnPDevice_ContentServer, aDevice, anAdded, anIconData),
+      mNavigation(zoPtrList_New()),
       mfUpdating(false),
       mSinkProtocolInfo(zoDLNAProtocolInfoList_New("")),
       mSourceProtocolInfo(zoDLNAProtocolInfoList_New("")),
@@ -23,18 +38,127 @@ UPnPContentServer::UPnPContentServer(UPnPStack* aStack, void* aDevice, zoPackedD
       mSearchCaps(anAdded->mSearchCaps),
       mSortCaps(anAdded->mSortCaps),
       mSupportedUploadProfiles(anAdded->mSupportedUploadProfiles),
+      mFeatures(zoCustomHashTable_New_String_Other(DeleteFeature, nullptr)),
       mSRSStateUpdateID(anAdded->mSRSStateUpdateID),
       mSRSSortCaps(anAdded->mSRSSortCaps),
       mSRSSortLevelCap(anAdded->mSRSSortLevelCap),
       mfSRS(anAdded->mfSRS != 0)
 {
     UpdateProtocolInfo(3, anAdded->mSinkProtocolInfo, anAdded->mSourceProtocolInfo);
+    if (!anAdded->mFeatureList.IsEmpty())
+        BuildFeatureList(anAdded->mFeatureList);
 }
 
 UPnPContentServer::~UPnPContentServer()
 {
+    zoPtrList_Delete(mNavigation);
     zoDLNAProtocolInfoList_Delete(mSinkProtocolInfo);
     zoDLNAProtocolInfoList_Delete(mSourceProtocolInfo);
+    zoCustomHashTable_Delete(mFeatures);
+}
+
+void UPnPContentServer::PushContainerID(const zoCString& aContainerID)
+{
+    if (aContainerID == "0") {
+        zoPtrList_Clear(mNavigation);
+        mCurrentContainerID = "";
+        return;
+    }
+    uint32_t count = zoPtrList_GetCount(mNavigation);
+    const char* last = count != 0 ? static_cast<const char*>(zoPtrList_GetLast(mNavigation)) : nullptr;
+    if (last != nullptr && aContainerID == last) {
+        zoPtrList_RemoveAt(mNavigation, count - 1);
+    } else if (!mCurrentContainerID.IsEmpty() && !(mCurrentContainerID == aContainerID)) {
+        zoPtrList_Append(mNavigation, zoStrdup(mCurrentContainerID.c_str()));
+    } else if (!mCurrentContainerID.IsEmpty()) {
+        return;  // the current container again
+    }
+    mCurrentContainerID = aContainerID;
+}
+
+zoCString UPnPContentServer::GetCurrentContainerID() const
+{
+    return mCurrentContainerID.IsEmpty() ? zoCString("0") : mCurrentContainerID;
+}
+
+zoCString UPnPContentServer::GetParentContainerID() const
+{
+    if (zoPtrList_GetCount(mNavigation) == 0)
+        return zoCString("0");
+    return zoCString(static_cast<const char*>(zoPtrList_GetLast(mNavigation)));
+}
+
+int UPnPContentServer::GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoPackedData_t* aResources,
+                                            bool* aFirstPass, const zoCString& aProfile, int aLocalAddress)
+{
+    return CDSResourceInfo::GetBestResourceIndex(aSinkList, aResources, aFirstPass, aProfile,
+                                                 (unsigned long)(unsigned int)aLocalAddress, kBestResourceFlags);
+}
+
+void UPnPContentServer::BuildFeatureList(const zoCString& aFeatureList)
+{
+    size_t length = aFeatureList.length();
+    if (length == 0)
+        return;
+    char* buffer = static_cast<char*>(malloc(length + 1));
+    if (buffer == nullptr)
+        return;
+    memcpy(buffer, aFeatureList.c_str(), length + 1);
+    ILibXMLNode* list = ILibParseXML(buffer, 0, (int)length);
+    if (list != nullptr && ILibProcessXMLNodeList(list) == 0) {
+        for (ILibXMLNode* top = list; top != nullptr; top = top->Peer) {
+            if (!top->StartTag || ILibXMLNode_Is(top, "Features") != 0)
+                continue;
+            for (ILibXMLNode* node = ILibXMLNode_FirstChild(top); node != nullptr; node = node->Peer) {
+                if (!node->StartTag || ILibXMLNode_Is(node, "Feature") != 0)
+                    continue;
+                char* name = nullptr;
+                uint32_t version = 0;
+                ILibXMLNode_GetStringAttribute(node, "name", &name);
+                ILibXMLNode_GetUInt32Attribute(node, "version", &version);
+                if (name != nullptr && name[0] != '\0') {
+                    CDSFeature* feature = CDSFeature::NewCDSFeature(zoCString(name), version);
+                    feature->SetXMLContent(zoCString::FromAllocatedString(ILibXMLNode_GetString(node, 1, nullptr)));
+                    // A later Feature of the same name replaces the earlier one.
+                    zoCustomHashTable_Add(mFeatures, name, feature);
+                }
+                zoFree(name);
+            }
+        }
+    }
+    ILibDestructXMLNodeList(list);
+    free(buffer);
+}
+
+CDSFeature* UPnPContentServer::GetFeature(const char* aName)
+{
+    if (aName == nullptr)
+        return nullptr;
+    return static_cast<CDSFeature*>(zoCustomHashTable_Get(mFeatures, aName));
+}
+
+uint32_t UPnPContentServer::GetFeatureCount() const
+{
+    return zoCustomHashTable_GetTupleCount(mFeatures);
+}
+
+bool UPnPContentServer::SupportContainerUpdateIDs() const
+{
+    return supportStateVariable(zoCString("urn:schemas-upnp-org:service:ContentDirectory:1"),
+                                zoCString("ContainerUpdateIDs"));
+}
+
+zoCString UPnPContentServer::GetShortcutList(const char* aShortcut)
+{
+    zoCString rule = GetMatchingID();
+    zoCString list;
+    UPnPControlPointModule* module = getStack() != nullptr ? getStack()->GetModule("ContentServer") : nullptr;
+    if (module != nullptr) {
+        list = static_cast<UPnPContentServerControlPointModule*>(module)->GetShortcutList(rule, aShortcut);
+        if (!list.IsEmpty())
+            list += ",0";
+    }
+    return list.IsEmpty() ? zoCString("0") : list;
 }
 
 UPnPCommand* UPnPContentServer::SubscribeToEvents()

@@ -6,9 +6,12 @@
 #include "UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "platform/zo/zoCString.h"
+#include "platform/zo/zoCustomHashTable.h"
 #include "platform/zo/zoDLNAProtocolInfoList.h"
+#include "platform/zo/zoPtrList.h"
 #include "platform/zoLog/zoExport.h"
 
+class CDSFeature;
 class CmdContentServerAdded;
 
 // The host's object for one media server (device kind 2): what discovery and
@@ -22,14 +25,52 @@ public:
     UPnPCommand* UnSubscribeToEvents() override;
     void removed() override {}
 
+    // Records a step of the host's browsing: "0" goes back to the root, the
+    // parent ID pops one level, any other ID pushes the current container.
+    void PushContainerID(const zoCString& aContainerID);
+    // The container the host is in; "0" at the root.
+    zoCString GetCurrentContainerID() const;
+    // The container the host came from (the last one pushed); "0" when none.
+    zoCString GetParentContainerID() const;
+
     // Bit 0: the sink text is new; bit 1: the source text is new.
     void UpdateProtocolInfo(unsigned long aMask, const zoCString& aSink, const zoCString& aSource);
+    // The resource of aResources that suits aSinkList best, or -1.
+    int GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList, zoPackedData_t* aResources, bool* aFirstPass,
+                             const zoCString& aProfile, int aLocalAddress);
+
+    // Reads a FeatureList document into the feature table; a document that
+    // is not well formed adds nothing.
+    void BuildFeatureList(const zoCString& aFeatureList);
+    // The feature of that name, none when absent; the server keeps it.
+    CDSFeature* GetFeature(const char* aName);
+    uint32_t GetFeatureCount() const;
+    // True when the ContentDirectory declares ContainerUpdateIDs.
+    bool SupportContainerUpdateIDs() const;
+    // The candidate containers of a shortcut ("music", "video", "picture")
+    // from the device-matching rule this server satisfies, ending with "0".
+    zoCString GetShortcutList(const char* aShortcut);
 
     unsigned long GetSRSStateUpdateID() const { return mSRSStateUpdateID; }
     // Stores the value only when it is greater (unsigned) than the stored one.
     void UpdateSRSStateUpdateID(unsigned long aStateUpdateID);
     zoCString GetSRSSortCapabilities(unsigned long* aSortLevelCap) const;
 
+    bool IsUpdating() const { return mfUpdating; }
+    zoDLNAProtocolInfoList_t* GetSinkProtocolInfo() const { return mSinkProtocolInfo; }
+    zoDLNAProtocolInfoList_t* GetSourceProtocolInfo() const { return mSourceProtocolInfo; }
+    unsigned long GetSystemUpdateID() const { return mSystemUpdateID; }
+    unsigned long GetAuthorizationGrantedUpdateID() const { return mAuthorizationGrantedUpdateID; }
+    unsigned long GetAuthorizationDeniedUpdateID() const { return mAuthorizationDeniedUpdateID; }
+    unsigned long GetValidationSucceededUpdateID() const { return mValidationSucceededUpdateID; }
+    unsigned long GetValidationRevokedUpdateID() const { return mValidationRevokedUpdateID; }
+    const zoCString& GetSearchCaps() const { return mSearchCaps; }
+    const zoCString& GetSortCaps() const { return mSortCaps; }
+    const zoCString& GetSupportedUploadProfiles() const { return mSupportedUploadProfiles; }
+    bool HasSRS() const { return mfSRS; }
+
+    zoPtrList* mNavigation;  // container IDs, oldest first; the last is the parent
+    zoCString mCurrentContainerID;  // empty: the root
     bool mfUpdating;
     zoDLNAProtocolInfoList_t* mSinkProtocolInfo;
     zoDLNAProtocolInfoList_t* mSourceProtocolInfo;
@@ -41,6 +82,7 @@ public:
     zoCString mSearchCaps;
     zoCString mSortCaps;
     zoCString mSupportedUploadProfiles;
+    zoCustomHashTable_t* mFeatures;  // name to CDSFeature*, owned
     uint32_t mSRSStateUpdateID;
     zoCString mSRSSortCaps;
     uint32_t mSRSSortLevelCap;

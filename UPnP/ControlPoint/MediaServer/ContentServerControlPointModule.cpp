@@ -14,21 +14,65 @@
 #include "UPnP/ControlPoint/X_MS_MediaReceiverRegistrar/Ondex_X_MS_MediaReceiverRegistrar.h"
 #include "UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h"
 #include "platform/ILib/ILibSSDPClient.h"
+#include "platform/zoLog/zoConfig.h"
 #include "platform/zoLog/zoConfigFile.h"
 #include "platform/zoLog/zoLog.h"
 
 namespace {
 enum { kLogModule = 73 };
+const char* const kShortcuts[] = {"music", "video", "picture"};
+
+zoCString RuleKey(const zoCString& aRule, const char* aShortcut)
+{
+    zoCString key(aRule);
+    key += '\t';
+    key += aShortcut;
+    return key;
 }
+} // namespace
 
 UPnPContentServerControlPointModule::UPnPContentServerControlPointModule(UPnPStack* aStack,
                                                                          const zoCString& aConfigFile)
     : UPnPControlPointModule(aStack, kUPnPContentServerFirstCommandID, kUPnPContentServerLastCommandID,
                              "ContentServer", aConfigFile),
-      mChainObject(nullptr)
+      mChainObject(nullptr),
+      mContainerRules(zoCustomHashTable_New_String_String())
 {
     // A second module of this name is deleted here: nothing may follow.
     AddModuleToStack(aStack);
+}
+
+UPnPContentServerControlPointModule::~UPnPContentServerControlPointModule()
+{
+    zoCustomHashTable_Delete(mContainerRules);
+}
+
+void UPnPContentServerControlPointModule::LoadContainerRules(UPnPStack* aStack)
+{
+    zoConfig config(aStack->getConfigReadOnlyPath(), aStack->getConfigReadWritePath(), GetConfigFile());
+    zoCustomHashTable_Clear(mContainerRules);
+    zoLog(kzoLog_Info, kLogModule, "Loading container rules\n");
+    uint32_t count = config.GetKeyCount("DeviceMatchingRules", true);
+    for (uint32_t index = 0; index < count; ++index) {
+        zoCString rule = config.GetKeyNameCString("DeviceMatchingRules", index, true);
+        if (rule.IsEmpty())
+            continue;
+        for (const char* shortcut : kShortcuts) {
+            zoCString value = config.GetCString(rule.c_str(), shortcut, "");
+            if (!value.IsEmpty())
+                zoCustomHashTable_Add(mContainerRules, RuleKey(rule, shortcut).c_str(), value.c_str());
+        }
+    }
+}
+
+zoCString UPnPContentServerControlPointModule::GetShortcutList(const zoCString& aMatchingRuleName,
+                                                             const char* aShortcut)
+{
+    if (aMatchingRuleName.IsEmpty() || aShortcut == nullptr)
+        return zoCString();
+    const char* value =
+        static_cast<const char*>(zoCustomHashTable_Get(mContainerRules, RuleKey(aMatchingRuleName, aShortcut).c_str()));
+    return value != nullptr ? zoCString(value) : zoCString();
 }
 
 void UPnPContentServerControlPointModule::AddDependenciesModules(UPnPStack* aStack)
@@ -145,6 +189,7 @@ bool UPnPContentServerControlPointModule::Perform(UPnPStack* aStack, UPnPCommand
 void UPnPContentServerControlPointModule::Start(UPnPStack* aStack, ILibBaseChain_t* aChain)
 {
     zoLog(kzoLog_Info, kLogModule, "Starting Content Server control point module\n");
+    LoadContainerRules(aStack);
     zoConfigFile_t* config = zoConfigFile_Open(aStack->getConfigReadOnlyPath().c_str(),
                                                aStack->getConfigReadWritePath().c_str(), GetConfigFile().c_str());
     Ondex_DMS_Info info;

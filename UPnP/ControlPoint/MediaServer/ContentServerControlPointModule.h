@@ -2,6 +2,7 @@
 #define UPNP_CONTROLPOINT_MEDIASERVER_CONTENTSERVERCONTROLPOINTMODULE_H
 
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
+#include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoExport.h"
 
 struct Ondex_DMS_ChainObject;
@@ -12,6 +13,7 @@ struct Ondex_DMS_ChainObject;
 class ONDEX_API UPnPContentServerControlPointModule : public UPnPControlPointModule {
 public:
     UPnPContentServerControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
+    ~UPnPContentServerControlPointModule() override;
 
     void AddDependenciesModules(UPnPStack* aStack) override;
     UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aDevice, bool* aHandled) override;
@@ -19,11 +21,19 @@ public:
     void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
     const char* GetCommandName(UPnPCommand* aCommand) override;
 
+    // Rebuilds the container rules: for each key of "DeviceMatchingRules",
+    // the "music", "video" and "picture" texts of the section of that name.
+    void LoadContainerRules(UPnPStack* aStack);
+    // The stored text of a rule's shortcut; empty for an empty rule name or
+    // when nothing is stored.
+    zoCString GetShortcutList(const zoCString& aMatchingRuleName, const char* aShortcut);
+
     // The chain object of the media-server control point; none before Start.
     Ondex_DMS_ChainObject* GetChainObject() const { return mChainObject; }
 
 private:
     Ondex_DMS_ChainObject* mChainObject;
+    zoCustomHashTable_t* mContainerRules;  // "rule\tshortcut" to its container list
 };
 
 #endif

@@ -155,6 +155,12 @@ enum : unsigned long {
 };
 
 // Internet push.
+enum : unsigned long {
+    kCmdInternetPushInfo_ID = 0x2000D000,
+    // Accepted by the link parsers like an in-buffer retrieval (body in a
+    // CmdRetrieveURLInBuffer's buffer); no command carries it today.
+    kCmdInternetPushAltRetrieve_ID = 0x2000E001
+};
 
 // Printer.
 

@@ -13,15 +13,15 @@ enum { kLogModule = 5 };
 
 X_ServiceManagerControlPointModule::X_ServiceManagerControlPointModule(UPnPStack* aStack)
     : UPnPControlPointModule(aStack, kUPnPServiceManagerFirstCommandID, kUPnPServiceManagerLastCommandID,
-                             "X_ServiceManager", aStack->getConfigFile())
+                             "X_ServiceManager", zoCString())
 {
     AddModuleToStack(aStack);
 }
 
 bool X_ServiceManagerControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aCommand)
 {
-    if (aCommand->mCommandID < kUPnPServiceManagerFirstCommandID ||
-        aCommand->mCommandID > kUPnPServiceManagerLastCommandID)
+    // Only the module's range: stack commands and events are not for it.
+    if (!IsModuleCommand(aCommand, true))
         return false;
     UPnPDevice* device = static_cast<UPnPDevice*>(aCommand->mDeviceHandle);
     if (device != nullptr) {

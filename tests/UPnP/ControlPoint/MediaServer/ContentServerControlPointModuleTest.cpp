@@ -4,6 +4,7 @@
 
 #include "UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
+#include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h"
@@ -57,6 +58,49 @@ TEST(ContentServerControlPointModuleTest, CommandsWithoutDeviceAreRefusedWithMin
     EXPECT_EQ(kOndexStatus_NoSuchService, host.ByUniqueID(manager)->mError);
     EXPECT_EQ(1u, log.Count("Unable to perform content server command (ID=0x4010) (Device=(nil))"));
     EXPECT_EQ(1u, log.Count("Unable to perform X_ServiceManager command ''(ID=0x3005)"));
+}
+
+TEST(ContentServerControlPointModuleTest, EventsOfAServerWithoutDeviceObjectAreTakenAndDropped)
+{
+    ServerStack host;
+    ASSERT_TRUE(host.Stack().start());
+    int record = 0;  // an engine record the host never received an added command for
+    const unsigned long dropped[] = {kCmdContentServerUpdated_ID, kCmdContentServerUpdating_ID,
+                                     kCmdContentServerMediaReceiverRegistrarUpdated_ID,
+                                     kCmdContentServerProtocolInfo_ID};
+    for (unsigned long id : dropped) {
+        bool handled = false;
+        EXPECT_EQ(nullptr, host.Module().NewCommand(&host.Stack(), id, &record, &handled)) << std::hex << id;
+        EXPECT_TRUE(handled) << "no later module is asked: " << std::hex << id;
+    }
+    bool handled = true;
+    EXPECT_EQ(nullptr, host.Module().NewCommand(&host.Stack(), 0x4001, &record, &handled));
+    EXPECT_FALSE(handled);
+}
+
+TEST(ContentServerControlPointModuleTest, ASecondModuleOfTheNameIsDeletedByTheStack)
+{
+    ServerStack host;
+    new UPnPContentServerControlPointModule(&host.Stack(), "Stack.ini");
+    EXPECT_EQ(&host.Module(), host.Stack().GetModule("ContentServer"));
+    ASSERT_TRUE(host.Stack().start());
+    EXPECT_EQ(&host.Module(), host.Stack().GetModule("ContentServer"));
+}
+
+TEST(ContentServerControlPointModuleTest, ContainerRulesAreReadAtStart)
+{
+    ServerStack host(ServerStackConfig("[DeviceMatchingRules]\nR=ModelName contains \"x\"\nEmpty=Server contains \"y\"\n"
+                                       "[R]\nmusic=1,2\nvideo=\n[Empty]\nother=3\n"));
+    EXPECT_TRUE(host.Module().GetShortcutList("R", "music").IsEmpty()) << "nothing before the start";
+    ASSERT_TRUE(host.Stack().start());
+    EXPECT_STREQ("1,2", host.Module().GetShortcutList("R", "music").c_str());
+    EXPECT_TRUE(host.Module().GetShortcutList("R", "video").IsEmpty());
+    EXPECT_TRUE(host.Module().GetShortcutList("R", "picture").IsEmpty());
+    EXPECT_TRUE(host.Module().GetShortcutList("Empty", "music").IsEmpty());
+    EXPECT_TRUE(host.Module().GetShortcutList("Missing", "music").IsEmpty());
+    // A reload starts from an emptied table.
+    host.Module().LoadContainerRules(&host.Stack());
+    EXPECT_STREQ("1,2", host.Module().GetShortcutList("R", "music").c_str());
 }
 
 } // namespace
