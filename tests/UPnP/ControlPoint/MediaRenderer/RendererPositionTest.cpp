@@ -425,7 +425,7 @@ TEST(RendererState, AnErrorOrNoRendererChangesNothing)
         ASSERT_NE(failed, nullptr);
         failed->mVolume = 77;
         failed->mTransportState = kUPnPPlayState_Playing;
-        OndexContext::SetCommandCompleted(device, failed, kOndexStatus_NoAnswer, false);
+        OndexContext::SetCommandCompleted(device, failed, kOndexStatus_NoAnswer, true);
     });
     p.mStack.Pump([] { return false; }, 100);
     EXPECT_EQ(r->mState.mVolume, volume) << "not even the volume";
