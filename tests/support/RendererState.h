@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/FakeServerScript.h"   // Response, Fault
+
 class RendererStack;
 class UPnPRenderer;
 class UPnPCommand;
