@@ -178,6 +178,7 @@ void GetPositionTask::sCmdGetPositionTrigger(void* aKey)
     if (key->mfDead)
         return;
     GetPositionTask* task = key->mTask;
+    zoMutexLocker lock(task->mMutex);
     task->Log("GetPositionTask::sCmdGetPositionTrigger GetPosition Triggered (%s) (CmdPositionState=%s "
               "CmdBytePositionState=%s)\n");
     task->CreateCmdGetPosition();
@@ -190,6 +191,7 @@ void GetPositionTask::sCmdGetBytePositionTrigger(void* aKey)
     if (key->mfDead)
         return;
     GetPositionTask* task = key->mTask;
+    zoMutexLocker lock(task->mMutex);
     task->Log("GetPositionTask::sCmdGetBytePositionTrigger GetBytePosition Triggered (%s) (CmdPositionState=%s "
               "CmdBytePositionState=%s)\n");
     task->CreateCmdGetBytePosition();
@@ -272,4 +274,22 @@ void GetPositionTask::ReleaseCmdGetBytePosition(CmdGetBytePosition* aPoll)
     zoMutexLocker lock(mMutex);
     if (mCmdBytePositionState == PositionTaskState_WaitCommand && mCmdBytePositionID == aPoll->mUniqueID)
         BytePositionDone(false);
+}
+
+PositionTaskState GetPositionTask::GetPositionState() const
+{
+    zoMutexLocker lock(mMutex);
+    return mCmdPositionState;
+}
+
+PositionTaskState GetPositionTask::GetBytePositionState() const
+{
+    zoMutexLocker lock(mMutex);
+    return mCmdBytePositionState;
+}
+
+bool GetPositionTask::IsStarted() const
+{
+    zoMutexLocker lock(mMutex);
+    return mfStarted;
 }

@@ -52,9 +52,9 @@ public:
     static void sCmdGetPositionTrigger(void* aKey);
     static void sCmdGetBytePositionTrigger(void* aKey);
 
-    PositionTaskState GetPositionState() const { return mCmdPositionState; }
-    PositionTaskState GetBytePositionState() const { return mCmdBytePositionState; }
-    bool IsStarted() const { return mfStarted; }
+    PositionTaskState GetPositionState() const;
+    PositionTaskState GetBytePositionState() const;
+    bool IsStarted() const;
     bool IsBytePollingOffered() const { return mfBytePolling; }
 
 private:
