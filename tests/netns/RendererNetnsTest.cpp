@@ -3,11 +3,14 @@
 // manual address, the subscription set, a WAV served by the HTTP test peer
 // set, played, sought, paused and stopped, and the renderer's removal.
 
+#include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "netns/NetnsPeers.h"
+#include "platform/zo/zoDLNAProtocolInfoList.h"
+#include "platform/zoLog/zoMemory.h"
 #include "support/HttpPeer.h"
 #include "support/RendererState.h"
 #include "support/StackTestSupport.h"
@@ -133,6 +136,7 @@ public:
     std::vector<StateSeen> mStates;
     std::string mSink = "-", mSource = "-", mPlaySpeeds, mPlayModes;
     int32_t mRelativeTime = -2, mDuration = -2;
+    StateRecordsSeen mRecords;
 
 private:
     static void sWakeUp(UPnPCommand*, void*) {}
@@ -146,8 +150,11 @@ private:
             self->mSource = added->mSourceProtocolInfo.c_str();
             self->mPlaySpeeds = added->mTransportPlaySpeeds.c_str();
             self->mPlayModes = added->mCurrentPlayModes.c_str();
+            if (self->Renderer() != nullptr)
+                self->mRecords.Note(self->Renderer());
         } else if (aCommand->mCommandID == kCmdStateChange_ID) {
-            self->mStates.push_back(SeeStateChange(static_cast<CmdStateChange*>(aCommand)));
+            self->mStates.push_back(
+                SeeStateChange(static_cast<CmdStateChange*>(aCommand), self->Renderer(), &self->mRecords));
         } else if (aCommand->mCommandID == kCmdGetPosition_ID) {
             CmdGetPosition* p = static_cast<CmdGetPosition*>(aCommand);
             self->mRelativeTime = p->mRelativeTime;
@@ -365,4 +372,40 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     EXPECT_EQ(host.Wait(new CmdSetMute(r)), 0);
     ASSERT_TRUE(host.Pump([&] { return host.mStates.back().mMute == 0; }, 10000)) << "not unmuted";
     EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+}
+
+TEST(RendererNetnsTest, GmediarenderRendererObjectFollowsItsDescriptionAndEvents)
+{
+    Renderer renderer;
+    if (!renderer.Skip().empty())
+        GTEST_SKIP() << "SKIPPED: " << renderer.Skip();
+    Host host("[upnp]\nallip=1\n");
+    host.mStack->searchDevices();
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() != nullptr; }, 20000));
+    UPnPRenderer* r = host.Renderer();
+    EXPECT_EQ(host.Count(kCmdRendererAdded_ID), 1u);
+    // Its TransportPlaySpeed list holds " vendor-defined ", which is no speed.
+    EXPECT_STREQ(r->mDescriptionPlaySpeeds.c_str(), "1") << host.mPlaySpeeds;
+    EXPECT_EQ(std::string(r->mPlayModes.c_str()).rfind("NORMAL", 0), 0u) << r->mPlayModes.c_str();
+    EXPECT_EQ(r->mState.mTransportState, (int32_t)kUPnPPlayState_Other);
+
+    size_t before = host.mStates.size();
+    EXPECT_EQ(host.Wait(r->SubscribeToEvents()), 0);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState != (int32_t)kUPnPPlayState_Other; }, 10000));
+    EXPECT_GT(host.mStates.size(), before);
+    EXPECT_EQ(r->mState.mTransportState, (int32_t)kUPnPPlayState_Stopped);
+    EXPECT_STREQ(r->mState.mTransportStatus.c_str(), "OK");
+    EXPECT_EQ(r->mState.mfTransportError, 0u);
+    EXPECT_TRUE(r->SupportTransportAction("play"));
+    // Its sink entries carry no DLNA profile.
+    zoDLNAProtocolInfoList_t* empty = zoDLNAProtocolInfoList_New("");
+    char* emptyText = zoDLNAProtocolInfoList_GetStr(empty);
+    EXPECT_STREQ(r->GetSinkProtocolInfo("*").c_str(), emptyText != nullptr ? emptyText : "");
+    zoFree(emptyText);
+    zoDLNAProtocolInfoList_Delete(empty);
+
+    renderer.Terminate();
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdRendererRemoved_ID) == 1; }, 15000));
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr; }, 15000)) << "deleted once released";
+    EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
 }

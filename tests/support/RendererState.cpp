@@ -1,5 +1,8 @@
 #include "support/RendererState.h"
 
+#include <memory>
+
+
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/Utilities/CDSResourceInfo.h"
@@ -133,38 +136,68 @@ std::string Reset()
     return "{\"reset\": true}";
 }
 
-StateSeen SeeStateChange(CmdStateChange* c)
+// A completed state change hands its records and table to the renderer's
+// state. A state record other than the one the previous event left is the one
+// this event carried (the new one was made before the old one was freed, so
+// their addresses differ).
+StateSeen SeeStateChange(CmdStateChange* c, UPnPRenderer* aRenderer, StateRecordsSeen* aRecords)
 {
-        StateSeen s;
-        s.mError = c->mError;
-        s.mVolume = c->mVolume;
-        s.mMute = c->mMute;
-        s.mState = c->mTransportState;
-        s.mfError = c->mfTransportError;
-        s.mSpeed = c->mPlaySpeed.c_str();
-        s.mPlayMode = (int)c->mPlayMode;
-        s.mPlayModeText = c->mPlayModeText.c_str();
-        s.mTrackDuration = c->mTrackDuration;
-        s.mURI = c->mAVTransportURI.c_str();
-        s.mKeys = c->mActiveKeys.c_str();
-        s.mNextURI = c->mNextAVTransportURI.c_str();
-        s.mTrackURI = c->mCurrentTrackURI.c_str();
-        s.mTrack = c->mCurrentTrack;
-        s.mTracks = c->mNumberOfTracks;
-        s.mMediaDuration = c->mMediaDuration;
-        s.mTrackRecords = Records(c->mCurrentTrackEntry, &s.mTrackTitle);
-        s.mURIRecords = Records(c->mAVTransportURIEntry, &s.mURITitle);
-        s.mHasActions = c->mTransportActions != nullptr;
-        s.mActions = Actions(c->mTransportActions);
-        s.mStatus = c->mTransportStatus.c_str();
-        return s;
+    CDSEntryInfo* track = c->mCurrentTrackEntry;
+    CDSEntryInfo* uri = c->mAVTransportURIEntry;
+    zoCustomHashTable* actions = c->mTransportActions;
+    if (aRenderer != nullptr && aRecords != nullptr && c->mError == 0) {
+        UPnPRendererState& state = aRenderer->mState;
+        if (track == nullptr && state.mCurrentTrackEntry != aRecords->mTrack)
+            track = state.mCurrentTrackEntry;
+        if (uri == nullptr && state.mAVTransportURIEntry != aRecords->mURI)
+            uri = state.mAVTransportURIEntry;
+        if (actions == nullptr && (void*)state.mTransportActions != aRecords->mActions)
+            actions = state.mTransportActions;
+    }
+    if (aRenderer != nullptr && aRecords != nullptr)
+        aRecords->Note(aRenderer);
+    StateSeen s;
+    s.mError = c->mError;
+    s.mVolume = c->mVolume;
+    s.mMute = c->mMute;
+    s.mState = c->mTransportState;
+    s.mfError = c->mfTransportError;
+    s.mSpeed = c->mPlaySpeed.c_str();
+    s.mPlayMode = (int)c->mPlayMode;
+    s.mPlayModeText = c->mPlayModeText.c_str();
+    s.mTrackDuration = c->mTrackDuration;
+    s.mURI = c->mAVTransportURI.c_str();
+    s.mKeys = c->mActiveKeys.c_str();
+    s.mNextURI = c->mNextAVTransportURI.c_str();
+    s.mTrackURI = c->mCurrentTrackURI.c_str();
+    s.mTrack = c->mCurrentTrack;
+    s.mTracks = c->mNumberOfTracks;
+    s.mMediaDuration = c->mMediaDuration;
+    s.mTrackRecords = Records(track, &s.mTrackTitle);
+    s.mURIRecords = Records(uri, &s.mURITitle);
+    s.mHasActions = actions != nullptr;
+    s.mActions = Actions(actions);
+    s.mStatus = c->mTransportStatus.c_str();
+    return s;
+}
+
+void StateRecordsSeen::Note(UPnPRenderer* aRenderer)
+{
+    mTrack = aRenderer->mState.mCurrentTrackEntry;
+    mURI = aRenderer->mState.mAVTransportURIEntry;
+    mActions = aRenderer->mState.mTransportActions;
 }
 
 void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen)
 {
-    aStack.mOnCompletion = [aSeen](UPnPCommand* aCommand) {
+    auto records = std::make_shared<StateRecordsSeen>();
+    RendererStack* stack = &aStack;
+    aStack.mOnCompletion = [aSeen, records, stack](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID == kCmdRendererAdded_ID && stack->Renderer() != nullptr)
+            records->Note(stack->Renderer());
         if (aCommand->mCommandID == kCmdStateChange_ID)
-            aSeen->push_back(SeeStateChange(static_cast<CmdStateChange*>(aCommand)));
+            aSeen->push_back(
+                SeeStateChange(static_cast<CmdStateChange*>(aCommand), stack->Renderer(), records.get()));
     };
 }
 

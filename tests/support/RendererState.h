@@ -4,6 +4,8 @@
 // Fake renderers with edited SCPDs, their SOAP answers, and the state-change
 // commands a host sees.
 
+#include "support/FakeServerScript.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +15,7 @@
 #include "support/FakeServerScript.h"   // Response, Fault
 
 class RendererStack;
+class UPnPRenderer;
 class UPnPCommand;
 struct MediaRendererConnection;
 struct UPnPDevice;
@@ -61,7 +64,17 @@ struct StateSeen {
 };
 
 class CmdStateChange;
-StateSeen SeeStateChange(CmdStateChange* aCommand);
+// The renderer state's records as the last event left them.
+struct StateRecordsSeen {
+    void* mTrack = nullptr;
+    void* mURI = nullptr;
+    void* mActions = nullptr;
+    void Note(UPnPRenderer* aRenderer);
+};
+// The command as the host saw it; with the renderer and its records seen, the
+// records the command handed to the renderer's state count as the command's.
+StateSeen SeeStateChange(CmdStateChange* aCommand, UPnPRenderer* aRenderer = nullptr,
+                         StateRecordsSeen* aRecords = nullptr);
 // Records every state change of the stack.
 void WatchStateChanges(RendererStack& aStack, std::vector<StateSeen>* aSeen);
 

@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
 
 #include "platform/ILib/ILibStringParsers.h"
+#include "platform/zo/zoCStringTokenizer.h"
 
 #include <cctype>
 #include <cstring>
@@ -37,9 +38,41 @@ UPnPPlayMode UPnPPlayModes::GetPlayModeValue(const char* aText)
     return index < 0 ? kUPnPPlayMode_Normal : (UPnPPlayMode)index;
 }
 
-const char* UPnPPlayModes::GetPlayModeText(int aValue)
+const char* UPnPPlayModes::GetPlayModeStr(int aValue)
 {
     if (aValue < kUPnPPlayMode_Normal || aValue > kUPnPPlayMode_Intro)
         return kPlayModes[kUPnPPlayMode_Normal];
     return kPlayModes[aValue];
+}
+
+zoCString UPnPPlayModes::ValidatePlayMode(const zoCString& aList, UPnPPlayMode* aMode)
+{
+    if (aMode == nullptr)
+        return zoCString(kPlayModes[kUPnPPlayMode_Normal]);
+    zoCString text = ValidatePlayMode(aList, zoCString(GetPlayModeStr(*aMode)));
+    *aMode = GetPlayModeValue(text.c_str());
+    return text;
+}
+
+zoCString UPnPPlayModes::GetSortedPlayModeList(const zoCString& aList)
+{
+    std::string upper(aList.c_str());
+    for (char& c : upper)
+        c = (char)toupper((unsigned char)c);
+    zoCString collected;
+    zoCStringTokenizer items(zoCString(upper.c_str()), zoCString(","));
+    while (items.HasMoreTokens()) {
+        zoCString item = items.GetNextToken();
+        if (strcmp(item.c_str(), kPlayModes[kUPnPPlayMode_Normal]) == 0)
+            continue;
+        if (!collected.IsEmpty())
+            collected += ",";
+        collected += item;
+    }
+    zoCString result(kPlayModes[kUPnPPlayMode_Normal]);
+    if (!collected.IsEmpty()) {
+        result += ",";
+        result += collected;
+    }
+    return result;
 }

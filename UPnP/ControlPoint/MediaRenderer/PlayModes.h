@@ -23,8 +23,16 @@ public:
     // The value of a mode text (NORMAL, REPEAT_ALL, REPEAT_ONE, RANDOM,
     // SHUFFLE, INTRO); NORMAL for any other text or none.
     static UPnPPlayMode GetPlayModeValue(const char* aText);
-    // The text of a value; "NORMAL" for a value out of the table.
-    static const char* GetPlayModeText(int aValue);
+    // The text of a value (a pointer into the mode table); "NORMAL" for a
+    // value out of the table.
+    static const char* GetPlayModeStr(int aValue);
+    // Validates the text of *aMode against the list, writes the value of the
+    // resulting text back (a mode the list lacks becomes NORMAL) and returns
+    // that text.
+    static zoCString ValidatePlayMode(const zoCString& aList, UPnPPlayMode* aMode);
+    // The list upper-cased with "NORMAL" in front (always present); the other
+    // items follow in list order, untrimmed, duplicates kept.
+    static zoCString GetSortedPlayModeList(const zoCString& aList);
 };
 
 #endif
