@@ -145,7 +145,12 @@ protected:
             *aStatus = status;
         else
             EXPECT_EQ(200, status);
-        mHost.Pump([&] { return false; }, 150);
+        // Until no further change arrives for a while.
+        size_t seen = 0;
+        do {
+            seen = mChanges.size();
+            mHost.Pump([&] { return false; }, 150);
+        } while (mChanges.size() != seen);
         return mChanges;
     }
 
