@@ -166,24 +166,8 @@ bool UPnPRendererControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aCo
     if (!IsModuleCommand(aCommand, false))
         return false;
     GenericCP_CP* cp = GetControlPoint();
-    switch (aCommand->mCommandID) {
-    case kCmdManuallyAddDevice_ID:
-        OndexStack_ManuallyAddDevice(cp, static_cast<CmdManuallyAddDevice*>(aCommand));
+    if (OndexStack_PerformStackCommand(cp, aCommand))
         return true;
-    case kCmdManuallyRemoveDevice_ID:
-        OndexStack_ManuallyRemoveDevice(cp, static_cast<CmdManuallyRemoveDevice*>(aCommand));
-        return true;
-    case kCmdSearchDevices_ID:
-        if (cp != nullptr && cp->mSSDPClient != nullptr)
-            ILibSSDPClientModule_SearchAgain(cp->mSSDPClient);
-        return true;
-    case kEvtIPAddressChanged_ID:
-        if (cp != nullptr)
-            GenericCP_IPAddressListChanged(cp);
-        return true;
-    default:
-        break;
-    }
     UPnPDevice* device = static_cast<UPnPDevice*>(aCommand->mDeviceHandle);
     if (device != nullptr && (aCommand->mCommandID & kUPnPCommandIDMask) >= kUPnPRendererFirstCommandID) {
         const char* name = GetCommandName(aCommand);

@@ -62,26 +62,8 @@ bool UPnPRUIServerControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aC
     GenericCP_CP* cp = mRUISContext != nullptr ? mRUISContext->mControlPoint : nullptr;
     // The stack commands handed on to every module: carried out here,
     // completed by the stack's module.
-    switch (aCommand->mCommandID) {
-    case kCmdManuallyRemoveDevice_ID:
-        if (cp != nullptr)
-            OndexStack_ManuallyRemoveDevice(cp, static_cast<CmdManuallyRemoveDevice*>(aCommand));
+    if (OndexStack_PerformStackCommand(cp, aCommand))
         return true;
-    case kCmdManuallyAddDevice_ID:
-        if (cp != nullptr)
-            OndexStack_ManuallyAddDevice(cp, static_cast<CmdManuallyAddDevice*>(aCommand));
-        return true;
-    case kCmdSearchDevices_ID:
-        if (cp != nullptr && cp->mSSDPClient != nullptr)
-            ILibSSDPClientModule_SearchAgain(cp->mSSDPClient);
-        return true;
-    case kEvtIPAddressChanged_ID:
-        if (cp != nullptr)
-            GenericCP_IPAddressListChanged(cp);
-        return true;
-    default:
-        break;
-    }
     UPnPDevice* device = static_cast<UPnPDevice*>(aCommand->mDeviceHandle);
     if (device != nullptr) {
         zoLog(kzoLog_Info, kRUIServer_LogModule, "Sending command '%s' to RUI server '%s' (UniqueID=%lu)\n",

@@ -16,6 +16,7 @@
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/ILib/ILibHTTPPacket.h"
+#include "platform/ILib/ILibSSDPClient.h"
 #include "platform/ILib/ILibStringParsers.h"
 #include "platform/ILib/ILibUri.h"
 #include "platform/ILib/ILibWebClient.h"
@@ -113,6 +114,30 @@ int OndexStack_ManuallyRemoveDevice(GenericCP_CP* aCP, CmdManuallyRemoveDevice* 
         zoLog(kzoLog_Warning, kLogModule, "Cannot remove device '%s' (%s) by hand (error = %d)\n",
               aCommand->mFirst.c_str(), aCommand->mSecond.c_str(), status);
     return status;
+}
+
+bool OndexStack_PerformStackCommand(GenericCP_CP* aCP, UPnPCommand* aCommand)
+{
+    switch (aCommand->mCommandID) {
+    case kCmdManuallyAddDevice_ID:
+        if (aCP != nullptr)
+            OndexStack_ManuallyAddDevice(aCP, static_cast<CmdManuallyAddDevice*>(aCommand));
+        return true;
+    case kCmdManuallyRemoveDevice_ID:
+        if (aCP != nullptr)
+            OndexStack_ManuallyRemoveDevice(aCP, static_cast<CmdManuallyRemoveDevice*>(aCommand));
+        return true;
+    case kCmdSearchDevices_ID:
+        if (aCP != nullptr && aCP->mSSDPClient != nullptr)
+            ILibSSDPClientModule_SearchAgain(aCP->mSSDPClient);
+        return true;
+    case kEvtIPAddressChanged_ID:
+        if (aCP != nullptr)
+            GenericCP_IPAddressListChanged(aCP);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- URL retrieval and HTTP POST upload ----

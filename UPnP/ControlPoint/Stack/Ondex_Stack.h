@@ -19,6 +19,7 @@ struct ILibWebClient_Module;
 struct GenericCP_CP;
 struct UPnPDevice;
 class CmdManuallyAddDevice;
+class UPnPCommand;
 class CmdManuallyRemoveDevice;
 
 extern "C" {
@@ -45,6 +46,10 @@ ONDEX_API void Ondex_Stack_SearcherInfoSink(void* aContext, const char* aFirst, 
 // being destroyed (logged at level 2), else 0.
 ONDEX_API int OndexStack_ManuallyAddDevice(GenericCP_CP* aCP, CmdManuallyAddDevice* aCommand);
 ONDEX_API int OndexStack_ManuallyRemoveDevice(GenericCP_CP* aCP, CmdManuallyRemoveDevice* aCommand);
+// A device kind's module's share of the four stack commands (manual add and
+// remove, search, address change) on its own control point (NULL: nothing to
+// do); the stack's module completes them. False for any other command.
+ONDEX_API bool OndexStack_PerformStackCommand(GenericCP_CP* aCP, UPnPCommand* aCommand);
 
 // ---- URL retrieval and HTTP POST upload ----
 
