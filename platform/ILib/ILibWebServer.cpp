@@ -737,6 +737,11 @@ static void OnReadable(Session* aSession)
         if (n == -2)
             break;
         if (n <= 0) {
+            if (n < 0) {
+                // A reset, not a half-close: nothing more can be sent either.
+                std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+                aSession->mfBroken = true;
+            }
             aSession->mfPeerClosed = true;
             break;
         }
