@@ -249,6 +249,19 @@ TEST_F(UploadItemTest, RetryAfterDelaysTheResume)
     EXPECT_EQ(mContent, UploadedBody(Posts()[1]));
 }
 
+TEST_F(UploadItemTest, RetryAfterIsLimitedToOneDay)
+{
+    Serve(CreateAnswer(), {"{\"status\": 413, \"headers\": [[\"Retry-After\", \"4000000000\"]]}"},
+          ResumeAnswer("0"));
+    zoRef<Item> item = Started(300);
+    ASSERT_EQ(Item::kState_Paused, WaitSettled(item));
+    TestClock clock;
+    EXPECT_EQ(86400, item->GetResumeDelay());
+    clock.Advance(86400);
+    EXPECT_EQ(0, item->GetResumeDelay());
+    EXPECT_TRUE(item->Resume());
+}
+
 TEST_F(UploadItemTest, RetryAfterWithoutResumeSupportFails)
 {
     CreateAnswer answer;
