@@ -94,11 +94,12 @@ UPnPUploadControllerItem::~UPnPUploadControllerItem()
 
 bool UPnPUploadControllerItem::Start()
 {
+    UPnPContentServer* server = FindServer();
     mLock.Lock();
     bool taken = false;
     switch (mState) {
     case kState_Ready:
-        taken = CreateItem();
+        taken = CreateItem(server);
         break;
     case kState_Paused:
     case kState_Error:
@@ -158,12 +159,13 @@ bool UPnPUploadControllerItem::Abort()
 
 bool UPnPUploadControllerItem::Resume()
 {
+    UPnPContentServer* server = FindServer();
     mLock.Lock();
     bool taken = false;
     switch (mState) {
     case kState_Paused:
     case kState_Aborted:
-        taken = ResumeUpload();
+        taken = ResumeUpload(server);
         break;
     case kState_Uploading:
     case kState_Resuming:
@@ -272,11 +274,14 @@ void UPnPUploadControllerItem::GetCreateRequest(zoCString& aContainerID, zoCStri
 
 int UPnPUploadControllerItem::HandleCompletedUPnPCommand(UPnPCommand* aCommand, UPnPCommandCompletedAction*)
 {
+    UPnPContentServer* server = nullptr;
+    if (aCommand->mCommandID == kCmdUploadControllerCreate1Item_ID)
+        server = static_cast<UPnPContentServer*>(aCommand->getDevice(kUPnPDevice_ContentServer));
     mLock.Lock();
     bool consumed = true;
     switch (aCommand->mCommandID) {
     case kCmdUploadControllerCreate1Item_ID:
-        SetCreate1ItemResult(static_cast<CmdUploadControllerCreate1Item*>(aCommand));
+        SetCreate1ItemResult(static_cast<CmdUploadControllerCreate1Item*>(aCommand), server);
         break;
     case kCmdBrowse2_ID: {
         if (aCommand != mGetInfoCommand)
@@ -401,12 +406,15 @@ UPnPContentServer* UPnPUploadControllerItem::FindServer()
 {
     if (mStack == nullptr)
         return nullptr;
-    return static_cast<UPnPContentServer*>(mStack->getDeviceByUDN(mUDN, kUPnPDevice_ContentServer, false));
+    mLock.Lock();
+    zoCString udn = mUDN;
+    mLock.Unlock();
+    return static_cast<UPnPContentServer*>(mStack->getDeviceByUDN(udn, kUPnPDevice_ContentServer, false));
 }
 
-bool UPnPUploadControllerItem::CreateItem()
+bool UPnPUploadControllerItem::CreateItem(UPnPContentServer* aServer)
 {
-    UPnPContentServer* server = FindServer();
+    UPnPContentServer* server = aServer;
     if (server == nullptr) {
         SetError(kOndexStatus_DeviceRemoved);
         ChangeState(kState_Failed);
@@ -418,9 +426,10 @@ bool UPnPUploadControllerItem::CreateItem()
     return true;
 }
 
-void UPnPUploadControllerItem::SetCreate1ItemResult(CmdUploadControllerCreate1Item* aCommand)
+void UPnPUploadControllerItem::SetCreate1ItemResult(CmdUploadControllerCreate1Item* aCommand,
+                                                    UPnPContentServer* aServer)
 {
-    UPnPContentServer* server = static_cast<UPnPContentServer*>(aCommand->getDevice(kUPnPDevice_ContentServer));
+    UPnPContentServer* server = aServer;
     int error = server == nullptr ? kOndexStatus_DeviceRemoved : aCommand->mError;
     if (error != kOndexStatus_OK) {
         SetError(error);
@@ -518,7 +527,7 @@ bool UPnPUploadControllerItem::AbortUpload()
     return true;
 }
 
-bool UPnPUploadControllerItem::ResumeUpload()
+bool UPnPUploadControllerItem::ResumeUpload(UPnPContentServer* aServer)
 {
     zoLog(kzoLog_Debug, kLogModule, "Requesting to resume upload for '%s'\n", mFile.c_str());
     if (!mfResumeSupported) {
@@ -527,7 +536,7 @@ bool UPnPUploadControllerItem::ResumeUpload()
         ChangeState(kState_Aborted);
         return false;
     }
-    UPnPContentServer* server = FindServer();
+    UPnPContentServer* server = aServer;
     if (server == nullptr) {
         zoLog(kzoLog_Warning, kLogModule, "Cannot get server to resume upload of '%s'\n", mFile.c_str());
         SetError(kOndexStatus_DeviceRemoved);

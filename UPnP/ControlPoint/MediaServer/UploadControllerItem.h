@@ -126,16 +126,19 @@ private:
         bool mfResume;
     };
 
-    // Steps, called with the lock held.
-    bool CreateItem();
-    void SetCreate1ItemResult(CmdUploadControllerCreate1Item* aCommand);
+    // Steps, called with the lock held. The server is looked up before the
+    // lock is taken (the stack's device list is under the command-list lock).
+    bool CreateItem(UPnPContentServer* aServer);
+    void SetCreate1ItemResult(CmdUploadControllerCreate1Item* aCommand, UPnPContentServer* aServer);
     bool StartUpload(long long aPosition);
     bool PauseUpload();
     bool AbortUpload();
-    bool ResumeUpload();
+    bool ResumeUpload(UPnPContentServer* aServer);
     bool ResumeNeedDelay(zotimeval* aRemaining);
     void ChangeState(int aState);
     void SetError(int aCode);
+    // Without the lock: the server of the item's UDN, none when it is gone
+    // or being removed.
     UPnPContentServer* FindServer();
     void DeleteStream();
     // Gives the lock back, then hands the queued commands to the stack.
