@@ -358,6 +358,59 @@ TEST_F(UploadItemTest, AbortFromEachState)
     EXPECT_EQ(0, item->GetResumeDelay());
 }
 
+TEST_F(UploadItemTest, TransitionsFromPaused)
+{
+    // Every POST breaks off: each item reaches Paused with -11 first.
+    mScript.mAnswers["/ctl/ContentDir#CreateObject"] = CreateAnswer().Json();
+    mScript.mAnswers["/ctl/ContentDir#Browse"] = "{\"delay_ms\": 1000, " + ResumeAnswer("0").substr(1);
+    Start("[]", "mediaserver/ContentDirCreate.xml", kBreak);
+    enum { kNothing, kRemoveFile, kRemoveServer };
+    enum { kStart, kPause, kAbort, kResume };
+    struct Row {
+        const char* mName;
+        int mSetup;
+        int mOperation;
+        bool mAnswer;
+        int mState;
+        int mError;
+    };
+    const Row rows[] = {
+        {"pause again", kNothing, kPause, true, Item::kState_Paused, kOndexStatus_NoUploadAnswer},
+        {"abort", kNothing, kAbort, true, Item::kState_Aborted, kOndexStatus_NoUploadAnswer},
+        {"resume", kNothing, kResume, true, Item::kState_Resuming, kOndexStatus_OK},
+        {"start", kNothing, kStart, true, Item::kState_Uploading, kOndexStatus_OK},
+        {"start, file gone", kRemoveFile, kStart, false, Item::kState_Failed, kOndexStatus_CannotPosition},
+        {"resume, server gone", kRemoveServer, kResume, false, Item::kState_Failed, kOndexStatus_DeviceRemoved},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mName);
+        std::string path = File(1000);
+        zoRef<Item> item = NewItem(path, "7");
+        ASSERT_NE(nullptr, item.Get());
+        ASSERT_TRUE(item->Start());
+        ASSERT_EQ(Item::kState_Paused, WaitSettled(item));
+        if (row.mSetup == kRemoveFile) {
+            ASSERT_EQ(0, unlink(path.c_str()));
+        }
+        if (row.mSetup == kRemoveServer) {
+            mHost.Stack().removeDevice(kServerUDN, "");
+            ASSERT_TRUE(mHost.Pump([&] { return mHost.Server(kServerUDN) == nullptr; }));
+        }
+        bool answer = false;
+        switch (row.mOperation) {
+        case kStart: answer = item->Start(); break;
+        case kPause: answer = item->Pause(); break;
+        case kAbort: answer = item->Abort(); break;
+        case kResume: answer = item->Resume(); break;
+        }
+        EXPECT_EQ(row.mAnswer, answer);
+        EXPECT_EQ(row.mState, item->GetState()) << Item::GetStateText(item->GetState());
+        EXPECT_EQ(row.mError, Error(item));
+        // Whatever runs then ends in a settled state.
+        WaitSettled(item, 5000);
+    }
+}
+
 TEST_F(UploadItemTest, PercentageTable)
 {
     Serve(CreateAnswer(), {kBreak, kSlow}, ResumeAnswer("50"));
