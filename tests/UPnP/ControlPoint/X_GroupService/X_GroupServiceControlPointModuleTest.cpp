@@ -573,12 +573,24 @@ TEST(X_GroupServiceModule, CommitOutcomes)
 
 TEST(X_GroupServiceModule, StopAndRestartKeepNoStaleRenderer)
 {
-    GroupStack stack(ThreeMembers());
+    // The master answers the first commit late, the stop comes first.
+    GroupStack stack(ThreeMembers(std::string("{\"response\": {}, \"delay_ms\": 1500}, ") + kSetOK));
     ASSERT_TRUE(stack.Ok());
     ASSERT_TRUE(stack.AddAll());
     X_GroupServiceControlPointModule& module = stack.Module();
     ASSERT_EQ(3u, module.GetDeviceCount());
-    stack.Stack().stop();
+    {
+        UPnPGroupBuilder pending(module.GetGroupServiceManager(kCapability)->GetGroupViewAt(0));
+        const unsigned long id = module.Commit(&stack.Stack(), &pending)->mUniqueID;
+        ASSERT_TRUE(stack.Pump([&] { return stack.Requests(0, "SetGroupInfo").size() == 1; }));
+        stack.Stack().stop();
+        const Seen* cancelled = stack.Find(id);
+        ASSERT_NE(nullptr, cancelled);
+        EXPECT_NE(0, cancelled->mError);
+        EXPECT_EQ(1u, stack.Count(kCmdXGroupServiceGroupInfoCommit_ID));
+        EXPECT_EQ(0u, stack.Count(kCmdXGroupServiceSetGroupInfoCommit_ID));
+        EXPECT_EQ(0u, stack.Requests(1, "SetGroupInfo").size());
+    }
     EXPECT_EQ(0u, module.GetDeviceCount());
     EXPECT_EQ(0u, zoPtrList_GetCount(module.GetGroupServiceManagerList()));
     EXPECT_EQ(nullptr, module.GetDeviceByGroupedUDN(kMaster, kCapability));
