@@ -91,6 +91,24 @@ struct Document {
     }
 };
 
+// The element's text with control characters as blanks, without blanks at
+// either end (stable when written and read again); never null.
+char* ElementText(ILibXMLNode* aNode)
+{
+    char* text = ILibXMLNode_GetString(aNode, 1, nullptr);
+    if (text == nullptr)
+        return Copy("");
+    size_t begin = 0;
+    size_t end = strlen(text);
+    while (begin < end && text[begin] == ' ')
+        ++begin;
+    while (end > begin && text[end - 1] == ' ')
+        --end;
+    memmove(text, text + begin, end - begin);
+    text[end - begin] = '\0';
+    return text;
+}
+
 // The attribute's unescaped value; "" when absent.
 char* Attribute(ILibXMLNode* aNode, const char* aName)
 {
@@ -220,7 +238,7 @@ UPnPGroupCapabilities* UPnPGroupCapabilities_New(const char* aText)
         capability->mfActive = IsTrue(active) ? 1 : 0;
         zoFree(active);
         std::vector<ILibXMLNode*> udns = Children(capabilities[i], "UDN", 1);
-        capability->mUDN = udns.empty() ? Copy("") : ILibXMLNode_GetString(udns[0], 1, nullptr);
+        capability->mUDN = udns.empty() ? Copy("") : ElementText(udns[0]);
     }
     return record;
 }
@@ -283,9 +301,9 @@ UPnPGroupInfo* UPnPGroupInfo_New(const char* aCapability, const char* aText)
     bool master = false;
     for (ILibXMLNode* node = ILibXMLNode_FirstChild(root); node != nullptr; node = node->Peer) {
         if (ILibXMLNode_Is(node, "GroupUDN") == 0 && record->mGroupUDN == nullptr) {
-            record->mGroupUDN = KeepPresent(ILibXMLNode_GetString(node, 1, nullptr));
+            record->mGroupUDN = KeepPresent(ElementText(node));
         } else if (ILibXMLNode_Is(node, "FriendlyName") == 0 && record->mFriendlyName == nullptr) {
-            record->mFriendlyName = KeepPresent(ILibXMLNode_GetString(node, 1, nullptr));
+            record->mFriendlyName = KeepPresent(ElementText(node));
         } else if (ILibXMLNode_Is(node, "Master") == 0 && !master) {
             master = true;
             record->mMasterUDN = KeepPresent(Attribute(node, "udn"));

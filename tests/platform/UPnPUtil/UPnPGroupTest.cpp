@@ -257,6 +257,12 @@ TEST(UPnPGroup, NamesWithMarkupCharactersStayTexts)
     ASSERT_EQ(1u, again->mSlaveCount);
     EXPECT_STREQ("s<1>", again->mSlaves[0].mUDN);
     EXPECT_STREQ(hostile, again->mSlaves[0].mName);
+
+    // Control characters read as blanks, and a text reads back as written.
+    Info controls(UPnPGroupInfo_New("c", "<GroupInfo><GroupUDN> g\x01\tu\x01 </GroupUDN></GroupInfo>"));
+    EXPECT_STREQ("g  u", controls->mGroupUDN);
+    Info reread(UPnPGroupInfo_New("c", XML(controls.get()).c_str()));
+    EXPECT_STREQ("g  u", reread->mGroupUDN);
 }
 
 TEST(UPnPGroup, SameAsTable)
