@@ -379,17 +379,30 @@ TEST_F(PrinterModuleTest, PerformTable)
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterCreateURIJob_ID) == 2; }));
     EXPECT_EQ(LastError(kCmdPrinterCreateURIJob_ID), kOndexStatus_DeviceRemoved);
     EXPECT_EQ(orphan->GetError().GetErrorCode(), kOndexStatus_DeviceRemoved);
-    EXPECT_EQ(0u, log.Count("Sending command 'PrinterCreateURIJob'"));
+    // Only the command bound to the printer went through the dispatch.
+    EXPECT_EQ(1u, log.Count("Sending command 'PrinterCreateURIJob'"));
 
     new CmdPrinterStateChanged(printer);
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterStateChanged_ID) == 1; }));
     EXPECT_EQ(LastError(kCmdPrinterStateChanged_ID), 0);
 
-    // A printer command that this layer cannot carry out gives -4.
+    // A printer without print service: the invoker answers -4 at once.
     mModule->CancelJob(printer, 3);
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterCancelJob_ID) == 1; }));
     EXPECT_EQ(LastError(kCmdPrinterCancelJob_ID), kOndexStatus_NoSuchService);
-    EXPECT_EQ(1u, log.Count("Unable to perform Printer command"));
+    EXPECT_EQ(0u, log.Count("Unable to perform Printer command"));
+    // Offsets the table does not hold, on the printer and without a device.
+    const unsigned long kUnknown[] = {0xE20C, 0xE2FF};
+    for (unsigned long id : kUnknown) {
+        new TestCommand(&mStack, id, nullptr, TestCommand::kPerform, mEngineDevice->Get());
+        ASSERT_TRUE(Pump([&] { return Seen(id) == 1; }));
+        EXPECT_EQ(LastError(id), kOndexStatus_NoSuchService);
+    }
+    new TestCommand(&mStack, kCmdPrinterGetAttributes_ID, nullptr, TestCommand::kPerform);
+    ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterGetAttributes_ID) == 1; }));
+    EXPECT_EQ(LastError(kCmdPrinterGetAttributes_ID), kOndexStatus_NoSuchService);
+    EXPECT_EQ(3u, log.Count("Unable to perform Printer command"));
+    EXPECT_EQ(1u, log.Count("Unable to perform Printer command (ID=0xe20c) (Device=0x"));
 }
 
 } // namespace
