@@ -71,6 +71,12 @@ std::string Allowed(const std::vector<std::string>& aValues, const std::string& 
 
 std::string Scpd(const FakePrinterOptions& anOptions, bool anEnhanced)
 {
+    auto Variable = [&](const std::string& aName, const std::string& aType, const std::string& anInner) {
+        for (const auto& v : anOptions.mVariables)
+            if (v.first == aName)
+                return ::Variable(aName, aType, v.second);
+        return ::Variable(aName, aType, anInner);
+    };
     std::vector<std::string> actions = {"CancelJob", "CreateJob", "GetJobAttributes", "GetPrinterAttributes"};
     if (anEnhanced)
         for (const char* a : {"CreateJobV2", "CreateURIJob", "GetMargins", "GetMediaList", "GetPrinterAttributesV2"})
@@ -102,7 +108,7 @@ std::string Scpd(const FakePrinterOptions& anOptions, bool anEnhanced)
     xml += Variable("XHTMLImageSupported", "string", Allowed({"image/jpeg", "image/png"}, ""));
     for (const char* evented : {"PrinterState", "PrinterStateReasons", "JobIdList", "JobEndState",
                                 "JobMediaSheetsCompleted", "ContentCompleteList", "JobAbortState"})
-        xml += Variable(evented, "string", "", true);
+        xml += ::Variable(evented, "string", "", true);
     xml += anOptions.mExtraVariables;
     return xml + "</serviceStateTable></scpd>";
 }

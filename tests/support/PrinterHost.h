@@ -36,6 +36,8 @@ struct FakePrinterOptions {
                           "<maximum>99</maximum><step>1</step></allowedValueRange>";
     // More state variables (whole <stateVariable> elements) of both SCPDs.
     std::string mExtraVariables;
+    // Inner XML (after the data type) replacing that of a named variable.
+    std::vector<std::pair<std::string, std::string>> mVariables;
     // The GetMediaList answer of the standard answers (plain XML, escaped
     // when served).
     std::string mMediaList;

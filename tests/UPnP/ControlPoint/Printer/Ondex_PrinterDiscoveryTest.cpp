@@ -362,4 +362,36 @@ TEST(OndexPrinterDiscovery, RemovalWhileRunningAndWhileTheStackStops)
     }
 }
 
+TEST(OndexPrinterDiscovery, LargeDescriptionsAndEventValuesAreReadWhole)
+{
+    std::string sizes = "<allowedValueList>";
+    for (int i = 0; i < 10000; ++i)
+        sizes += "<allowedValue>size-" + std::to_string(i) + "</allowedValue>";
+    sizes += "</allowedValueList>";
+    const std::string longName(100000, 'n');
+    FakePrinterOptions options;
+    options.mMediaList = " ";
+    options.mVariables = {{"MediaSize", sizes}, {"PrinterName", "<defaultValue>" + longName + "</defaultValue>"}};
+    PrinterHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    ASSERT_TRUE(host.Discover(10000));
+    UPnPPrinter* printer = host.Printer();
+    ASSERT_NE(nullptr, printer->mCapabilities.mMediaSizes);
+    EXPECT_EQ(10000u, printer->mCapabilities.mMediaSizes->GetList().GetCount());
+    EXPECT_EQ(longName.size(), (size_t)printer->mDisplayName.length());
+
+    ASSERT_EQ(kOndexStatus_OK, host.WaitFor(printer->SubscribeToEvents()->mUniqueID)->mError);
+    std::string ids;
+    for (int i = 0; i < 5000; ++i)
+        ids += (i > 0 ? "," : "") + std::to_string(i);
+    std::string endState;
+    for (int i = 0; i < 100; ++i)
+        endState += (i > 0 ? "," : "") + std::to_string(i + 7);
+    ASSERT_EQ(200, host.Notify({{"JobIdList", ids}, {"JobEndState", endState}}));
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdPrinterEvent_ID) == 2; }));
+    EXPECT_EQ(5000u, printer->mState.mJobIdList.GetCount());
+    EXPECT_EQ(7, printer->mState.mJobEndState.mJobId);
+    EXPECT_STREQ("12", printer->mState.mJobEndState.mSixthEntry.c_str());
+}
+
 } // namespace
