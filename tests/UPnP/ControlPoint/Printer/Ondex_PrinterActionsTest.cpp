@@ -73,13 +73,15 @@ TEST(OndexPrinterActions, OneSubscriptionToPrintEnhancedAndItsSevenVariables)
     ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdPrinterEvent_ID) == 7; }));
     std::vector<uint32_t> masks;
     std::vector<std::string> texts;
-    for (const PrinterSeen& s : host.mSeen)
-        if (s.mCommandID == kCmdPrinterEvent_ID) {
-            masks.push_back(s.mMask);
-            texts.push_back(s.mText);
-            if (s.mMask == kPrinterEvent_JobMediaSheetsCompleted)
-                EXPECT_EQ(3, s.mSheets);
+    for (const PrinterSeen& s : host.mSeen) {
+        if (s.mCommandID != kCmdPrinterEvent_ID)
+            continue;
+        masks.push_back(s.mMask);
+        texts.push_back(s.mText);
+        if (s.mMask == kPrinterEvent_JobMediaSheetsCompleted) {
+            EXPECT_EQ(3, s.mSheets);
         }
+    }
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 4, 8, 16, 32, 64}), masks);
     EXPECT_EQ((std::vector<std::string>{"processing", "media-low", "4,5", "3,a,tv,1,successful", "", "4",
                                         "2,b,tv,0,aborted"}),
