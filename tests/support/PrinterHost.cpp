@@ -155,8 +155,9 @@ std::string FakePrinterMediaList(const std::vector<std::pair<std::string, std::v
 }
 
 PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
-    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n" +
-              std::string(anOptions.mSSDP ? "" : "[ControlPoint]\nDisableSSDP=1\n") + anOptions.mConfig)
+    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
+              std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
+              anOptions.mConfig)
 {
     const std::string attributes = FakePrinterAnswer({{"PrinterState", "\"idle\""},
                                                       {"PrinterStateReasons", "\"none\""},

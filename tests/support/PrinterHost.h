@@ -41,8 +41,10 @@ struct FakePrinterOptions {
     // The GetMediaList answer of the standard answers (plain XML, escaped
     // when served).
     std::string mMediaList;
-    // Extra lines of the stack's configuration file.
+    // Extra lines of the stack's configuration file, and of its
+    // "ControlPoint" section.
     std::string mConfig;
+    std::string mControlPointConfig;
     bool mSSDP = false;
 };
 

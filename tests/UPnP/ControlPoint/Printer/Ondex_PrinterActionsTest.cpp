@@ -114,9 +114,11 @@ TEST(OndexPrinterActions, PrintBasicPrinter)
     FakePrinterOptions options;
     options.mEnhanced = false;
     options.mBasicSoap = "{\"GetPrinterAttributes\": [" +
+                         // A repeated element is no error.
                          FakePrinterAnswer({{"PrinterState", "\"idle\""},
                                             {"PrinterStateReasons", "\"none\""},
                                             {"JobIdList", "\"8,9\""},
+                                            {"JobId", "\"9\""},
                                             {"JobId", "\"9\""}}) +
                          "], \"CancelJob\": [{\"response\": {}}]}";
     PrinterHost host(options);

@@ -394,4 +394,19 @@ TEST(OndexPrinterDiscovery, LargeDescriptionsAndEventValuesAreReadWhole)
     EXPECT_STREQ("12", printer->mState.mJobEndState.mSixthEntry.c_str());
 }
 
+TEST(OndexPrinterDiscovery, WithTheStackOwningDiscoveryOnlyFoundAndLostArePosted)
+{
+    FakePrinterOptions options;
+    options.mControlPointConfig = "StackOwnsDiscovery=1\n";
+    PrinterHost host(options);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    host.Stack().addDevice(kFakePrinterUDN, host.Location().c_str(), kFakePrinterType);
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdDeviceFound_ID) == 1; }));
+    host.Stack().removeDevice(kFakePrinterUDN, host.Location().c_str());
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdDeviceLost_ID) == 1; }));
+    EXPECT_TRUE(host.Actions().empty());
+    EXPECT_EQ(0u, host.Count(kCmdPrinterAdded_ID));
+    EXPECT_EQ(0u, host.Count(kCmdPrinterRemoved_ID));
+}
+
 } // namespace
