@@ -190,9 +190,9 @@ PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
     routes += ", " + Route("/scpd/PrintBasic.xml", Scpd(anOptions, false));
     routes += ", " + Route("/scpd/PrintEnhanced.xml", Scpd(anOptions, true));
     routes += ", " + EventRoute("PrintBasic", kBasicSID) + ", " + EventRoute("PrintEnhanced", kEnhancedSID);
-    const std::string spec = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
+    const std::string script = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
                              ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
-    mStarted = mDevice.Start(spec);
+    mStarted = mDevice.Start(script);
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
     mModule = new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr,
                                                 zoCString("Stack.ini"));
