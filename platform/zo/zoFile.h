@@ -50,6 +50,9 @@ public:
     int64_t Tell();
     // The file's length in bytes, or -1 when it cannot be read.
     int64_t Length();
+    // Cuts or extends the file to aLength bytes; the position is left as it
+    // is. False on error or without a file.
+    bool Truncate(int64_t aLength);
     // Writes buffered data through to the device; false on error.
     bool Flush();
 

@@ -140,10 +140,16 @@ enum : unsigned long {
 };
 
 // URL cache.
+enum : unsigned long {
+    kCmdRetrieveURLToCache_ID = 0x20007000
+};
 
 // Browse cache.
 
 // Download.
+enum : unsigned long {
+    kCmdDownloadControllerItemState_ID = 0x20009000
+};
 
 // Playlists.
 
