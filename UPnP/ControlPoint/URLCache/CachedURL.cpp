@@ -4,6 +4,7 @@
 #include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 #include "UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h"
 #include "UPnP/ControlPoint/URLCache/URLCacheManager.h"
+#include "platform/zo/zoCache.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 
@@ -66,6 +67,9 @@ void UPnPCachedURL::OnReadAccess()
 {
     if (mState == kzoCachedState_Wanted && mManager != nullptr)
         mManager->PushWaiting(this);
+    // An entry that its cache let go while a user kept it comes back on use.
+    if (mCache == nullptr && mManager != nullptr && mManager->GetCache() != nullptr)
+        mManager->GetCache()->Attach(this);
     zoCached<zoGrowingBuffer>::OnReadAccess();
 }
 
