@@ -35,6 +35,13 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerModule.h
+  UPnP/ControlPoint/MediaServer/CmdDownloadControllerItemState.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerItem.h
+  UPnP/ControlPoint/MediaServer/DownloadState.h
+  UPnP/ControlPoint/URLCache/URLCacheModule.h
+  UPnP/ControlPoint/URLCache/CachedURL.h
+  UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/Utilities/UPnPHook.h
@@ -42,12 +49,17 @@ set(ONDEX_PUBLIC_HEADERS
   platform/ILib/ILibLifeTime.h
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
+  platform/zo/zoBroadcaster.h
+  platform/zo/zoCachedBase.h
   platform/zo/zoCString.h
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
+  platform/zo/zoFile.h
   platform/zo/zoGrowingBuffer.h
+  platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
+  platform/zo/zoPathName.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
@@ -59,5 +71,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoMediaParser/zoMimeTypesDotIniParser.h
   platform/zoStreaming/zoStreamingAgent.h
   platform/zoStreaming/zoStreamingEngine.h
+  zo/zo/Cache.h
   zo/zo/Ref.h
   zo/zo/uint64.h)

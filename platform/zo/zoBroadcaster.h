@@ -1,6 +1,7 @@
 #ifndef ZO_ZOBROADCASTER_H
 #define ZO_ZOBROADCASTER_H
 
+#include "platform/zoLog/zoExport.h"
 #include <memory>
 #include <vector>
 
@@ -12,7 +13,7 @@ class zoListener;
 // nothing more, an added one receives the next message. A listener may even
 // destroy the broadcaster: the sending stops there. Destroying the
 // broadcaster detaches its listeners.
-class zoBroadcaster {
+class ONDEX_API zoBroadcaster {
 public:
     zoBroadcaster() : mAlive(std::make_shared<bool>(true)), mNextSerial(0) {}
     virtual ~zoBroadcaster() { DetachAll(); }

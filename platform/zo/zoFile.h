@@ -1,6 +1,7 @@
 #ifndef ZO_ZOFILE_H
 #define ZO_ZOFILE_H
 
+#include "platform/zoLog/zoExport.h"
 #include <cstdint>
 
 // A file of the file system behind a handle, -1 when no file is open.
@@ -8,7 +9,7 @@
 // Access modes: 1 read, 2 write, 3 read and write. Share modes (which other
 // openers are allowed) are accepted for compatibility: 0..3, where every
 // value shares the file, since POSIX files carry no share locks.
-class zoFile {
+class ONDEX_API zoFile {
 public:
     enum {
         kAccessRead = 1,

@@ -1,13 +1,14 @@
 #ifndef ZO_ZOLISTENER_H
 #define ZO_ZOLISTENER_H
 
+#include "platform/zoLog/zoExport.h"
 #include <vector>
 
 class zoBroadcaster;
 
 // Receives the messages of the broadcasters it was added to. A listener
 // that is destroyed leaves every broadcaster it listens to.
-class zoListener {
+class ONDEX_API zoListener {
 public:
     zoListener() {}
     virtual ~zoListener() { LeaveAll(); }

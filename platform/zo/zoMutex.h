@@ -1,13 +1,14 @@
 #ifndef ZO_ZOMUTEX_H
 #define ZO_ZOMUTEX_H
 
+#include "platform/zoLog/zoExport.h"
 #include <pthread.h>
 
 #include <atomic>
 
 // A recursive mutex: the thread that holds it may lock it again and must
 // unlock it as many times.
-class zoMutex {
+class ONDEX_API zoMutex {
 public:
     zoMutex();
     ~zoMutex();

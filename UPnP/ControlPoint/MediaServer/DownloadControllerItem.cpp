@@ -275,8 +275,9 @@ bool UPnPDownloadControllerItem::StartDownload(bool aResume)
     zoFile* file = nullptr;
     if (aResume && mfResumable && offset != 0) {
         file = new zoFile();
+        // Bytes past the offset (none unless the file was touched) go.
         if (!file->Open(mPath.c_str(), zoFile::kAccessReadWrite, 3) || !IsOwnFile(file) ||
-            file->Seek(offset, zoFile::kSeekSet) != offset) {
+            file->Seek(offset, zoFile::kSeekSet) != offset || !file->Truncate(offset)) {
             delete file;
             file = nullptr;
         }
@@ -418,6 +419,9 @@ AnswerCheck sCheckAnswer(UPnPDownloadState* aState, CmdRetrieveURL* aCommand)
     if (aState->mfAnswerChecked)
         return kAnswer_Ok;
     aState->mfAnswerChecked = 1;
+    zoLog(kzoLog_Debug, kLogModule, "Download answer %d from byte %lld (range from %lld) for '%s'\n",
+          aCommand->GetStatusCode(), (long long)aState->mStartOffset, (long long)aCommand->GetContentRangeStart(),
+          Ondex_Stack_URLForLog(aCommand->GetURL().c_str()).c_str());
     if (aCommand->GetStatusCode() == 206)
         return aCommand->GetContentRangeStart() == aState->mStartOffset ? kAnswer_Ok : kAnswer_BadRange;
     if (aState->mStartOffset != 0) {
