@@ -134,8 +134,8 @@ TEST(DownloadControllerItemNames, LongTitlesAreCutToFitWithoutSplittingEscapesOr
         EXPECT_GT(name.size(), 245u);
         ASSERT_EQ(".dat", name.substr(name.size() - 4));
         EXPECT_EQ(0u, (name.size() - 4) % c.unit);
-        EXPECT_EQ(0, c.title.compare(0, c.unit == 3 && c.title[0] == '/' ? 0 : name.size() - 4,
-                                     name.substr(0, c.unit == 3 && c.title[0] == '/' ? 0 : name.size() - 4)));
+        std::string escaped = UPnPDownloadControllerItem::EscapeFileName(c.title.c_str()).c_str();
+        EXPECT_EQ(escaped.substr(0, name.size() - 4), name.substr(0, name.size() - 4)) << "a start of the name";
         // The file can be made under that name, and so can the next one.
         ASSERT_TRUE(ScratchDir::Read(dir.Write(name, "x")) == "x");
         zoRef<UPnPDownloadControllerItem> next = MakeItem(dir.Path(), "http://h/1", c.title, "");
@@ -312,7 +312,7 @@ TEST_F(DownloadTransferTest, EndsOfTransfersTable)
         if (c.state == S::kError) {
             EXPECT_EQ((long long)File(item.Get()).size(), item->GetDownloadedSize()) << "kept for a resume";
         }
-        EXPECT_FALSE(item->Abort() && c.state != S::kError);
+        EXPECT_FALSE(item->Abort()) << "Error, Downloaded and Failed are not aborted";
     }
     ExpectNoRetrievalCompletions();
 }

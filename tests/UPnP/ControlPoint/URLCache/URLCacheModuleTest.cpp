@@ -44,17 +44,16 @@ protected:
         anEntry->Unlock();
         return text;
     }
-    // The completions of the host's cache reports for a URL, in order.
-    std::vector<int> Reports(const std::string& aPath)
+    // The errors of the host's cache reports, in order.
+    std::vector<int> Reports()
     {
         std::vector<int> errors;
         for (const TransferCompletion& c : mHost.Completions())
             if (c.commandID == kCmdRetrieveURLToCache_ID)
                 errors.push_back(c.error);
-        (void)aPath;
         return errors;
     }
-    size_t ReportCount() { return Reports("").size(); }
+    size_t ReportCount() { return Reports().size(); }
     bool WaitReports(size_t aCount, int aTimeoutMs = 5000)
     {
         return mHost.Pump([&] { return ReportCount() >= aCount; }, aTimeoutMs);
@@ -99,7 +98,7 @@ TEST_F(URLCacheTest, ThreeTransfersAtOnceTheFourthWaits)
     EXPECT_EQ("slow", Read(a));
     EXPECT_EQ(17u, d->GetSize()) << "body length plus 12";
     EXPECT_EQ(3, Manager()->GetFreeSlots());
-    for (int error : Reports(""))
+    for (int error : Reports())
         EXPECT_EQ(0, error);
 }
 
@@ -111,12 +110,6 @@ TEST_F(URLCacheTest, WaitingListIsServedMostRecentFirstAndReadsMoveToTheFront)
     Read(a);
     Read(b);
     Read(c);
-    struct {
-        const char* name;
-        bool readFirstAgain;
-        const char* expectedFirst;
-    } cases[] = {{"last wanted first", false, "/e1"}, {"a read moves it to the front", true, "/d1"}};
-    (void)cases;
     Entry d = Get("/d1"), e = Get("/e1");
     Read(d);
     Read(e);
@@ -236,14 +229,14 @@ TEST_F(URLCacheTest, FailedRetrievalReportsItsErrorAndIsFetchedAgainWhenWanted)
     Entry e = Get("/x");
     Read(e);
     ASSERT_TRUE(WaitReports(1));
-    EXPECT_EQ(kOndexStatus_TransferFailed, Reports("")[0]);
+    EXPECT_EQ(kOndexStatus_TransferFailed, Reports()[0]);
     EXPECT_EQ(kzoCachedState_Unavailable, e->GetState());
     EXPECT_EQ(0, e->GetError()) << "cleared once reported";
     bool hasBody = true;
     Read(e, &hasBody); // wanted again
     EXPECT_FALSE(hasBody);
     ASSERT_TRUE(WaitReports(2));
-    EXPECT_EQ(kOndexStatus_OK, Reports("")[1]);
+    EXPECT_EQ(kOndexStatus_OK, Reports()[1]);
     EXPECT_EQ("ok", Read(e));
     EXPECT_EQ(2u, RequestsFor("/x")) << "a new GET";
     // The nested retrievals reach the host too, as "RetrieveURL".
@@ -283,7 +276,7 @@ TEST_F(URLCacheTest, TrashDuringASlowBodyKeepsTheBufferUntilTheTransferEnds)
     slow->Trash();
     Entry next = Get("/next");
     ASSERT_TRUE(WaitReports(1));
-    EXPECT_EQ(kOndexStatus_StackNotRunning, Reports("")[0]);
+    EXPECT_EQ(kOndexStatus_StackNotRunning, Reports()[0]);
     EXPECT_EQ(kzoCachedState_Unavailable, slow->GetState());
     EXPECT_EQ(3, Manager()->GetFreeSlots()) << "the slot came back";
     EXPECT_EQ("", Read(next));
@@ -305,7 +298,7 @@ TEST_F(URLCacheTest, StopWithTransfersRunningAndEntriesHeld)
     mHost.Stack().stop();
     EXPECT_EQ(nullptr, Manager());
     EXPECT_EQ(3u, ReportCount());
-    for (int error : Reports(""))
+    for (int error : Reports())
         EXPECT_EQ(kOndexStatus_StackNotRunning, error);
     for (const Entry& e : {a, b, c, d}) {
         bool hasBody = true;
@@ -331,7 +324,7 @@ TEST_F(URLCacheTest, ReportsCompleteWithMinusThreeWhileTheStackIsStopped)
     Entry e = mModule->GetFromURL("http://127.0.0.1:9/x");
     Read(e);
     ASSERT_TRUE(WaitReports(1));
-    EXPECT_EQ(kOndexStatus_StackNotRunning, Reports("")[0]);
+    EXPECT_EQ(kOndexStatus_StackNotRunning, Reports()[0]);
     mHost.Pump([&] { return e->IsUnavailable(); });
     EXPECT_EQ(kzoCachedState_Unavailable, e->GetState());
     EXPECT_EQ(3, Manager()->GetFreeSlots());
