@@ -1,9 +1,10 @@
 #ifndef ZO_ZOBROADCASTER_H
 #define ZO_ZOBROADCASTER_H
 
-#include "platform/zoLog/zoExport.h"
 #include <memory>
 #include <vector>
+
+#include "platform/zoLog/zoExport.h"
 
 class zoListener;
 

@@ -1,8 +1,9 @@
 #ifndef ZO_ZOFILE_H
 #define ZO_ZOFILE_H
 
-#include "platform/zoLog/zoExport.h"
 #include <cstdint>
+
+#include "platform/zoLog/zoExport.h"
 
 // A file of the file system behind a handle, -1 when no file is open.
 //

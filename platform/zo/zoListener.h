@@ -1,8 +1,9 @@
 #ifndef ZO_ZOLISTENER_H
 #define ZO_ZOLISTENER_H
 
-#include "platform/zoLog/zoExport.h"
 #include <vector>
+
+#include "platform/zoLog/zoExport.h"
 
 class zoBroadcaster;
 

@@ -1,10 +1,11 @@
 #ifndef ZO_ZOMUTEX_H
 #define ZO_ZOMUTEX_H
 
-#include "platform/zoLog/zoExport.h"
 #include <pthread.h>
 
 #include <atomic>
+
+#include "platform/zoLog/zoExport.h"
 
 // A recursive mutex: the thread that holds it may lock it again and must
 // unlock it as many times.

@@ -1,8 +1,8 @@
 #ifndef ZO_ZOPATHNAME_H
 #define ZO_ZOPATHNAME_H
 
-#include "platform/zoLog/zoExport.h"
 #include "platform/zo/zoCString.h"
+#include "platform/zoLog/zoExport.h"
 
 // A file-system path held as a directory, a file name and an extension.
 // A file path names a file in a directory; a directory path names only the
