@@ -44,6 +44,11 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
+  UPnP/ControlPoint/X_GroupService/GroupBuilder.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
+  UPnP/ControlPoint/Printer/Printer.h
+  UPnP/ControlPoint/Printer/PrinterControlPointModule.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
@@ -52,6 +57,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoBroadcaster.h
   platform/zo/zoCachedBase.h
   platform/zo/zoCString.h
+  platform/zo/zoCSVStringList.h
+  platform/zo/zoStringList.h
+  platform/zo/zoError.h
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
