@@ -180,7 +180,10 @@ TEST(DownloadControllerItemNames, PercentageAndCallsRefusedWhenReady)
     item->SetSize(200);
     EXPECT_EQ(0, item->GetPercentage());
     EXPECT_EQ(0, item->GetDownloadedSize());
+    // A file that appeared at the path is not this item's: an abort keeps it.
+    dir.Write(item->GetFileName().c_str(), "someone else's");
     EXPECT_TRUE(item->Abort()) << "a Ready item can be aborted";
+    EXPECT_EQ("someone else's", ScratchDir::Read(item->GetFilePathAsCString().c_str()));
     EXPECT_EQ(S::kAborted, item->GetState());
     EXPECT_FALSE(item->Abort());
     EXPECT_FALSE(item->Pause());

@@ -284,6 +284,29 @@ TEST_F(URLCacheTest, TrashDuringASlowBodyKeepsTheBufferUntilTheTransferEnds)
     EXPECT_EQ("next", Read(next));
 }
 
+TEST_F(URLCacheTest, EntryNoLongerWantedWhileFetchingReportsOnlyWhenItsTransferEnds)
+{
+    ASSERT_TRUE(StartAll(R"({"routes": {"/slow": )" + kSlow + R"(}, "default": {"body": "next"}})"));
+    Entry slow = Get("/slow");
+    Read(slow);
+    ASSERT_EQ(kzoCachedState_Fetching, slow->GetState());
+    slow->Forget();
+    EXPECT_EQ(kzoCachedState_Unavailable, slow->GetState());
+    mHost.Pump([] { return false; }, 50);
+    EXPECT_EQ(0u, ReportCount()) << "no report while the transfer runs";
+    EXPECT_EQ(2, Manager()->GetFreeSlots()) << "its slot is still taken";
+    ASSERT_TRUE(WaitReports(1));
+    EXPECT_EQ(kOndexStatus_StackNotRunning, Reports()[0]) << "never 0 without the body";
+    bool hasBody = true;
+    EXPECT_EQ(3, Manager()->GetFreeSlots());
+    EXPECT_FALSE(slow->IsAvailable());
+    Read(slow, &hasBody); // wanted again: a new transfer
+    EXPECT_FALSE(hasBody);
+    ASSERT_TRUE(WaitReports(2));
+    EXPECT_EQ(0, Reports()[1]);
+    EXPECT_EQ("slow", Read(slow));
+}
+
 TEST_F(URLCacheTest, StopWithTransfersRunningAndEntriesHeld)
 {
     ASSERT_TRUE(StartAll(R"({"default": {"body_repeat": ["s", 100000], "stall_after": 30000, "stall_ms": 3000}})"));
