@@ -42,6 +42,9 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/URLCache/URLCacheModule.h
   UPnP/ControlPoint/URLCache/CachedURL.h
   UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
+  UPnP/ControlPoint/MediaServer/UploadControllerModule.h
+  UPnP/ControlPoint/MediaServer/UploadControllerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerItem.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/ControlPoint/X_GroupService/GroupBuilder.h
@@ -68,6 +71,7 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
+  platform/zo/zoTime.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
