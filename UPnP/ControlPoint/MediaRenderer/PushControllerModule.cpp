@@ -823,7 +823,7 @@ zoCString PushControllerModule::CreateResourceURI(resource_type aType, const zoC
             ownInfo = info != nullptr;
         }
     }
-    if (info != nullptr) {
+    if (info != nullptr && !refused) {
         zoMutexLocker lock(mMutex);
         result = PublishLocked(aType, aHost, aDeviceIP, aSinks, aFilePath, aStreamID, anIFOPath, anEntry, aResources,
                                &code, info, aTotalSize);
