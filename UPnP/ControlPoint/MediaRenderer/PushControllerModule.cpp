@@ -689,7 +689,10 @@ void PushControllerModule::ServeFile(ILibWebServer_Session* aSession, packethead
     agent->SetPreferredReadSize(StreamingSize("PreferredReadSize", kDefaultPreferredReadSize));
     agent->SetSendBufferSize(StreamingSize("SendBufferSize", kDefaultSendBufferSize));
     agent->SetStallingLimit(StreamingSize("StallingLimit", kDefaultStallingLimit));
-    agent->SetStreamingEngine(mStreamingEngine);
+    // A refused agent is already destroyed (its use count given back); the
+    // peer still gets an answer.
+    if (!agent->SetStreamingEngine(mStreamingEngine))
+        CannotServeFile(aSession);
 }
 
 packetheader* PushControllerModule::AddIFOHeader(ILibWebServer_Session* aSession, packetheader* aRequest,
