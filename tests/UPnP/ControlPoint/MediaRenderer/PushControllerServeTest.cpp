@@ -473,3 +473,53 @@ TEST(PushControllerServeLimits, AnEngineThatTakesNoAgentAnswers404)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PushControllerLife, StopWithSlowReadersLeavesNoAgentAndARestartServesOnANewPort)
+{
+    PushControllerHost host("[Streaming]\nSendBufferSize=8192\n");
+    ASSERT_NE(0, host.Port());
+    zoMediaInfo info;
+    info.Set("mt", "audio/mpeg");
+    std::string uri = host.Publish(host.Dir().Write("long.mp3", Pattern(16 * 1024 * 1024)), &info);
+    std::vector<pid_t> readers;
+    for (int i = 0; i < 3; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execlp("curl", "curl", "-s", "--max-time", "60", "--limit-rate", "20k", "-o", "/dev/null", uri.c_str(),
+                   (char*)nullptr);
+            _exit(127);
+        }
+        readers.push_back(pid);
+    }
+    EXPECT_TRUE(host.WaitUseCount(uri, 3, 5000));
+    EXPECT_EQ(3u, host.Module().GetAgentCount());
+    uint16_t oldPort = host.Port();
+    auto start = std::chrono::steady_clock::now();
+    host.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5 * TestTimeScale()));
+    EXPECT_EQ(0u, host.Module().GetAgentCount());
+    EXPECT_EQ(0, host.Port());
+    EXPECT_EQ(0, host.UseCount(uri));
+    for (pid_t pid : readers) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
+    ASSERT_TRUE(host.Start());
+    ASSERT_NE(0, host.Port());
+    EXPECT_NE(oldPort, host.Port());
+    std::string again = host.Publish(host.Dir().Write("short.mp3", Pattern(1000)), &info);
+    int status = -1;
+    std::string body = RunCommand("curl -s --max-time 10 '" + again + "'", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(Pattern(1000), body);
+    // An entry published before the stop is still there, reachable on the new port.
+    std::string old = uri;
+    old.replace(old.find(std::to_string(oldPort)), std::to_string(oldPort).size(), std::to_string(host.Port()));
+    EXPECT_EQ("200", RunCommand("curl -s -I --max-time 10 -o /dev/null -w '%{http_code}' '" + old + "'"));
+}
+
+} // namespace
