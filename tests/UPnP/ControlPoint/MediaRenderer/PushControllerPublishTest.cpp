@@ -318,3 +318,82 @@ TEST(PushControllerNoServer, AModuleWithoutPortMakesNoURI)
 }
 
 } // namespace
+
+#include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
+#include "support/RendererStack.h"
+
+namespace {
+
+std::string SinkSpec(const std::string& aSink)
+{
+    return RendererSpec("\"" + std::string(kCMControl) +
+                        "\": {\"GetProtocolInfo\": [{\"response\": {\"Source\": \"\", \"Sink\": \"" + aSink +
+                        "\"}}], \"GetCurrentConnectionInfo\": [{\"response\": [[\"RcsID\", \"0\"], "
+                        "[\"AVTransportID\", \"0\"], [\"ProtocolInfo\", \"\"], [\"PeerConnectionManager\", \"\"], "
+                        "[\"PeerConnectionID\", \"-1\"], [\"Direction\", \"Input\"], [\"Status\", \"OK\"]]}]}");
+}
+
+TEST(PushControllerForARenderer, TheRenderersSinksAndInterfaceDecide)
+{
+    struct Case {
+        std::string sink;
+        int code;
+    } cases[] = {{Fixture("protocolinfo/gmediarender-sink.txt"), 3}, {"", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        PushControllerModule* push = nullptr;
+        RendererStack stack(SinkSpec(c.sink), "", true, "", [&](UPnPStack* s) {
+            push = new PushControllerModule(s, nullptr, nullptr, s->getConfigFile(), 8, "PushController");
+        });
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() != nullptr; }));
+        UPnPRenderer* renderer = stack.Renderer();
+        zoPackedData_t* entry = nullptr;
+        zoPackedData_t* resources = nullptr;
+        int code = -1;
+        zoCString uri = push->GetURI(renderer, Media("mp3_5s.mp3").c_str(), &entry, &resources, &code);
+        ASSERT_FALSE(uri.IsEmpty());
+        EXPECT_EQ(0u, std::string(uri.c_str()).find("http://" + std::string(renderer->mLocalInterface.c_str()) + ":" +
+                                                     std::to_string(push->GetPort()) + "/_pc"));
+        EXPECT_EQ(c.code, code);
+        ASSERT_NE(nullptr, entry);
+        ASSERT_NE(nullptr, resources);
+        EXPECT_EQ(std::string(uri.c_str()), Str(resources, 0, kUPnPDIDL_Res_URI));
+        zoCString art = push->AddAlbumArt(renderer, Media("jpeg_640x480.jpg").c_str(), entry, resources, &code);
+        EXPECT_FALSE(art.IsEmpty());
+        EXPECT_EQ("JPEG_SM", AlbumArt(entry).at(1));
+        zoCString thumb = push->AddThumbnail(renderer, Media("jpeg_160x160.jpg").c_str(), entry, resources, &code);
+        EXPECT_FALSE(thumb.IsEmpty());
+        EXPECT_EQ(2u, zoPackedData_GetEntryCount(resources));
+        zoPackedData_Free(entry);
+        zoPackedData_Free(resources);
+
+        // A failed publication hands out no record.
+        entry = resources = reinterpret_cast<zoPackedData_t*>(1);
+        EXPECT_TRUE(push->GetURI(renderer, "/no/such/file.mp3", &entry, &resources, &code).IsEmpty());
+        EXPECT_EQ(nullptr, entry);
+        EXPECT_EQ(nullptr, resources);
+        EXPECT_EQ(0, code);
+    }
+}
+
+TEST(PushControllerForARenderer, ADeviceThatIsNoRendererGetsCodeZero)
+{
+    PushControllerHost host;
+    TestDevice server(&host.Stack(), kUPnPDevice_ContentServer, nullptr, "uuid-server");
+    server.mLocalInterface = "127.0.0.1";
+    int code = -1;
+    zoPackedData_t* entry = zoPackedData_New(1);
+    zoPackedData_t* resources = zoPackedData_New(0);
+    zoCString uri = host.Module().CreateResourceURI(PushControllerModule::resource_item, &server, Media("mp3_5s.mp3").c_str(),
+                                                    "", "", entry, resources, &code, nullptr, 0);
+    EXPECT_FALSE(uri.IsEmpty());
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(0u, std::string(uri.c_str()).find("http://127.0.0.1:"));
+    zoPackedData_Free(entry);
+    zoPackedData_Free(resources);
+}
+
+} // namespace
