@@ -136,6 +136,11 @@ void sSetSize(zoPackedData_t* aData, uint32_t anEntry, uint16_t aField, uint64_t
 // The path of a URI or request target, query and fragment cut off.
 zoCString sPathOf(const zoCString& aURIOrPath)
 {
+    if (aURIOrPath.c_str()[0] == '/') {
+        // A request target: whatever the query holds, the path ends at it.
+        unsigned end = (unsigned)strcspn(aURIOrPath.c_str(), "?#");
+        return aURIOrPath.Left(end);
+    }
     zoURI* uri = zoURI_NewFromStr(aURIOrPath.c_str());
     const char* path = uri != nullptr ? zoURI_GetPath(uri) : nullptr;
     zoCString result(path != nullptr ? path : "");
@@ -605,19 +610,14 @@ void PushControllerModule::CannotServeFile(ILibWebServer_Session* aSession)
     ILibWebServerSession_HeaderResponse(aSession, 404, "File Not Found", 1);
 }
 
-uint32_t PushControllerModule::StreamingSize(const char* aKey, uint32_t aDefault)
+uint32_t PushControllerModule::StreamingSize(const char* aKey, uint32_t aDefault, uint32_t aLow, uint32_t aHigh)
 {
     uint32_t value = mConfig->GetUInt32("Streaming", aKey, aDefault);
     if (value == 0)
         return aDefault;
-    uint32_t low = kMinStreamingSize, high = kMaxStreamingSize;
-    if (aDefault == kDefaultStallingLimit) {
-        low = kMinStallingLimit;
-        high = kMaxStallingLimit;
-    }
-    if (value >= low && value <= high)
+    if (value >= aLow && value <= aHigh)
         return value;
-    uint32_t held = value < low ? low : high;
+    uint32_t held = value < aLow ? aLow : aHigh;
     if (!mfClampLogged) {
         mfClampLogged = true;
         zoLog(kzoLog_Warning, kLogModule, "PushControllerModule: Streaming/%s=%lu is held to %lu\n", aKey,
@@ -686,9 +686,12 @@ void PushControllerModule::ServeFile(ILibWebServer_Session* aSession, packethead
     packetheader* extra = AddIFOHeader(aSession, aRequest, index);
     if (extra != nullptr)
         agent->SetDefaultHeaders(extra);
-    agent->SetPreferredReadSize(StreamingSize("PreferredReadSize", kDefaultPreferredReadSize));
-    agent->SetSendBufferSize(StreamingSize("SendBufferSize", kDefaultSendBufferSize));
-    agent->SetStallingLimit(StreamingSize("StallingLimit", kDefaultStallingLimit));
+    agent->SetPreferredReadSize(
+        StreamingSize("PreferredReadSize", kDefaultPreferredReadSize, kMinStreamingSize, kMaxStreamingSize));
+    agent->SetSendBufferSize(
+        StreamingSize("SendBufferSize", kDefaultSendBufferSize, kMinStreamingSize, kMaxStreamingSize));
+    agent->SetStallingLimit(
+        StreamingSize("StallingLimit", kDefaultStallingLimit, kMinStallingLimit, kMaxStallingLimit));
     // A refused agent is already destroyed (its use count given back); the
     // peer still gets an answer.
     if (!agent->SetStreamingEngine(mStreamingEngine))

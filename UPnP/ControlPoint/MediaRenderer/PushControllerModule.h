@@ -192,7 +192,7 @@ private:
     bool AddResource(zoMediaInfo* aMediaInfo, const zoCString& aHost, const zoCString& aURI,
                      zoPackedData_t* aResources, bool aIsThumbnail, const zoCString& anIFOURI);
     bool AddAlbumArt(zoMediaInfo* aMediaInfo, const zoCString& aHost, const zoCString& aURI, zoPackedData_t* anEntry);
-    uint32_t StreamingSize(const char* aKey, uint32_t aDefault);
+    uint32_t StreamingSize(const char* aKey, uint32_t aDefault, uint32_t aLow, uint32_t aHigh);
     void WaitForAgents(int aMilliseconds);
 
     uint16_t mPort;

@@ -193,6 +193,7 @@ TEST_F(PushControllerTableTest, OnlyTheExactPathOfALiveEntryMatches)
         {seven, true},
         {"http://192.0.2.1:4000" + seven, true},
         {seven + "?x=1#frag", true},
+        {seven + "?u=http://192.0.2.9/_pc1_1/7/x", true},
         {"/_pc" + prefix + "/7/" + token, true},
         {"/_pc" + prefix + "/7/" + token + ".avi", true}, // the extension is not compared
         {"/_pc" + prefix + "/7/" + otherToken + ".mp3", false},
