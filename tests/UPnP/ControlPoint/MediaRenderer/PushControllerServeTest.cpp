@@ -523,3 +523,28 @@ TEST(PushControllerLife, StopWithSlowReadersLeavesNoAgentAndARestartServesOnANew
 }
 
 } // namespace
+
+namespace {
+
+TEST(PushControllerLife, OnePeerCannotHoldMoreSessionsThanItsBound)
+{
+    PushControllerHost host("[WebServer]\nMaxSessionsPerPeer=2\n[Streaming]\nSendBufferSize=4096\n");
+    ASSERT_NE(0, host.Port());
+    zoMediaInfo info;
+    info.Set("mt", "audio/mpeg");
+    std::string uri = host.Publish(host.Dir().Write("held.mp3", Pattern(8 * 1024 * 1024)), &info);
+    std::string request = "GET " + PushControllerHost::PathOf(uri) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    TcpClient clients[3];
+    for (TcpClient& c : clients) {
+        ASSERT_TRUE(c.Connect(host.Port(), 4096));
+        c.Send(request);
+    }
+    EXPECT_TRUE(host.WaitUseCount(uri, 2, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(2, host.UseCount(uri));
+    for (TcpClient& c : clients)
+        c.Close();
+    EXPECT_TRUE(host.WaitUseCount(uri, 0, 5000 * TestTimeScale()));
+}
+
+} // namespace
