@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "UPnP/ControlPoint/MediaRenderer/PushControllerModule.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/RendererCommands.h"
 #include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "netns/NetnsPeers.h"
 #include "support/StackTestSupport.h"
-#include "support/TcpClient.h"
 
 namespace {
 
@@ -39,22 +40,6 @@ std::string Wav(int aSeconds)
     auto u16 = [](uint16_t x) { return std::string(reinterpret_cast<const char*>(&x), 2); };
     return "RIFF" + u32(36 + (uint32_t)data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(rate) +
            u32(rate * 4) + u16(4) + u16(16) + "data" + u32((uint32_t)data.size()) + data;
-}
-
-std::string Escape(const std::string& aText)
-{
-    std::string out;
-    for (char c : aText) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 class PushControllerNetnsTest : public ::testing::Test {
@@ -87,6 +72,23 @@ protected:
         }
         return UseCount(aModule, aURI) == aCount;
     }
+    // Pumps until the command of that unique ID completed; its error, or 1 on time-out.
+    int WaitFor(UPnPStack& aStack, unsigned long aUniqueID, int aSeconds = 10)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(aSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            aStack.handleEvent();
+            {
+                std::lock_guard<std::mutex> lock(mHost.mutex);
+                for (size_t i = 0; i < mHost.uniqueIDs.size(); ++i)
+                    if (mHost.uniqueIDs[i] == aUniqueID)
+                        return mHost.errors[i];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 1;
+    }
+    HostRecorder mHost;
 };
 
 TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
@@ -112,7 +114,7 @@ TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
         GTEST_SKIP() << "SKIPPED: gmediarender does not start here: " << renderer.Log();
 
     TestConfigFolder config("[upnp]\nallip=1\n");
-    UPnPStack stack("Stack.ini");
+    UPnPStack stack(HostRecorder::WakeUp, HostRecorder::Completion, &mHost, "Stack.ini");
     PushControllerModule* push = new PushControllerModule(&stack, nullptr, nullptr, "Stack.ini", 8, "PushController");
     new UPnPRendererControlPointModule(&stack, "Stack.ini");
     ASSERT_TRUE(stack.start());
@@ -146,36 +148,20 @@ TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
     ASSERT_FALSE(uri.IsEmpty());
     EXPECT_EQ(0u, std::string(uri.c_str()).find("http://" + std::string(kAddress) + ":"));
     EXPECT_NE(0, code);
+    // SetAVTransportURI and Play through the renderer commands, then Stop.
+    CmdSetURI2* setURI = new CmdSetURI2(found, uri, entry, resources, false);
+    unsigned long setID = setURI->mUniqueID;
     zoPackedData_Free(entry);
     zoPackedData_Free(resources);
-
-    // SetAVTransportURI and Play, then Stop.
-    std::string control = "http://" + std::string(kAddress) + ":" + std::to_string(kPort) +
-                          "/upnp/control/rendertransport1";
-    auto soap = [&](const std::string& anAction, const std::string& anArgs) {
-        std::string body = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                           "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
-                           anAction + " xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>" +
-                           anArgs + "</u:" + anAction + "></s:Body></s:Envelope>";
-        std::string file = dir + "/soap.xml";
-        FILE* f = fopen(file.c_str(), "wb");
-        fwrite(body.data(), 1, body.size(), f);
-        fclose(f);
-        int status = -1;
-        std::string out = RunCommand("curl -s --max-time 10 -o /dev/null -w '%{http_code}' -H 'Content-Type: text/xml; "
-                                     "charset=\"utf-8\"' -H 'SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#" +
-                                         anAction + "\"' --data-binary @" + file + " '" + control + "'",
-                                     &status);
-        return out;
-    };
-    EXPECT_EQ("200", soap("SetAVTransportURI", "<CurrentURI>" + Escape(uri.c_str()) +
-                                                   "</CurrentURI><CurrentURIMetaData></CurrentURIMetaData>"));
-    EXPECT_EQ("200", soap("Play", "<Speed>1</Speed>"));
+    ASSERT_EQ(0, WaitFor(stack, setID)) << renderer.Log();
+    CmdPlayMedia* play = new CmdPlayMedia(found, 1);
+    ASSERT_EQ(0, WaitFor(stack, play->mUniqueID)) << renderer.Log();
     EXPECT_TRUE(WaitUseCount(*push, uri.c_str(), 1, 10, &stack)) << renderer.Log();
-    // Still playing a second later: the renderer reads as it plays.
+    // Still one reader a second later: the renderer reads as it plays.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(1, UseCount(*push, uri.c_str()));
-    EXPECT_EQ("200", soap("Stop", ""));
+    CmdStopMedia* stopMedia = new CmdStopMedia(found);
+    EXPECT_EQ(0, WaitFor(stack, stopMedia->mUniqueID)) << renderer.Log();
     EXPECT_TRUE(WaitUseCount(*push, uri.c_str(), 0, 5, &stack)) << renderer.Log();
 
     stack.stop();
