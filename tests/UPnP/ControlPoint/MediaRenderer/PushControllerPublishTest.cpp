@@ -397,3 +397,17 @@ TEST(PushControllerForARenderer, ADeviceThatIsNoRendererGetsCodeZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PushControllerStalling, TheServersStallingSettingReachesTheProtocolInformation)
+{
+    PushControllerHost host("[WebServer]\nHTTPStalling=0\n");
+    ASSERT_NE(0, host.Port());
+    EXPECT_FALSE(host.Module().GetHTTPStalling());
+    std::string uri = host.Publish(Media("mp3_5s.mp3"));
+    EXPECT_EQ("http-get:*:audio/mpeg:DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_FLAGS=01500000000000000000000000000000",
+              host.ProtocolInfo(uri));
+}
+
+} // namespace
