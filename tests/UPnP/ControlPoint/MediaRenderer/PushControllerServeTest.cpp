@@ -548,3 +548,72 @@ TEST(PushControllerLife, OnePeerCannotHoldMoreSessionsThanItsBound)
 }
 
 } // namespace
+
+#include "platform/zoMediaParser/zoMediaParserManager.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Parsers that hold every parse until released.
+class HeldParsers : public zoMediaParserManager {
+public:
+    HeldParsers() { AddStandardParsers(0); }
+    zoMediaInfo* Parse(zoMediaParserStream* aStream) override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mEntered = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return mReleased; });
+        lock.unlock();
+        return zoMediaParserManager::Parse(aStream);
+    }
+    void WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mEntered; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEntered = false;
+    bool mReleased = false;
+};
+
+TEST(PushControllerLife, ASlowParseNeverHoldsUpServing)
+{
+    TestConfigFolder folder;
+    HeldParsers parsers;
+    UPnPStack stack("Stack.ini");
+    auto* module = new PushControllerModule(&stack, nullptr, &parsers, "Push.ini", 8, "PushController");
+    ASSERT_TRUE(stack.start());
+    zoMediaInfo info;
+    info.Set("mt", "audio/mpeg");
+    zoCString served = module->CreateResourceURI(PushControllerModule::resource_uri, "127.0.0.1", 0, nullptr,
+                                                 ONDEX_TESTS_DIR "/fixtures/media/song.mp3", "", "", nullptr, nullptr,
+                                                 nullptr, &info, 0);
+    ASSERT_FALSE(served.IsEmpty());
+    std::string parsed;
+    std::thread publisher([&] {
+        zoCString uri = module->CreateResourceURI(PushControllerModule::resource_uri, "127.0.0.1", 0, nullptr,
+                                                  ONDEX_TESTS_DIR "/fixtures/media/mp3_5s.mp3", "", "", nullptr,
+                                                  nullptr, nullptr, nullptr, 0);
+        parsed = uri.c_str();
+    });
+    parsers.WaitEntered();
+    std::string code = RunCommand(std::string("curl -s -I --max-time 5 -o /dev/null -w '%{http_code}' '") +
+                                  served.c_str() + "'");
+    EXPECT_EQ("200", code);
+    parsers.Release();
+    publisher.join();
+    EXPECT_NE("", parsed);
+    stack.stop();
+}
+
+} // namespace
