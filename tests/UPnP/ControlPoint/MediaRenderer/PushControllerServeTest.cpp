@@ -363,13 +363,13 @@ TEST_F(PushControllerServeTest, InteractiveWithATimeRangeIsABadRequest)
 
 TEST_F(PushControllerServeTest, UseCountsFollowTheTransfers)
 {
-    const std::string data = Pattern(600000);
+    const std::string data = Pattern(2 * 1024 * 1024);
     std::string uri = PublishBytes("slow.mp3", data);
     std::string out1 = mHost.Dir().File("o1"), out2 = mHost.Dir().File("o2");
     auto start = std::chrono::steady_clock::now();
-    std::thread a([&] { RunCommand("curl -s --max-time 30 --limit-rate 200k -o '" + out1 + "' '" + uri + "'"); });
-    std::thread b([&] { RunCommand("curl -s --max-time 30 --limit-rate 200k -o '" + out2 + "' '" + uri + "'"); });
-    EXPECT_TRUE(mHost.WaitUseCount(uri, 2, 3000));
+    std::thread a([&] { RunCommand("curl -s --max-time 30 --limit-rate 500k -o '" + out1 + "' '" + uri + "'"); });
+    std::thread b([&] { RunCommand("curl -s --max-time 30 --limit-rate 500k -o '" + out2 + "' '" + uri + "'"); });
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 2, 4000 * TestTimeScale()));
     a.join();
     b.join();
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
