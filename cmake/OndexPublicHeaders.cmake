@@ -47,6 +47,7 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/UploadControllerItem.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
+  UPnP/ControlPoint/MediaRenderer/PushControllerModule.h
   UPnP/ControlPoint/X_GroupService/GroupBuilder.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
@@ -75,6 +76,7 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
+  platform/zo/zoTime.h
   platform/zoLog/zoAssert.h
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
