@@ -81,10 +81,13 @@ UPnPContentServer* CmdBrowseCached::GetServer() const
 
 void CmdBrowseCached::completed()
 {
-    if (mError != kOndexStatus_OK)
+    if (mError != kOndexStatus_OK) {
+        handled();
         return;
+    }
     if (GetServer() == nullptr) {
         mError = kOndexStatus_DeviceRemoved;
+        handled();
         return;
     }
     if (mLockedResult == nullptr)
@@ -321,6 +324,10 @@ void UPnPBrowseCacheModule::HandleBrowseProxy(const zoRef<UPnPBrowseProxy>& aPro
     else
         zoLog(kzoLog_Debug, kStackLogModule, "UPnPBrowseCacheModule: OK: browsing (command=%p) (uniqueID=%lu)\n",
               (void*)aCommand, (unsigned long)aCommand->mUniqueID);
+    // Locked now, before the cache can drop it again: the command is served
+    // even with a block larger than the whole budget.
+    if (error == kOndexStatus_OK && aCommand->mLockedResult == nullptr)
+        aCommand->mLockedResult = aProxy->Lock();
     if (mStack->isRunning())
         mStack->GetOndexContext()->SetCommandCompletedNoDevice(aCommand, error, false);
     else

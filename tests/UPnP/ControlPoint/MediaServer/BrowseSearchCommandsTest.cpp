@@ -15,66 +15,13 @@
 #include "UPnP/ControlPoint/MediaServer/ContentServerCommands.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "support/FakeContentServer.h"
 #include "support/FakeServerScript.h"
 #include "support/LogCapture.h"
 
 namespace {
 
-std::string Argument(const std::string& aRequest, const std::string& aName)
-{
-    size_t start = aRequest.find("<" + aName + ">");
-    if (start == std::string::npos)
-        return "(none)";
-    start += aName.size() + 2;
-    return aRequest.substr(start, aRequest.find("</" + aName + ">", start) - start);
-}
-
-class BrowseCommandsTest : public ::testing::Test {
-protected:
-    void Start(const std::string& aConfig = ServerStackConfig())
-    {
-        mHost.reset(new ServerStack(aConfig));
-        ASSERT_TRUE(mDevice.Start(mScript.Spec())) << mDevice.Error();
-        ASSERT_TRUE(mHost->Stack().start());
-        mHost->Add(kServerUDN, mDevice.Url("/rootDesc.xml"));
-        ASSERT_TRUE(mHost->Pump([&] { return mHost->Count(kCmdContentServerAdded_ID) > 0; }));
-        mServer = mHost->Server(kServerUDN);
-        ASSERT_NE(nullptr, mServer);
-    }
-
-    const ServerSeen* Wait(unsigned long aUniqueID)
-    {
-        mHost->Pump([&] { return mHost->ByUniqueID(aUniqueID) != nullptr; });
-        return mHost->ByUniqueID(aUniqueID);
-    }
-
-    // StartingIndex/RequestedCount (or ObjectID) of each request of an action.
-    std::vector<std::string> Pages(const std::string& anAction) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& r : mDevice.Requests()) {
-            if (r.find("#" + anAction + "\"") != std::string::npos)
-                out.push_back(Argument(r, "StartingIndex") + "/" + Argument(r, "RequestedCount"));
-        }
-        return out;
-    }
-    std::vector<std::string> Sent(const std::string& anAction, const std::string& anArgument) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& r : mDevice.Requests()) {
-            if (r.find("#" + anAction + "\"") != std::string::npos)
-                out.push_back(Argument(r, anArgument));
-        }
-        return out;
-    }
-
-    void BrowseAnswers(const std::string& anAnswers) { mScript.mAnswers["/ctl/ContentDir#Browse"] = anAnswers; }
-
-    FakeServerScript mScript;
-    FakeDevice mDevice;
-    std::unique_ptr<ServerStack> mHost;
-    UPnPContentServer* mServer = nullptr;
-};
+class BrowseCommandsTest : public FakeContentServerTest {};
 
 struct PagingCase {
     const char* mName;
