@@ -153,9 +153,15 @@ UPnPBrowseCacheModule::~UPnPBrowseCacheModule()
     // No message reaches the module from here on.
     for (const zoRef<UPnPBrowseProxy>& proxy : mJoined)
         proxy->RemoveListener(this);
+    // Waiting proxies leave the shared list before any fetch is cancelled, so
+    // that no cancellation starts one of them.
+    for (const zoRef<UPnPBrowseProxy>& proxy : mJoined) {
+        if (proxy->GetState() == kzoCachedState_Wanted)
+            proxy->Forget();
+    }
     RemoveCachedEntry(nullptr, nullptr);
     for (const zoRef<UPnPBrowseProxy>& proxy : mJoined) {
-        if (!proxy->IsUnavailable() && !proxy->IsAvailable())
+        if (proxy->GetState() == kzoCachedState_Fetching)
             proxy->Forget();
     }
     zoCustomHashTable_Delete(mProxies);

@@ -335,7 +335,8 @@ void UPnPBrowseProxy::FetchDone(bool anOk)
 void UPnPBrowseProxy::FetchNext(UPnPStack* aStack)
 {
     std::shared_ptr<UPnPBrowseFetchSlots> slots = SlotsOf(aStack, false);
-    if (!slots || slots->mWanted.empty() || slots->mJobsCount <= 0)
+    // A stack that is stopped (or being destroyed) starts nothing more.
+    if (!slots || slots->mWanted.empty() || slots->mJobsCount <= 0 || aStack == nullptr || !aStack->isRunning())
         return;
     zoRef<UPnPBrowseProxy> next = slots->mWanted.front();
     zoAssertText(next.Get() != nullptr, "theNext != 0", __FILE__, __LINE__);
