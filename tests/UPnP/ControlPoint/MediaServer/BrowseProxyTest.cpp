@@ -78,6 +78,24 @@ TEST_F(BrowseProxyTest, FourProxiesOnThreeSlots)
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), Sent("Browse", "ObjectID"));
 }
 
+// The slots belong to the stack: another stack's proxy does not wait for
+// them (here it fails at once, its stack holding no server).
+TEST_F(BrowseProxyTest, SlotsAreThoseOfTheProxysStack)
+{
+    Start();
+    for (const char* id : {"a", "b", "c"})
+        Block(id)->SetWanted();
+    ASSERT_EQ(0, UPnPBrowseProxy::GetFreeFetchSlots(&mHost->Stack()));
+    ServerStack other;
+    EXPECT_EQ(3, UPnPBrowseProxy::GetFreeFetchSlots(&other.Stack()));
+    zoRef<UPnPBrowseProxy> p(
+        new UPnPBrowseProxy(&other.Stack(), kServerUDN, "k", "a", 0, 5, "*", "", false));
+    p->SetWanted();
+    EXPECT_EQ(kOndexStatus_NoServer, p->GetError());
+    EXPECT_TRUE(p->IsUnavailable());
+    EXPECT_EQ(0u, UPnPBrowseProxy::GetWaitingCount(&mHost->Stack()));
+}
+
 struct WaitCase {
     const char* mName;
     bool mReadD;
