@@ -37,6 +37,7 @@ protected:
         for (auto& p : mProxies)
             p->Forget();
         mProxies.clear();
+        FakeContentServerTest::TearDown();
     }
 
     UPnPBrowseProxy* Block(const std::string& aContainer, unsigned long aFirst = 0, unsigned long aCount = 5,
