@@ -41,6 +41,9 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
+  UPnP/ControlPoint/X_GroupService/GroupBuilder.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h

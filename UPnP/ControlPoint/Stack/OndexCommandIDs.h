@@ -203,5 +203,12 @@ enum : unsigned long {
 };
 
 // Group service.
+enum : unsigned long {
+    kCmdXGroupServiceGetGroupInfo_ID = 0xE500,
+    kCmdXGroupServiceSetGroupInfo_ID = 0xE501,
+    kCmdXGroupServiceGetGroupCapabilities_ID = 0xE502,
+    kCmdXGroupServiceGroupInfoCommit_ID = 0xE503,
+    kCmdXGroupServiceSetGroupInfoCommit_ID = 0xE504
+};
 
 #endif
