@@ -82,7 +82,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
-  platform/zo/zoTime.h
   platform/zoLog/zoAssert.h
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
