@@ -146,10 +146,19 @@ enum : unsigned long {
 };
 
 // URL cache.
+enum : unsigned long {
+    kCmdRetrieveURLToCache_ID = 0x20007000
+};
 
 // Browse cache.
+enum : unsigned long {
+    kCmdBrowseCached_ID = 0x20008000
+};
 
 // Download.
+enum : unsigned long {
+    kCmdDownloadControllerItemState_ID = 0x20009000
+};
 
 // Playlists.
 
