@@ -112,6 +112,8 @@ UPnPRenderer* PlaylistHost::AddRenderer(const std::string& aUDN)
     added->mLocationURL = "http://127.0.0.1:4004/description.xml";
     added->mLocalInterface = "127.0.0.1";
     added->mfNotify = 0;
+    // No position polling: there is no renderer behind the record.
+    added->mUpdatePositionDelay = -1;
     OndexContext::SetCommandCompleted(engine, added, 0, false);
     UPnPRenderer* renderer = nullptr;
     Pump([&] {
@@ -128,7 +130,6 @@ void PlaylistHost::StateChange(UPnPRenderer* aRenderer, int aState, const std::s
     change->mTransportState = aState;
     change->mAVTransportURI = aURI.c_str();
     change->mfNotify = 0;
-    change->pushCommand();
     OndexContext::SetCommandCompleted(engine, change, 0, false);
     Drain(5);
 }

@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/Playlist/ControllerPlaylistModule.h"
 
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
+#include "UPnP/ControlPoint/MediaServer/BrowseCacheModule.h"
 #include "UPnP/ControlPoint/Playlist/ControllerPlaylist.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -12,6 +13,9 @@ namespace {
 enum { kLogModule = 100 };
 
 const char* const kSourcePath = "UPnP/ControlPoint/Playlist/ControllerPlaylistModule";
+
+// The playlists' browse cache: bytes of cached blocks, objects per block.
+enum : unsigned int { kBrowseCacheSize = 0x20000, kBrowseBlockSize = 5 };
 
 } // namespace
 
@@ -52,6 +56,9 @@ UPnPControllerPlaylistModule::UPnPControllerPlaylistModule(UPnPStack* aStack, co
       mBrowseCache(nullptr)
 {
     AddModuleToStack(aStack);
+    // Adds itself to the stack right after this module; the stack owns it.
+    mBrowseCache = new UPnPBrowseCacheModule(aStack, kBrowseCacheSize, kBrowseBlockSize, zoCString("ControlPoint.ini"),
+                                             zoCString("PlaylistCacheModule"));
 }
 
 UPnPControllerPlaylistModule::~UPnPControllerPlaylistModule()
