@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,15 +62,25 @@ protected:
     }
     UPnPControllerPlaylist_DMS* Make(const char* aContainer, unsigned long aCount)
     {
-        UPnPControllerPlaylist_DMS* playlist = new UPnPControllerPlaylist_DMS(&mHost->Stack(), mServer, aContainer,
-                                                                              aCount);
-        mModule->AddPlaylist(nullptr, playlist);
-        return playlist;
+        return Keep(new UPnPControllerPlaylist_DMS(&mHost->Stack(), mServer, aContainer, aCount));
+    }
+    UPnPControllerPlaylist_DMS* Keep(UPnPControllerPlaylist_DMS* aPlaylist)
+    {
+        mPlaylists.emplace_back(aPlaylist);
+        return aPlaylist;
+    }
+    void Delete(UPnPControllerPlaylist_DMS* aPlaylist)
+    {
+        for (auto& kept : mPlaylists)
+            if (kept.get() == aPlaylist)
+                kept.reset();
     }
 
     UPnPControllerPlaylistModule* mModule = nullptr;
     std::vector<PlaylistSeen> mInfos;
     int mBrowsesSeen = 0;
+    // Deleted before the host's stack.
+    std::vector<std::unique_ptr<UPnPControllerPlaylist_DMS>> mPlaylists;
 };
 
 TEST_F(ControllerPlaylistDMSTest, FieldsAndAnUncachedTrackAfterItsBrowse)
@@ -153,10 +164,9 @@ TEST_F(ControllerPlaylistDMSTest, AFailedBrowseGivesItsErrorAndAnAbsentServerMin
     ASSERT_NE(nullptr, s);
     EXPECT_NE(kOndexStatus_OK, s->mError);
     EXPECT_FALSE(s->mHasTrack);
-    mModule->DeletePlaylist(missing);
+    Delete(missing);
 
-    UPnPControllerPlaylist_DMS* absent = new UPnPControllerPlaylist_DMS(&mHost->Stack(), nullptr, "1", 3);
-    mModule->AddPlaylist(nullptr, absent);
+    UPnPControllerPlaylist_DMS* absent = Keep(new UPnPControllerPlaylist_DMS(&mHost->Stack(), nullptr, "1", 3));
     size_t browses = CountSent("Browse");
     const PlaylistSeen* gone = Info(absent->SetTrack(1)->mUniqueID);
     ASSERT_NE(nullptr, gone);
@@ -170,7 +180,7 @@ TEST_F(ControllerPlaylistDMSTest, DeletingWithABrowsePendingCompletesItsRequests
     UPnPControllerPlaylist_DMS* playlist = Make("1", 12);
     unsigned long id = playlist->GetTrackInfo(8L)->mUniqueID;
     ASSERT_EQ(1u, playlist->GetPendingInfoCount());
-    mModule->DeletePlaylist(playlist);
+    Delete(playlist);
     const PlaylistSeen* s = Info(id);
     ASSERT_NE(nullptr, s);
     EXPECT_EQ(kOndexStatus_StackNotRunning, s->mError);
