@@ -35,19 +35,34 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerModule.h
+  UPnP/ControlPoint/MediaServer/UploadControllerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerItem.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
+  UPnP/ControlPoint/X_GroupService/GroupBuilder.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
+  UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
+  UPnP/ControlPoint/Printer/Printer.h
+  UPnP/ControlPoint/Printer/PrinterControlPointModule.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
   platform/zo/zoCString.h
+  platform/zo/zoCSVStringList.h
+  platform/zo/zoStringList.h
+  platform/zo/zoError.h
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoPackedData.h
+  platform/zo/zoPathName.h
+  platform/zo/zoError.h
+  platform/zo/zoMutex.h
+  platform/zo/zoTime.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h

@@ -7,8 +7,9 @@ Prints "PORT <n>" once listening; exits when its standard input closes.
 
 The spec is an http_peer script whose answers may name a fixture file instead
 of a body: {"file": "minidlna/rootDesc.xml"} reads tests/fixtures/devices/<file>.
-In every body, "{{PORT}}" becomes the listening port and "{{HOST}}" the bound
-address, so descriptions can carry absolute URLs of the fake device itself.
+In every body and SOAP response value, "{{PORT}}" becomes the listening port
+and "{{HOST}}" the bound address, so descriptions and answers can carry
+absolute URLs of the fake device itself.
 
 SOAP control paths answer by action. The spec member
   "soap": {"/ctl/AVTransport": {"Play": [A, ...], "*": [A, ...]}, ...}
@@ -22,6 +23,13 @@ body, file, delay_ms, no_answer, reset, ...) an answer may carry
                                       list of [name, value] pairs keeps
                                       repeats and order,
   "fault": 701                        a 500 answer with a UPnP SOAP fault.
+A renderer with the vendor group service
+  "group_renderer": {"udn": "uuid:...", "name": "Friendly name"}
+serves its description at /group-renderer.xml (MediaRenderer:1 with
+AVTransport, ConnectionManager, RenderingControl and
+"urn:schemas-zolt-com:service:X_GroupService:1", control path
+/upnp/control/group1) and the four SCPDs; its answers go under "soap" as for
+any device (GetGroupCapabilities, GetGroupInfo, SetGroupInfo).
 An answer with "body_contains": "text" is conditional: it is chosen (the
 first such in the list) when the request's bytes hold the text; the other
 answers of the list are then used in order as above.
@@ -52,6 +60,7 @@ import os
 import socket
 import sys
 import threading
+from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import http_peer  # noqa: E402
@@ -66,6 +75,9 @@ def resolve(answer, host, port):
             a["body"] = f.read()
     if "body" in a:
         a["body"] = a["body"].replace("{{PORT}}", str(port)).replace("{{HOST}}", host)
+    if "response" in a:
+        pairs = a["response"].items() if isinstance(a["response"], dict) else a["response"]
+        a["response"] = [[n, v.replace("{{PORT}}", str(port)).replace("{{HOST}}", host)] for n, v in pairs]
     return a
 
 
@@ -211,8 +223,47 @@ def soap_selector(paths):
     return select
 
 
+GROUP_RENDERER_SERVICES = (
+    ("urn:schemas-upnp-org:service:AVTransport:1", "urn:upnp-org:serviceId:AVTransport",
+     "/upnp/rendertransportSCPD.xml", "/upnp/control/rendertransport1", "/upnp/event/rendertransport1",
+     "gmediarender/transport.xml"),
+    ("urn:schemas-upnp-org:service:ConnectionManager:1", "urn:upnp-org:serviceId:ConnectionManager",
+     "/upnp/renderconnmgrSCPD.xml", "/upnp/control/renderconnmgr1", "/upnp/event/renderconnmgr1",
+     "gmediarender/connmgr.xml"),
+    ("urn:schemas-upnp-org:service:RenderingControl:1", "urn:upnp-org:serviceId:RenderingControl",
+     "/upnp/rendercontrolSCPD.xml", "/upnp/control/rendercontrol1", "/upnp/event/rendercontrol1",
+     "gmediarender/control.xml"),
+    ("urn:schemas-zolt-com:service:X_GroupService:1", "urn:zolt-com:serviceId:X_GroupService",
+     "/upnp/groupSCPD.xml", "/upnp/control/group1", "/upnp/event/group1", "handmade/groupservice.xml"),
+)
+
+
+def group_renderer_routes(member):
+    """Routes of a renderer with the group service: its description and SCPDs."""
+    services = "".join(
+        "<service><serviceType>%s</serviceType><serviceId>%s</serviceId><SCPDURL>%s</SCPDURL>"
+        "<controlURL>%s</controlURL><eventSubURL>%s</eventSubURL></service>" % s[:5]
+        for s in GROUP_RENDERER_SERVICES)
+    description = (
+        '<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0">'
+        "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+        "<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
+        "<friendlyName>%s</friendlyName><manufacturer>Ondex tests</manufacturer>"
+        "<modelName>group renderer</modelName><modelNumber>1</modelNumber><UDN>%s</UDN>"
+        "<serviceList>%s</serviceList></device></root>" % (
+            escape(member.get("name", "Group renderer")), escape(member["udn"]), services))
+    routes = {"/group-renderer.xml": {"body": description}}
+    for s in GROUP_RENDERER_SERVICES:
+        routes[s[2]] = {"file": s[5]}
+    return routes
+
+
 def resolve_script(spec, host, port):
     script = {}
+    if "group_renderer" in spec:
+        routes = group_renderer_routes(spec["group_renderer"])
+        routes.update(spec.get("routes", {}))
+        spec = dict(spec, routes=routes)
     if "soap" in spec:
         script["select"] = soap_selector(
             {path: {action: [resolve(a, host, port) for a in answers] for action, answers in actions.items()}

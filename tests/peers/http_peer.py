@@ -28,7 +28,9 @@ An answer A (every key optional):
   stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
   reset (true: read the request, then reset the connection),
   no_answer (true: read the request, then close cleanly),
-  close_after (false: close the connection after this answer).
+  close_after (false: close the connection after this answer),
+  ranges (true: with body_path, a "Range: bytes=a-b" request gets 206 and that
+  part, every answer says "Accept-Ranges: bytes").
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -126,10 +128,40 @@ def record(path, conn_no, raw):
             f.flush()
 
 
+def with_range(a, fields):
+    """The answer for a "ranges" answer: the part the Range field asks for."""
+    if not a.get("ranges") or "body_path" not in a:
+        return a
+    with open(a["body_path"], "rb") as f:
+        body = f.read()
+    a = dict(a)
+    a["headers"] = list(a.get("headers", [])) + [["Accept-Ranges", "bytes"]]
+    a["body_bytes"] = body
+    wanted = fields.get("range", "")
+    if not wanted.startswith("bytes="):
+        return a
+    first, _, last = wanted[6:].split(",")[0].partition("-")
+    try:
+        start = int(first) if first else max(0, len(body) - int(last))
+        end = int(last) if first and last else len(body) - 1
+    except ValueError:
+        return a
+    if start >= len(body) or start > end:
+        a["status"], a["reason"], a["body_bytes"] = 416, "Range Not Satisfiable", b""
+        a["headers"].append(["Content-Range", "bytes */%d" % len(body)])
+        return a
+    end = min(end, len(body) - 1)
+    a["status"], a["reason"], a["body_bytes"] = 206, "Partial Content", body[start:end + 1]
+    a["headers"].append(["Content-Range", "bytes %d-%d/%d" % (start, end, len(body))])
+    return a
+
+
 def answer_bytes(a):
     status = a.get("status", 200)
     reason = a.get("reason", "OK")
-    if "body_repeat" in a:
+    if "body_bytes" in a:
+        body = a["body_bytes"]
+    elif "body_repeat" in a:
         text, count = a["body_repeat"]
         body = (text * count).encode()
     elif "body_path" in a:
@@ -173,7 +205,7 @@ def serve(sock, script, record_path):
                 if ":" in line:
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
-            a = choose(script, target, conn_no, request_no, fields)
+            a = with_range(choose(script, target, conn_no, request_no, fields), fields)
             request_no += 1
             raw = head
             if a.get("answer_before_body"):

@@ -1,11 +1,13 @@
 #include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
 
+#include "UPnP/ControlPoint/Printer/Ondex_Printer.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/CmdManuallyAddDevice.h"
 #include "UPnP/ControlPoint/Stack/CmdManuallyRemoveDevice.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/zoLog/zoConfig.h"
 #include "platform/zoLog/zoLog.h"
 
 namespace {
@@ -281,9 +283,16 @@ UPnPPrinterControlPointModule::UPnPPrinterControlPointModule(UPnPStack* aStack, 
     AddModuleToStack(aStack);
 }
 
-void UPnPPrinterControlPointModule::Start(UPnPStack*, ILibBaseChain_t*)
+void UPnPPrinterControlPointModule::Start(UPnPStack* aStack, ILibBaseChain_t* aChain)
 {
+    zoConfig config(aStack->getConfigReadOnlyPath(), aStack->getConfigReadWritePath(), GetConfigFile());
     zoLog(kzoLog_Info, kPrinter_LogModule, "Starting Printer controlpoint module\n");
+    PrinterCPInfo info;
+    info.mConfigFile = config.GetConfigFile();
+    info.mSocketPolicy = aStack->getSocketPolicy();
+    info.mHook = aStack->getUPnPHook();
+    info.mContext = aStack->GetOndexContext();
+    mPrinterCP = Ondex_Printer_Init(aChain, &info);
 }
 
 UPnPPrinter* UPnPPrinterControlPointModule::GetPrinter(const zoCString& aUDN)
@@ -332,42 +341,56 @@ bool UPnPPrinterControlPointModule::Perform(UPnPStack* aStack, UPnPCommand* aCom
     if (!IsModuleCommand(aCommand, false))
         return false;
     OndexContext* context = aStack->GetOndexContext();
-    switch (aCommand->mCommandID) {
-    case kCmdPrinterJobChanged_ID:
+    if (aCommand->mCommandID == kCmdPrinterJobChanged_ID) {
         context->SetCommandCompletedNoDevice(aCommand, kOndexStatus_OK, false);
         return true;
-    // The stack commands handed on to every module; completed by the stack's
-    // module. Nothing to do until a printer control point runs.
-    case kCmdManuallyRemoveDevice_ID:
-    case kCmdManuallyAddDevice_ID:
-    case kCmdSearchDevices_ID:
-    case kEvtIPAddressChanged_ID:
+    }
+    // The stack commands handed on to every module: carried out here,
+    // completed by the stack's module.
+    if (OndexStack_PerformStackCommand(mPrinterCP != nullptr ? mPrinterCP->mControlPoint : nullptr, aCommand))
         return true;
-    case kCmdPrinterCreateURIJob_ID: {
-        // A job that already failed (or lost its printer) sends nothing.
-        CmdPrinterCreateURIJob* create = static_cast<CmdPrinterCreateURIJob*>(aCommand);
-        if (create->mPresetError != 0) {
-            UPnPDevice* device = static_cast<UPnPDevice*>(aCommand->mDeviceHandle);
-            if (device != nullptr)
-                OndexContext::SetCommandCompleted(device, aCommand, create->mPresetError, false);
-            else
-                context->SetCommandCompletedNoDevice(aCommand, create->mPresetError, false);
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
     UPnPDevice* device = static_cast<UPnPDevice*>(aCommand->mDeviceHandle);
     if (device != nullptr) {
         zoLog(kzoLog_Info, kPrinter_LogModule, "Sending command '%s' to Printer '%s' (UniqueID=%lu)\n",
               aCommand->GetName(), device->mFriendlyName != nullptr ? device->mFriendlyName : "",
               (unsigned long)aCommand->mUniqueID);
-        if (aCommand->mCommandID == kCmdPrinterStateChanged_ID) {
-            OndexContext::SetCommandCompleted(device, aCommand, kOndexStatus_OK, false);
+        switch (aCommand->mCommandID) {
+        case kCmdPrinterSubscribe_ID:
+            Ondex_Printer_Subscribe(device, static_cast<CmdPrinterSubscribe*>(aCommand));
+            return true;
+        case kCmdPrinterUnSubscribe_ID:
+            Ondex_Printer_UnSubscribe(device, static_cast<CmdPrinterUnSubscribe*>(aCommand));
+            return true;
+        case kCmdPrinterCancelJob_ID:
+            Ondex_Printer_CancelJob(device, static_cast<CmdPrinterCancelJob*>(aCommand));
+            return true;
+        case kCmdPrinterCreateURIJob_ID: {
+            // A job that already failed sends nothing.
+            CmdPrinterCreateURIJob* create = static_cast<CmdPrinterCreateURIJob*>(aCommand);
+            if (create->mPresetError != 0)
+                OndexContext::SetCommandCompleted(device, aCommand, create->mPresetError, false);
+            else
+                Ondex_Printer_CreateURIJob(device, create);
             return true;
         }
+        case kCmdPrinterGetAttributes_ID:
+            Ondex_Printer_GetAttributes(device, static_cast<CmdPrinterGetAttributes*>(aCommand));
+            return true;
+        case kCmdPrinterStateChanged_ID:
+            OndexContext::SetCommandCompleted(device, aCommand, kOndexStatus_OK, false);
+            return true;
+        case kCmdPrinterGetMargins_ID:
+            Ondex_Printer_GetMargins(device, static_cast<CmdPrinterGetMargins*>(aCommand));
+            return true;
+        default:
+            break;
+        }
+    } else if (aCommand->mCommandID == kCmdPrinterCreateURIJob_ID) {
+        // The form for a job whose printer is gone.
+        CmdPrinterCreateURIJob* create = static_cast<CmdPrinterCreateURIJob*>(aCommand);
+        context->SetCommandCompletedNoDevice(
+            aCommand, create->mPresetError != 0 ? create->mPresetError : kOndexStatus_DeviceRemoved, false);
+        return true;
     }
     zoLog(kzoLog_Error, kPrinter_LogModule, "Unable to perform Printer command (ID=%p) (Device=%p)\n",
           (void*)(uintptr_t)aCommand->mCommandID, (void*)device);

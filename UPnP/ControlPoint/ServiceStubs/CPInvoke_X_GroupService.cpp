@@ -2,7 +2,9 @@
 
 #include "UPnP/ControlPoint/ServiceStubs/CPInvokeTyped.h"
 
-// Sinks of the actions without out-arguments, exported by name.
+// The response parsers, exported by name.
+CPINVOKE_DEFINE_SINK(CPInvoke_X_GroupService_GetGroupCapabilities_Sink)
+CPINVOKE_DEFINE_SINK(CPInvoke_X_GroupService_GetGroupInfo_Sink)
 CPINVOKE_DEFINE_SINK(CPInvoke_X_GroupService_SetGroupInfo_Sink)
 
 namespace {
@@ -13,12 +15,13 @@ constexpr CPInvokeService kService = {
 constexpr CPInvokeArgument kGetGroupCapabilitiesIn[] = {{"GroupID", kCPInvoke_Text}};
 constexpr CPInvokeArgument kGetGroupCapabilitiesOut[] = {{"Capabilities", kCPInvoke_Text}};
 constexpr CPInvokeAction kGetGroupCapabilities = {
-    &kService, "GetGroupCapabilities", kGetGroupCapabilitiesIn, 1, kGetGroupCapabilitiesOut, 1, &CPInvoke_ResponseSink};
+    &kService, "GetGroupCapabilities", kGetGroupCapabilitiesIn, 1, kGetGroupCapabilitiesOut, 1,
+    &CPInvoke_X_GroupService_GetGroupCapabilities_Sink};
 
 constexpr CPInvokeArgument kGetGroupInfoIn[] = {{"GroupID", kCPInvoke_Text}};
 constexpr CPInvokeArgument kGetGroupInfoOut[] = {{"GroupInfo", kCPInvoke_Text}};
 constexpr CPInvokeAction kGetGroupInfo = {
-    &kService, "GetGroupInfo", kGetGroupInfoIn, 1, kGetGroupInfoOut, 1, &CPInvoke_ResponseSink};
+    &kService, "GetGroupInfo", kGetGroupInfoIn, 1, kGetGroupInfoOut, 1, &CPInvoke_X_GroupService_GetGroupInfo_Sink};
 
 constexpr CPInvokeArgument kSetGroupInfoIn[] = {{"GroupID", kCPInvoke_Text}, {"GroupInfo", kCPInvoke_Text}};
 constexpr CPInvokeAction kSetGroupInfo = {

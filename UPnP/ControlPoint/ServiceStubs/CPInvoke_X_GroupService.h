@@ -22,6 +22,7 @@ typedef void (*CPInvoke_X_GroupService_GetGroupCapabilities_Callback)(UPnPServic
 ONDEX_API void CPInvoke_X_GroupService_GetGroupCapabilities(
     UPnPService* aService, CPInvoke_X_GroupService_GetGroupCapabilities_Callback aCallback, void* aUser,
     const char* aGroupID);
+ONDEX_API CPInvokeSink CPInvoke_X_GroupService_GetGroupCapabilities_Sink;
 
 // GetGroupInfo. In: GroupID (text). Out: GroupInfo (text).
 typedef void (*CPInvoke_X_GroupService_GetGroupInfo_Callback)(UPnPService* aService, int aError, void* aUser,
@@ -29,6 +30,7 @@ typedef void (*CPInvoke_X_GroupService_GetGroupInfo_Callback)(UPnPService* aServ
 ONDEX_API void CPInvoke_X_GroupService_GetGroupInfo(UPnPService* aService,
                                                     CPInvoke_X_GroupService_GetGroupInfo_Callback aCallback,
                                                     void* aUser, const char* aGroupID);
+ONDEX_API CPInvokeSink CPInvoke_X_GroupService_GetGroupInfo_Sink;
 
 // SetGroupInfo. In: GroupID (text), GroupInfo (text). Out: none.
 typedef void (*CPInvoke_X_GroupService_SetGroupInfo_Callback)(UPnPService* aService, int aError, void* aUser);

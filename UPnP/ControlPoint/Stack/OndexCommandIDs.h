@@ -126,6 +126,12 @@ enum : unsigned long {
 };
 
 // Upload.
+enum : unsigned long {
+    kCmdUploadControllerDestroyObject_ID = 0x4200,
+    kCmdUploadControllerCreateContainer_ID = 0x4201,
+    kCmdUploadControllerItemState_ID = 0x4202,
+    kCmdUploadControllerCreate1Item_ID = 0x4203
+};
 
 // Remote UI.
 enum : unsigned long {
@@ -207,5 +213,12 @@ enum : unsigned long {
 };
 
 // Group service.
+enum : unsigned long {
+    kCmdXGroupServiceGetGroupInfo_ID = 0xE500,
+    kCmdXGroupServiceSetGroupInfo_ID = 0xE501,
+    kCmdXGroupServiceGetGroupCapabilities_ID = 0xE502,
+    kCmdXGroupServiceGroupInfoCommit_ID = 0xE503,
+    kCmdXGroupServiceSetGroupInfoCommit_ID = 0xE504
+};
 
 #endif

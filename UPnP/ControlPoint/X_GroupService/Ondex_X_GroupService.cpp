@@ -2,6 +2,8 @@
 
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ProbeStep.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_X_GroupService.h"
+#include "UPnP/ControlPoint/Stack/ServiceCallbackData.h"
+#include "UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h"
 #include "platform/UPnPUtil/UPnPGroup.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -84,4 +86,64 @@ void Ondex_X_GroupService_CB_DiscoveryGroupInfo(UPnPService*, int aError, void* 
         SetInfo(device, UPnPGroupInfo_New(active != nullptr ? active->mName : nullptr, aGroupInfo));
     }
     UPnPDeviceInfo_EndOfDiscovery(device, Ondex_ProbeStep_Error(aError));
+}
+
+void Ondex_X_GroupService_GetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceGetGroupInfo* aCommand)
+{
+    UPnPServiceCallbackData* data = new UPnPServiceCallbackData(aDevice, aCommand);
+    CPInvoke_X_GroupService_GetGroupInfo(CP_GetService_X_GroupService(aDevice), &Ondex_X_GroupService_CB_GetGroupInfo,
+                                         data, aCommand->mGroupID.c_str());
+}
+
+void Ondex_X_GroupService_GetGroupCapabilities(UPnPDevice* aDevice, CmdXGroupServiceGetGroupCapabilities* aCommand)
+{
+    UPnPServiceCallbackData* data = new UPnPServiceCallbackData(aDevice, aCommand);
+    CPInvoke_X_GroupService_GetGroupCapabilities(CP_GetService_X_GroupService(aDevice),
+                                                 &Ondex_X_GroupService_CB_GetGroupCapabilities, data,
+                                                 aCommand->mGroupID.c_str());
+}
+
+void Ondex_X_GroupService_SetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceSetGroupInfo* aCommand)
+{
+    UPnPServiceCallbackData* data = new UPnPServiceCallbackData(aDevice, aCommand);
+    CPInvoke_X_GroupService_SetGroupInfo(CP_GetService_X_GroupService(aDevice), &Ondex_X_GroupService_CB_SetGroupInfo,
+                                         data, aCommand->mGroupID.c_str(), aCommand->mGroupInfo.c_str());
+}
+
+void Ondex_X_GroupService_SetGroupInfoCommit(UPnPDevice* aDevice, CmdXGroupServiceSetGroupInfoCommit* aCommand)
+{
+    UPnPServiceCallbackData* data = new UPnPServiceCallbackData(aDevice, aCommand);
+    CPInvoke_X_GroupService_SetGroupInfo(CP_GetService_X_GroupService(aDevice), &Ondex_X_GroupService_CB_SetGroupInfo,
+                                         data, aCommand->mGroupID.c_str(), aCommand->mGroupInfo.c_str());
+}
+
+void Ondex_X_GroupService_CB_GetGroupInfo(UPnPService*, int aError, void* aData, const char* aGroupInfo)
+{
+    UPnPServiceCallbackData* data = static_cast<UPnPServiceCallbackData*>(aData);
+    UPnPCommand* command = data->GetCommand();
+    if (command != nullptr) {
+        if (aGroupInfo != nullptr)
+            static_cast<CmdXGroupServiceGetGroupInfo*>(command)->mGroupInfo = aGroupInfo;
+        data->SetCompleted(aError);
+    }
+    delete data;
+}
+
+void Ondex_X_GroupService_CB_GetGroupCapabilities(UPnPService*, int aError, void* aData, const char* aCapabilities)
+{
+    UPnPServiceCallbackData* data = static_cast<UPnPServiceCallbackData*>(aData);
+    UPnPCommand* command = data->GetCommand();
+    if (command != nullptr) {
+        if (aCapabilities != nullptr)
+            static_cast<CmdXGroupServiceGetGroupCapabilities*>(command)->mCapabilities = aCapabilities;
+        data->SetCompleted(aError);
+    }
+    delete data;
+}
+
+void Ondex_X_GroupService_CB_SetGroupInfo(UPnPService*, int aError, void* aData)
+{
+    UPnPServiceCallbackData* data = static_cast<UPnPServiceCallbackData*>(aData);
+    data->SetCompleted(aError);
+    delete data;
 }

@@ -2,10 +2,13 @@
 // command, its jobs and the event updates that move them.
 #include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
 
+#include "UPnP/ControlPoint/Printer/Ondex_Printer.h"
 #include "UPnP/ControlPoint/Printer/Printer.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "platform/ILib/ILibChain.h"
 #include "support/LogCapture.h"
+#include "support/PrinterHost.h"
 #include "support/StackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -379,17 +382,80 @@ TEST_F(PrinterModuleTest, PerformTable)
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterCreateURIJob_ID) == 2; }));
     EXPECT_EQ(LastError(kCmdPrinterCreateURIJob_ID), kOndexStatus_DeviceRemoved);
     EXPECT_EQ(orphan->GetError().GetErrorCode(), kOndexStatus_DeviceRemoved);
-    EXPECT_EQ(0u, log.Count("Sending command 'PrinterCreateURIJob'"));
+    // Only the command bound to the printer went through the dispatch.
+    EXPECT_EQ(1u, log.Count("Sending command 'PrinterCreateURIJob'"));
 
     new CmdPrinterStateChanged(printer);
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterStateChanged_ID) == 1; }));
     EXPECT_EQ(LastError(kCmdPrinterStateChanged_ID), 0);
 
-    // A printer command that this layer cannot carry out gives -4.
+    // A printer without print service: the invoker answers -4 at once.
     mModule->CancelJob(printer, 3);
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterCancelJob_ID) == 1; }));
     EXPECT_EQ(LastError(kCmdPrinterCancelJob_ID), kOndexStatus_NoSuchService);
-    EXPECT_EQ(1u, log.Count("Unable to perform Printer command"));
+    EXPECT_EQ(0u, log.Count("Unable to perform Printer command"));
+    // Offsets the table does not hold, on the printer and without a device.
+    const unsigned long kUnknown[] = {0xE20C, 0xE2FF};
+    for (unsigned long id : kUnknown) {
+        new TestCommand(&mStack, id, nullptr, TestCommand::kPerform, mEngineDevice->Get());
+        ASSERT_TRUE(Pump([&] { return Seen(id) == 1; }));
+        EXPECT_EQ(LastError(id), kOndexStatus_NoSuchService);
+    }
+    new TestCommand(&mStack, kCmdPrinterGetAttributes_ID, nullptr, TestCommand::kPerform);
+    ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterGetAttributes_ID) == 1; }));
+    EXPECT_EQ(LastError(kCmdPrinterGetAttributes_ID), kOndexStatus_NoSuchService);
+    EXPECT_EQ(3u, log.Count("Unable to perform Printer command"));
+    EXPECT_EQ(1u, log.Count("Unable to perform Printer command (ID=0xe20c) (Device=0x"));
+}
+
+void sAddressChangedOnLoop(void* aStack, int anAborted)
+{
+    if (!anAborted)
+        sUPnPStackIPAddressChanged(aStack);
+}
+
+// The table on a running printer control point: the stack commands reach it,
+// and the commands that need no request send none.
+TEST(PrinterModulePerform, StackCommandsAndCommandsWithoutRequest)
+{
+    PrinterHost host;
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    ASSERT_NE(nullptr, host.Module()->GetPrinterControlPoint());
+    GenericCP_CP* cp = host.Module()->GetPrinterControlPoint()->mControlPoint;
+    ASSERT_NE(nullptr, cp);
+    EXPECT_EQ(host.Module()->GetPrinterControlPoint(), cp->mUpperLayerObject);
+    EXPECT_EQ(nullptr, cp->mSSDPClient);
+    LogCapture log;
+    // Manual add.
+    ASSERT_TRUE(host.Discover());
+    UPnPPrinter* printer = host.Printer();
+    const size_t requests = host.Device().Requests().size();
+
+    // Search (no SSDP client here) and address change: nothing fails.
+    host.Stack().searchDevices();
+    ILibBaseChain_t* chain = nullptr;
+    host.Stack().getStackInternal(&chain, nullptr, nullptr);
+    ILibChain_RunOnChain(chain, sAddressChangedOnLoop, &host.Stack());
+    ASSERT_TRUE(host.Pump([&] { return log.Count("'IPAddressChanged_Event'") > 0 && log.Count("'SearchDevices'") > 0; }));
+    host.Pump([] { return false; }, 100);
+    EXPECT_EQ(printer, host.Printer());
+
+    zoRef<UPnPPrinterJob> job = printer->NewJob(host.Module());
+    const unsigned long changed = (new CmdPrinterJobChanged(&host.Stack(), job))->mUniqueID;
+    ASSERT_NE(nullptr, host.WaitFor(changed));
+    EXPECT_EQ(kOndexStatus_OK, host.WaitFor(changed)->mError);
+    job->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("no template")));
+    const unsigned long create = (new CmdPrinterCreateURIJob(printer, job))->mUniqueID;
+    ASSERT_NE(nullptr, host.WaitFor(create));
+    EXPECT_EQ(kOndexStatus_PrintDocumentFailed, host.WaitFor(create)->mError);
+    host.Pump([] { return false; }, 100);
+    EXPECT_EQ(requests, host.Device().Requests().size());
+    EXPECT_EQ(0u, log.Count("Unable to perform Printer command"));
+
+    // Manual remove.
+    host.Stack().removeDevice(kFakePrinterUDN, "");
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdPrinterRemoved_ID) == 1; }));
+    ASSERT_TRUE(host.Pump([&] { return host.Printer(true) == nullptr; }));
 }
 
 } // namespace

@@ -148,7 +148,7 @@ TEST_F(DeviceLifeCycleTest, GroupRecordsReachTheDeviceObjectAndDieWithIt)
     const UPnPGroupCapability* active = UPnPGroupCapabilities_GetActive(device->GetGroupCapabilities());
     ASSERT_NE(nullptr, active);
     EXPECT_STREQ("party", active->mName);
-    EXPECT_EQ(2u, active->mUDNCount);
+    EXPECT_STREQ("uuid:a", active->mUDN);
     ASSERT_NE(nullptr, device->GetGroupInfo());
     EXPECT_STREQ("Party", device->GetGroupInfo()->mFriendlyName);
     EXPECT_EQ(1u, device->GetGroupInfo()->mSlaveCount);
