@@ -219,7 +219,6 @@ TEST(PlaylistNetnsTest, MediaServerPlaylistAutoplaysOnGmediarenderUntilItEnds)
 
     std::vector<std::string> uris;
     size_t served = 0;
-    size_t played = 0;
     bool done = host.Pump([&] {
         // The host sets each chosen track on the renderer and reports it.
         for (; served < infos.size(); ++served) {
@@ -232,11 +231,6 @@ TEST(PlaylistNetnsTest, MediaServerPlaylistAutoplaysOnGmediarenderUntilItEnds)
             // The URI alone: the renderer needs no metadata to play it.
             new CmdSetURI2(sink, uri, nullptr, nullptr, true);
             playlist->ReportSetURI(info.mTrack->GetEntryInfo(), resources, info.mTrackID);
-        }
-        // A set URI that did not start playing by itself is followed by a play.
-        for (; played < setURIs.size(); ++played) {
-            if (sink->mState.mTransportState != kUPnPPlayState_Playing)
-                new CmdPlayMedia(sink, 1L);
         }
         playlist->GetState();
         return !ended.empty();

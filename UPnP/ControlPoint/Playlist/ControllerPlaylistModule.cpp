@@ -161,9 +161,20 @@ void UPnPControllerPlaylistModule::CommandCompleted(UPnPCommand* aCommand)
         playlist->ReportStateChange((UPnPPlayState)change->mTransportState, change->mAVTransportURI);
         break;
     }
-    case kCmdPlayMedia_ID:
+    case kCmdPlayMedia_ID: {
+        // The renderer may report PLAYING before the play's answer arrives:
+        // a play already reported stays reported, else the track could never
+        // be confirmed.
+        UPnPControllerPlaylist::PlaylistPlayState state = playlist->GetState();
+        bool reported = state == UPnPControllerPlaylist::PlayReported || state == UPnPControllerPlaylist::PlayConfirmed;
+        if (reported && static_cast<UPnPRenderer*>(device)->mState.mTransportState == kUPnPPlayState_Playing) {
+            zoLog(kzoLog_Debug, kLogModule, "CommandCompleted: Play answered after PLAYING was reported (%s)\n",
+                  device->mUDN.c_str());
+            break;
+        }
         playlist->SetState(UPnPControllerPlaylist::PlayAsked);
         break;
+    }
     case kCmdStopMedia_ID:
         playlist->SetState(UPnPControllerPlaylist::StopAsked);
         break;

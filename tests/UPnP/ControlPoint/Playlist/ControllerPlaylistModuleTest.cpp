@@ -175,6 +175,21 @@ TEST_F(ModuleWatch, StateChangesPlayAndStopReachTheRenderersPlaylist)
     EXPECT_EQ(PL::PlayAsked, mPlaylist->GetState());
 }
 
+TEST_F(ModuleWatch, APlayAnsweredAfterPlayingWasReportedKeepsTheReport)
+{
+    ASSERT_NE(nullptr, mRenderer);
+    mHost.StateChange(mRenderer, kUPnPPlayState_Playing, "http://127.0.0.1:9/a.wav");
+    ASSERT_EQ(PL::PlayReported, mPlaylist->GetState());
+    unsigned long play = (new CmdPlayMedia(mRenderer, 1L))->mUniqueID;
+    ASSERT_TRUE(mHost.Pump([&] { return mHost.Find(play) != nullptr; }));
+    EXPECT_EQ(PL::PlayReported, mPlaylist->GetState());
+    // Once the renderer has stopped, a play counts again.
+    mHost.StateChange(mRenderer, kUPnPPlayState_Stopped, "");
+    play = (new CmdPlayMedia(mRenderer, 1L))->mUniqueID;
+    ASSERT_TRUE(mHost.Pump([&] { return mHost.Find(play) != nullptr; }));
+    EXPECT_EQ(PL::PlayAsked, mPlaylist->GetState());
+}
+
 TEST_F(ModuleWatch, NothingReachesAPlaylistWithAutoplayOff)
 {
     ASSERT_NE(nullptr, mRenderer);
