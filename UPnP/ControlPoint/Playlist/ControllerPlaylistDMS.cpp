@@ -129,6 +129,8 @@ void UPnPControllerPlaylist_DMS::CompleteInfo(uint32_t anInfoID, UPnPControllerP
 {
     zoRef<UPnPControllerPlaylist_Track> track(aTrack);
     OndexContext* context = mStack->GetOndexContext();
+    if (context == nullptr)
+        return;   // the stack is being destroyed: its commands are gone
     UPnPCommand* command = context->GetEntryByUniqueID(anInfoID, kCmdPlaylistInfo_ID);
     if (command == nullptr)
         return;   // handled already (a stop cancelled it)
