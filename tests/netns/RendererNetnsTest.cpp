@@ -245,7 +245,8 @@ TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
     std::string wav = renderer.Dir() + "/tone.wav";
     ASSERT_TRUE(WriteWav(wav, 180));
     HttpPeer media;
-    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
                             "\"ranges\": true, \"body_path\": \"" +
                             wav + "\"}}}"))
         << media.Error();
@@ -306,7 +307,8 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     std::string wav = renderer.Dir() + "/tone.wav";
     ASSERT_TRUE(WriteWav(wav, 120));
     HttpPeer media;
-    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
                             "\"ranges\": true, \"body_path\": \"" +
                             wav + "\"}}}"))
         << media.Error();
@@ -421,7 +423,8 @@ TEST(RendererNetnsTest, GmediarenderDrivenByTheRendererCommands)
     std::string wav = renderer.Dir() + "/silence.wav";
     ASSERT_TRUE(WriteWav(wav, 60, true));
     HttpPeer media;
-    ASSERT_TRUE(media.Start("{\"routes\": {\"/silence.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/silence.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
                             "\"ranges\": true, \"body_path\": \"" +
                             wav + "\"}}}"))
         << media.Error();

@@ -29,8 +29,9 @@ An answer A (every key optional):
   reset (true: read the request, then reset the connection),
   no_answer (true: read the request, then close cleanly),
   close_after (false: close the connection after this answer),
-  ranges (true: with body_path, a "Range: bytes=a-b" request gets 206 and that
-  part, every answer says "Accept-Ranges: bytes").
+  ranges (true: a request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes of
+  the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
+  range_shift (added to the first byte that Content-Range states: a server that misstates it).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -128,40 +129,10 @@ def record(path, conn_no, raw):
             f.flush()
 
 
-def with_range(a, fields):
-    """The answer for a "ranges" answer: the part the Range field asks for."""
-    if not a.get("ranges") or "body_path" not in a:
-        return a
-    with open(a["body_path"], "rb") as f:
-        body = f.read()
-    a = dict(a)
-    a["headers"] = list(a.get("headers", [])) + [["Accept-Ranges", "bytes"]]
-    a["body_bytes"] = body
-    wanted = fields.get("range", "")
-    if not wanted.startswith("bytes="):
-        return a
-    first, _, last = wanted[6:].split(",")[0].partition("-")
-    try:
-        start = int(first) if first else max(0, len(body) - int(last))
-        end = int(last) if first and last else len(body) - 1
-    except ValueError:
-        return a
-    if start >= len(body) or start > end:
-        a["status"], a["reason"], a["body_bytes"] = 416, "Range Not Satisfiable", b""
-        a["headers"].append(["Content-Range", "bytes */%d" % len(body)])
-        return a
-    end = min(end, len(body) - 1)
-    a["status"], a["reason"], a["body_bytes"] = 206, "Partial Content", body[start:end + 1]
-    a["headers"].append(["Content-Range", "bytes %d-%d/%d" % (start, end, len(body))])
-    return a
-
-
-def answer_bytes(a):
+def answer_bytes(a, fields=None):
     status = a.get("status", 200)
     reason = a.get("reason", "OK")
-    if "body_bytes" in a:
-        body = a["body_bytes"]
-    elif "body_repeat" in a:
+    if "body_repeat" in a:
         text, count = a["body_repeat"]
         body = (text * count).encode()
     elif "body_path" in a:
@@ -169,9 +140,24 @@ def answer_bytes(a):
             body = f.read()
     else:
         body = a.get("body", "").encode()
+    headers = list(a.get("headers", []))
+    wanted = (fields or {}).get("range", "")
+    if a.get("ranges") and wanted.startswith("bytes="):
+        first_text, _, last_text = wanted[6:].partition("-")
+        total = len(body)
+        first = int(first_text)
+        last = int(last_text) if last_text else total - 1
+        if first >= total:
+            status, reason, body = 416, "Requested Range Not Satisfiable", b""
+            headers.append(["Content-Range", "bytes */%d" % total])
+        else:
+            last = min(last, total - 1)
+            body = body[first:last + 1]
+            status, reason = 206, "Partial Content"
+            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last, total)])
     framing = a.get("framing", "length")
     head = "HTTP/1.1 %d %s\r\n" % (status, reason)
-    for name, value in a.get("headers", []):
+    for name, value in headers:
         head += "%s: %s\r\n" % (name, value)
     if framing == "length":
         head += "Content-Length: %d\r\n" % len(body)
@@ -205,7 +191,7 @@ def serve(sock, script, record_path):
                 if ":" in line:
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
-            a = with_range(choose(script, target, conn_no, request_no, fields), fields)
+            a = choose(script, target, conn_no, request_no, fields)
             request_no += 1
             raw = head
             if a.get("answer_before_body"):
@@ -231,7 +217,7 @@ def serve(sock, script, record_path):
             if a.get("no_answer"):
                 sock.close()
                 return
-            data = answer_bytes(a)
+            data = answer_bytes(a, fields)
             if "stall_after" in a:
                 sock.sendall(data[:a["stall_after"]])
                 time.sleep(a.get("stall_ms", 1000) / 1000.0)

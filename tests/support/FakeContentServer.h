@@ -30,6 +30,15 @@ protected:
     // Modules a test adds before the stack starts.
     virtual void OnStackMade() {}
 
+    // The stack goes first, while what its completions reach still lives.
+    void TearDown() override
+    {
+        if (mHost) {
+            mHost->mOnCompletion = nullptr;
+            mHost.reset();
+        }
+    }
+
     const ServerSeen* Wait(unsigned long aUniqueID)
     {
         mHost->Pump([&] { return mHost->ByUniqueID(aUniqueID) != nullptr; });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +243,9 @@ TEST(RendererCommands, WireForms)
          {"<Unit>X_DLNA_REL_BYTE</Unit><Target>123456789012</Target>"}},
         {"seek 3725 s", [&] { return new CmdSeek(r, 3725L); }, "Seek", {"<Unit>REL_TIME</Unit><Target>01:02:05</Target>"}},
         {"seek -5 s", [&] { return new CmdSeek(r, -5L); }, "Seek", {"<Target>00:00:00</Target>"}},
+        // Beyond 32 bits: the longest time a seek can name.
+        {"seek LONG_MAX s", [&] { return new CmdSeek(r, LONG_MAX); }, "Seek", {"<Target>596523:14:07</Target>"}},
+        {"seek LONG_MIN s", [&] { return new CmdSeek(r, LONG_MIN); }, "Seek", {"<Target>00:00:00</Target>"}},
         {"play mode text listed", [&] { return new CmdSetPlayMode(r, "shuffle"); }, "SetPlayMode",
          {"<NewPlayMode>SHUFFLE</NewPlayMode>"}},
         {"play mode text not listed", [&] { return new CmdSetPlayMode(r, "repeat_all"); }, "SetPlayMode",
