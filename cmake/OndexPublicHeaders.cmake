@@ -34,6 +34,10 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServer.h
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
+  UPnP/ControlPoint/MediaServer/BrowseSearchCommands.h
+  UPnP/ControlPoint/MediaServer/BrowseResult.h
+  UPnP/ControlPoint/MediaServer/BrowseProxy.h
+  UPnP/ControlPoint/MediaServer/BrowseCacheModule.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
@@ -48,6 +52,10 @@ set(ONDEX_PUBLIC_HEADERS
   platform/ILib/ILibLifeTime.h
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
+  platform/zo/zoBroadcaster.h
+  platform/zo/zoCache.h
+  platform/zo/zoCachedBase.h
+  platform/zo/zoListener.h
   platform/zo/zoCString.h
   platform/zo/zoCSVStringList.h
   platform/zo/zoStringList.h
@@ -70,5 +78,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoMediaParser/zoMimeTypesDotIniParser.h
   platform/zoStreaming/zoStreamingAgent.h
   platform/zoStreaming/zoStreamingEngine.h
+  zo/zo/Cache.h
   zo/zo/Ref.h
   zo/zo/uint64.h)

@@ -142,6 +142,9 @@ enum : unsigned long {
 // URL cache.
 
 // Browse cache.
+enum : unsigned long {
+    kCmdBrowseCached_ID = 0x20008000
+};
 
 // Download.
 
