@@ -568,9 +568,27 @@ int VolumeCommand(Host& aHost, const std::string& aRenderer, long aVolume)
     UPnPRenderer* renderer = static_cast<UPnPRenderer*>(aHost.Find(kUPnPDevice_Renderer, aRenderer));
     if (renderer == nullptr)
         return Usage(("no renderer named '" + aRenderer + "' found").c_str());
-    int error = aHost.Wait(new CmdSetVolume(renderer, kCmdSetVolume_Absolute, aVolume));
-    if (error != kOndexStatus_OK) {
-        fprintf(stderr, "SetVolume failed with error %d\n", error);
+    // SetVolume is not notified: the renderer's event tells that it went.
+    bool subscribed = aHost.Wait(renderer->SubscribeToEvents()) == kOndexStatus_OK;
+    bool seen = false;
+    aHost.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID == kCmdStateChange_ID && aCommand->mError == kOndexStatus_OK &&
+            static_cast<CmdStateChange*>(aCommand)->mVolume == aVolume)
+            seen = true;
+    };
+    new CmdSetVolume(renderer, kCmdSetVolume_Absolute, aVolume);
+    std::string udn = renderer->mUDN.c_str();
+    aHost.Pump([&] { return seen || aHost.Stack().getDeviceByUDN(udn.c_str(), kUPnPDevice_Renderer, false) == nullptr; },
+               subscribed ? 5000 : 1000);
+    aHost.mOnCompletion = nullptr;
+    if (aHost.Stack().getDeviceByUDN(udn.c_str(), kUPnPDevice_Renderer, false) == nullptr) {
+        fprintf(stderr, "renderer '%s' went away\n", udn.c_str());
+        return kExit_Failed;
+    }
+    if (subscribed)
+        aHost.Wait(renderer->UnSubscribeToEvents(), 5000);
+    if (subscribed && !seen) {
+        fprintf(stderr, "renderer '%s' did not report volume %ld\n", renderer->mFriendlyName.c_str(), aVolume);
         return kExit_Failed;
     }
     printf("volume of '%s': %d\n", renderer->mFriendlyName.c_str(), (int)renderer->mState.mVolume);

@@ -154,10 +154,7 @@ std::string FakePrinterMediaList(const std::vector<std::pair<std::string, std::v
     return xml;
 }
 
-PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
-    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
-              std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
-              anOptions.mConfig)
+std::string FakePrinterScript(const FakePrinterOptions& anOptions)
 {
     const std::string attributes = FakePrinterAnswer({{"PrinterState", "\"idle\""},
                                                       {"PrinterStateReasons", "\"none\""},
@@ -190,9 +187,16 @@ PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
     routes += ", " + Route("/scpd/PrintBasic.xml", Scpd(anOptions, false));
     routes += ", " + Route("/scpd/PrintEnhanced.xml", Scpd(anOptions, true));
     routes += ", " + EventRoute("PrintBasic", kBasicSID) + ", " + EventRoute("PrintEnhanced", kEnhancedSID);
-    const std::string script = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
-                             ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
-    mStarted = mDevice.Start(script);
+    return "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
+           ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
+}
+
+PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
+    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
+              std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
+              anOptions.mConfig)
+{
+    mStarted = mDevice.Start(FakePrinterScript(anOptions));
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
     mModule = new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr,
                                                 zoCString("Stack.ini"));
