@@ -39,6 +39,9 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/BrowseProxy.h
   UPnP/ControlPoint/MediaServer/BrowseCacheModule.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerModule.h
+  UPnP/ControlPoint/MediaServer/UploadControllerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerItem.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/ControlPoint/MediaRenderer/PushControllerModule.h
@@ -66,6 +69,10 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
+  platform/zo/zoPathName.h
+  platform/zo/zoError.h
+  platform/zo/zoMutex.h
+  platform/zo/zoTime.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h

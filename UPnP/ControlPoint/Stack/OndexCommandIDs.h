@@ -126,6 +126,12 @@ enum : unsigned long {
 };
 
 // Upload.
+enum : unsigned long {
+    kCmdUploadControllerDestroyObject_ID = 0x4200,
+    kCmdUploadControllerCreateContainer_ID = 0x4201,
+    kCmdUploadControllerItemState_ID = 0x4202,
+    kCmdUploadControllerCreate1Item_ID = 0x4203
+};
 
 // Remote UI.
 enum : unsigned long {
