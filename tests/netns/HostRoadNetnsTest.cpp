@@ -370,8 +370,11 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     recordingScript.mRoot = "mediaserver/rootDescAll.xml";
     FakeDevice recording;
     ASSERT_TRUE(recording.Start(recordingScript.Spec())) << recording.Error();
-    FakeDevice printerDevice;
-    ASSERT_TRUE(printerDevice.Start(FakePrinterScript(FakePrinterOptions()))) << printerDevice.Error();
+    // The fake printer of PrinterHost (whose own stack stays idle: this
+    // test's stack finds the printer by SSDP).
+    PrinterHost printerHost;
+    ASSERT_TRUE(printerHost.Ok()) << printerHost.Error();
+    FakeDevice& printerDevice = printerHost.Device();
     const std::string listing = "&lt;uilist&gt;&lt;ui&gt;&lt;uiID&gt;7&lt;/uiID&gt;&lt;name&gt;Guide&lt;/name&gt;"
                                 "&lt;protocol shortName=\\\"HTML5\\\"&gt;&lt;uri&gt;http://h/guide&lt;/uri&gt;"
                                 "&lt;/protocol&gt;&lt;/ui&gt;&lt;/uilist&gt;";
@@ -582,7 +585,6 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     renderer.Stop(SIGTERM);
     server.Stop();
     recording.Stop();
-    printerDevice.Stop();
     rui.Stop();
     EXPECT_FALSE(renderer.Running());
     EXPECT_LE(Clock::now() - step, std::chrono::seconds(10));

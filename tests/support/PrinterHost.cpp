@@ -154,7 +154,10 @@ std::string FakePrinterMediaList(const std::vector<std::pair<std::string, std::v
     return xml;
 }
 
-std::string FakePrinterScript(const FakePrinterOptions& anOptions)
+PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
+    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
+              std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
+              anOptions.mConfig)
 {
     const std::string attributes = FakePrinterAnswer({{"PrinterState", "\"idle\""},
                                                       {"PrinterStateReasons", "\"none\""},
@@ -187,16 +190,9 @@ std::string FakePrinterScript(const FakePrinterOptions& anOptions)
     routes += ", " + Route("/scpd/PrintBasic.xml", Scpd(anOptions, false));
     routes += ", " + Route("/scpd/PrintEnhanced.xml", Scpd(anOptions, true));
     routes += ", " + EventRoute("PrintBasic", kBasicSID) + ", " + EventRoute("PrintEnhanced", kEnhancedSID);
-    return "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
-           ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
-}
-
-PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
-    : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
-              std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
-              anOptions.mConfig)
-{
-    mStarted = mDevice.Start(FakePrinterScript(anOptions));
+    const std::string script = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
+                             ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
+    mStarted = mDevice.Start(script);
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
     mModule = new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr,
                                                 zoCString("Stack.ini"));

@@ -48,9 +48,6 @@ struct FakePrinterOptions {
     bool mSSDP = false;
 };
 
-// The fake device's script (description, SCPDs, event routes and answers) of
-// a printer with these options; FakePrinterOptions' stack settings unused.
-std::string FakePrinterScript(const FakePrinterOptions& anOptions);
 // One answer of the standard PrintEnhanced script, as JSON.
 std::string FakePrinterAnswer(const std::vector<std::pair<std::string, std::string>>& aResponse);
 // The XML escape of a text, as a JSON string.
