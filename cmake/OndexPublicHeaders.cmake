@@ -39,6 +39,13 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/BrowseProxy.h
   UPnP/ControlPoint/MediaServer/BrowseCacheModule.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerModule.h
+  UPnP/ControlPoint/MediaServer/CmdDownloadControllerItemState.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerItem.h
+  UPnP/ControlPoint/MediaServer/DownloadState.h
+  UPnP/ControlPoint/URLCache/URLCacheModule.h
+  UPnP/ControlPoint/URLCache/CachedURL.h
+  UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
   UPnP/ControlPoint/MediaServer/UploadControllerModule.h
   UPnP/ControlPoint/MediaServer/UploadControllerCommands.h
   UPnP/ControlPoint/MediaServer/UploadControllerItem.h
@@ -66,12 +73,11 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
+  platform/zo/zoFile.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
-  platform/zo/zoError.h
-  platform/zo/zoMutex.h
   platform/zo/zoTime.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h

@@ -146,6 +146,9 @@ enum : unsigned long {
 };
 
 // URL cache.
+enum : unsigned long {
+    kCmdRetrieveURLToCache_ID = 0x20007000
+};
 
 // Browse cache.
 enum : unsigned long {
@@ -153,6 +156,9 @@ enum : unsigned long {
 };
 
 // Download.
+enum : unsigned long {
+    kCmdDownloadControllerItemState_ID = 0x20009000
+};
 
 // Playlists.
 
