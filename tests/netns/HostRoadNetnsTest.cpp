@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,24 +97,36 @@ std::string Alive(const std::string& aUDN, const std::string& aType, const std::
            "::" + aType + "\r\n\r\n";
 }
 
-// Established TCP connections with this local port (the server's side).
-int Connections(uint16_t aPort)
+// The TCP connections (local and remote address) that have aPort on either
+// side, in any state but LISTEN: a finished transfer stays in TIME_WAIT.
+std::set<std::string> Connections(uint16_t aPort)
 {
     std::string text = netns::ReadFile("/proc/net/tcp");
     char port[8];
-    snprintf(port, sizeof port, ":%04X ", aPort);
-    int count = 0;
+    snprintf(port, sizeof port, ":%04X", aPort);
+    std::set<std::string> found;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        // sl local_address rem_address st ...: state 01 is ESTABLISHED.
         std::istringstream fields(line);
         std::string sl, local, remote, state;
         fields >> sl >> local >> remote >> state;
-        if ((local + " ").find(port) != std::string::npos && state == "01")
-            ++count;
+        auto onPort = [&](const std::string& anAddress) {
+            return anAddress.size() > 5 && anAddress.compare(anAddress.size() - 5, 5, port) == 0;
+        };
+        if ((onPort(local) || onPort(remote)) && state != "0A")
+            found.insert(local + " " + remote);
     }
-    return count;
+    return found;
+}
+
+// True when aNow holds a connection that aBefore did not.
+bool NewConnection(const std::set<std::string>& aBefore, const std::set<std::string>& aNow)
+{
+    for (const std::string& c : aNow)
+        if (aBefore.count(c) == 0)
+            return true;
+    return false;
 }
 
 // One object of a browse answer.
@@ -497,13 +510,20 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     }
     EXPECT_EQ(0u, uri.find(server.BaseUrl()));
     size_t statesBefore = mRoad.states.size();
+    const std::set<std::string> before = Connections(server.Port());
+    bool fetched = false; // the renderer's GET to minidlna, seen while it lasts or after
+    auto watch = [&] {
+        fetched = fetched || NewConnection(before, Connections(server.Port()));
+        return false;
+    };
     ASSERT_EQ(kOndexStatus_OK, Wait(new CmdSetURI2(r, uri.c_str(), entry, resources, false))) << renderer.Log();
     EXPECT_STREQ(uri.c_str(), r->mLatestURI.c_str());
     ASSERT_EQ(kOndexStatus_OK, Wait(new CmdPlayMedia(r, 1L))) << renderer.Log();
-    ASSERT_TRUE(WaitState(statesBefore, [](const Road::State& s) { return s.transport == kUPnPPlayState_Playing; }))
-        << renderer.Log();
-    // The renderer reads the item from minidlna while it plays.
-    EXPECT_TRUE(Pump([&] { return Connections(server.Port()) > 0; }, 5000));
+    ASSERT_TRUE(WaitState(statesBefore, [&](const Road::State& s) {
+        watch();
+        return s.transport == kUPnPPlayState_Playing;
+    })) << renderer.Log();
+    EXPECT_TRUE(Pump([&] { return watch() || fetched; }, 5000)) << "no GET to minidlna";
     EXPECT_LE(Clock::now() - step, std::chrono::seconds(10));
 
     // 4. Volume: 30 read back and seen as an event; mute and unmute as events.
@@ -589,9 +609,11 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     EXPECT_FALSE(renderer.Running());
     EXPECT_LE(Clock::now() - step, std::chrono::seconds(10));
 
+    // Expected at level 1: the push server's streaming agent when the
+    // renderer closes its connection at the stop, before the end of the file.
     std::string errors;
     for (const LogCapture::Record& record : log.Records())
-        if (record.level == kzoLog_Error)
+        if (record.level == kzoLog_Error && record.text.find("ILibWebServerStreamingAgent: Error streaming") != 0)
             errors += record.text;
     EXPECT_EQ("", errors) << "level-1 records";
     EXPECT_LE(Clock::now() - testStart, std::chrono::seconds(90));
