@@ -579,7 +579,12 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     statesBefore = mRoad.states.size();
     ASSERT_EQ(kOndexStatus_OK, Wait(new CmdStopMedia(r)));
     EXPECT_TRUE(WaitState(statesBefore, [](const Road::State& s) { return s.transport == kUPnPPlayState_Stopped; }));
-    EXPECT_TRUE(Pump([&] { return UseCount(*push, pushed.c_str()) == 0; }));
+    EXPECT_TRUE(Pump([&] { return UseCount(*push, pushed.c_str()) == 0; })) << [&] {
+        std::string text = "connections of the push server:";
+        for (const std::string& c : Connections((uint16_t)push->GetPort()))
+            text += " [" + c + "]";
+        return text + "\n" + renderer.Log();
+    }();
     EXPECT_LE(Clock::now() - step, std::chrono::seconds(10));
 
     // 7. The fakes: one recording command, one compatible-UI listing.
