@@ -2,11 +2,21 @@
 // and from nginx (sendfile on), and reports the median of the rounds: MB/s
 // and CPU seconds per GB. The server CPU is measured the same way for both:
 // the CPU of the server's threads (our event-loop thread; nginx's threads).
+// Then the same file published through a push controller (file stream,
+// streaming agents): the whole file to curl, 64 curl range readers at once
+// (each its own 16 MiB range, beside nginx) and the heap each of 64 open
+// streaming sessions holds. CPU of the push controller is the whole
+// process's (event loop and streaming workers).
 // Usage: bench_HttpServer [size-in-MiB (1024)] [rounds (3)]
 #include "HttpBenchSupport.h"
 
+#include "UPnP/ControlPoint/MediaRenderer/PushControllerModule.h"
+#include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/ILib/ILibChain.h"
 #include "platform/ILib/ILibWebServer.h"
+#include "platform/zo/zoMediaInfo.h"
+
+#include <malloc.h>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -93,6 +103,67 @@ void sReport(const char* who, const std::vector<Run>& runs)
     printf("%-8s %8.1f MB/s  %6.3f s  server CPU %6.3f s/GB  curl CPU %6.3f s/GB  (%llu bytes, median of %zu)\n", who,
            Median(rate), Median(seconds), Median(server), Median(curl), (unsigned long long)bytes, runs.size());
 }
+
+// Every range reader at once, each on its own aRange bytes; wall time and CPU.
+template <typename CpuFn>
+Run sRangeReaders(const std::string& url, int aReaders, uint64_t aRange, CpuFn aServerCpu)
+{
+    double cpu0 = aServerCpu();
+    double child0 = ChildrenCpu();
+    double t0 = Now();
+    std::vector<pid_t> pids;
+    for (int i = 0; i < aReaders; ++i) {
+        std::string range = std::to_string(i * aRange) + "-" + std::to_string((i + 1) * aRange - 1);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execlp("curl", "curl", "-s", "-o", "/dev/null", "-r", range.c_str(), url.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+    Run r;
+    r.seconds = Now() - t0;
+    r.serverCpu = aServerCpu() - cpu0;
+    r.curlCpu = ChildrenCpu() - child0;
+    r.bytes = aRange * (uint64_t)aReaders;
+    return r;
+}
+
+size_t sHeapInUse()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Heap held per open streaming session: aCount slow readers kept open.
+double sHeapPerSession(PushControllerModule& aModule, const std::string& url, int aCount)
+{
+    size_t before = sHeapInUse();
+    std::vector<pid_t> pids;
+    for (int i = 0; i < aCount; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            execlp("curl", "curl", "-s", "--limit-rate", "1k", "-o", "/dev/null", url.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    for (int i = 0; i < 1000 && aModule.GetAgentCount() < (unsigned)aCount; ++i)
+        usleep(10000);
+    usleep(500000);
+    size_t during = sHeapInUse();
+    unsigned agents = aModule.GetAgentCount();
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (int i = 0; i < 500 && aModule.GetAgentCount() != 0; ++i)
+        usleep(10000);
+    return agents != 0 ? (double)(during > before ? during - before : 0) / agents : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,6 +215,54 @@ int main(int argc, char** argv)
         sReport("nginx", theirs);
     else
         printf("nginx    not available\n");
+
+    // The push controller on the same file.
+    std::string configDir = dir + "/config";
+    mkdir(configDir.c_str(), 0700);
+    FILE* cp = fopen((configDir + "/ConfigPath.ini").c_str(), "w");
+    fputs("[ConfigPath]\nReadOnly=.\nReadWrite=.\n", cp);
+    fclose(cp);
+    FILE* st = fopen((configDir + "/Stack.ini").c_str(), "w");
+    fputs("[upnp]\nallip=1\n[WebServer]\nMaxSessions=256\nMaxSessionsPerPeer=256\n", st);
+    fclose(st);
+    setenv("ONDEX_CONFIG_PATH", configDir.c_str(), 1);
+    {
+        UPnPStack stack("Stack.ini");
+        PushControllerModule* push = new PushControllerModule(&stack, nullptr, nullptr, "Stack.ini", 16, "Push");
+        if (!stack.start()) {
+            printf("push     stack did not start\n");
+        } else {
+            zoMediaInfo info;
+            info.Set("mt", "application/octet-stream");
+            zoCString uri = push->CreateResourceURI(PushControllerModule::resource_uri, "127.0.0.1", 0, nullptr,
+                                                    path.c_str(), "", "", nullptr, nullptr, nullptr, &info, 0);
+            std::string url = uri.c_str();
+            sCurl(url, [] { return 0.0; });
+            std::vector<Run> pushed;
+            for (int i = 0; i < rounds; ++i)
+                pushed.push_back(sCurl(url, [] { return SelfCpu(); }));
+            sReport("push", pushed);
+
+            const int readers = 64;
+            uint64_t range = (mib << 20) / readers;
+            printf("%d curl range readers at once, %llu bytes each:\n", readers, (unsigned long long)range);
+            std::vector<Run> pushRanges, nginxRanges;
+            for (int i = 0; i < rounds; ++i) {
+                pushRanges.push_back(sRangeReaders(url, readers, range, [] { return SelfCpu(); }));
+                if (haveNginx)
+                    nginxRanges.push_back(sRangeReaders("http://127.0.0.1:" + std::to_string(nginx.Port()) +
+                                                            "/media.bin",
+                                                        readers, range, [&] { return ThreadsCpu(nginx.Pid()); }));
+            }
+            sReport("push", pushRanges);
+            if (haveNginx)
+                sReport("nginx", nginxRanges);
+            printf("heap per streaming session at %d sessions: %.0f bytes\n", readers,
+                   sHeapPerSession(*push, url, readers));
+            stack.stop();
+        }
+    }
+    unsetenv("ONDEX_CONFIG_PATH");
 
     nginx.Stop();
     ILibStopChain(chain);

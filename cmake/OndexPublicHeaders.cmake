@@ -37,6 +37,7 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
+  UPnP/ControlPoint/MediaRenderer/PushControllerModule.h
   UPnP/ControlPoint/X_GroupService/GroupBuilder.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
@@ -55,10 +56,12 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
   platform/zo/zoGrowingBuffer.h
+  platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
+  platform/zo/zoTime.h
   platform/zoLog/zoAssert.h
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h

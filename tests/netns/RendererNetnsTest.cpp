@@ -354,7 +354,7 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     EXPECT_FALSE(withRecords.empty()) << "no metadata records from its events";
 
     size_t before = host.mStates.size();
-    EXPECT_EQ(host.Wait(new CmdSetVolume(r, 30)), 0);
+    EXPECT_EQ(host.Wait(new CmdSetVolume(r, kCmdSetVolume_Absolute, 30)), 0);
     ASSERT_TRUE(host.Pump(
         [&] {
             for (size_t i = before; i < host.mStates.size(); ++i) {

@@ -33,6 +33,29 @@ std::string RendererSpec(const std::string& aSoap, bool aGroup, bool aGroupSCPD)
     return spec + ", \"soap\": {" + aSoap + "}}";
 }
 
+namespace {
+
+// Takes no command; records every command the stack handles.
+class HandledWatcher : public UPnPControlPointModule {
+public:
+    HandledWatcher(UPnPStack* aStack, std::vector<RendererStack::Handled>* aList)
+        : UPnPControlPointModule(aStack, 0xFF00, 0xFF0F, "TestHandledWatcher", ""), mList(aList)
+    {
+        AddModuleToStack(aStack);
+    }
+    bool Perform(UPnPStack*, UPnPCommand*) override { return false; }
+    const char* GetCommandName(UPnPCommand*) override { return nullptr; }
+    void CommandCompleted(UPnPCommand* aCommand) override
+    {
+        mList->push_back({aCommand->mCommandID, aCommand->mError, aCommand->mUniqueID, aCommand->mfNotify != 0});
+    }
+
+private:
+    std::vector<RendererStack::Handled>* mList;
+};
+
+} // namespace
+
 RendererStack::RendererStack(const std::string& aSpec, const std::string& aRendererSection, bool aStart,
                              const std::string& aControlPointKeys, const std::function<void(UPnPStack*)>& aFirst)
     : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" + aControlPointKeys +
@@ -43,6 +66,7 @@ RendererStack::RendererStack(const std::string& aSpec, const std::string& aRende
     if (aFirst)
         aFirst(mStack.get());
     mModule = new UPnPRendererControlPointModule(mStack.get(), mStack->getConfigFile());
+    new HandledWatcher(mStack.get(), &mHandled);
     if (aStart)
         mStack->start();
 }
@@ -109,9 +133,26 @@ UPnPRenderer* RendererStack::Renderer(bool aGroup)
 
 int RendererStack::WaitFor(unsigned long aUniqueID, int aTimeoutMs)
 {
-    if (!Pump([&] { return Find(aUniqueID) != nullptr; }, aTimeoutMs))
+    auto silent = [&]() -> const Handled* {
+        for (const Handled& h : mHandled) {
+            // A set-URI's first attempt handed on to a retry is not notified;
+            // its request ends later under the same unique ID.
+            if (h.mUniqueID == aUniqueID && !h.mfNotify && h.mCommandID != kCmdSetURI2_ID)
+                return &h;
+        }
+        return nullptr;
+    };
+    if (!Pump([&] { return Find(aUniqueID) != nullptr || silent() != nullptr; }, aTimeoutMs))
         return 1;
-    return Find(aUniqueID)->mError;
+    return Find(aUniqueID) != nullptr ? Find(aUniqueID)->mError : silent()->mError;
+}
+
+size_t RendererStack::HandledCount(unsigned long aCommandID) const
+{
+    size_t count = 0;
+    for (const Handled& h : mHandled)
+        count += h.mCommandID == aCommandID ? 1 : 0;
+    return count;
 }
 
 size_t RendererStack::Count(unsigned long aCommandID) const

@@ -69,10 +69,13 @@ public:
     // Adds the fake renderer by hand.
     void Add(bool aGroup = false);
     UPnPRenderer* Renderer(bool aGroup = false);
-    // Waits for the command to complete; its error, or 1 on time-out.
+    // Waits for the command to complete (notified to the host, or handled
+    // without notification); its error, or 1 on time-out.
     int WaitFor(unsigned long aUniqueID, int aTimeoutMs = 5000);
 
     size_t Count(unsigned long aCommandID) const;
+    // Commands of that ID the stack handled, notified or not.
+    size_t HandledCount(unsigned long aCommandID) const;
     const RendererSeen* Last(unsigned long aCommandID) const;
     const RendererSeen* Find(unsigned long aUniqueID) const;
     // The raw SOAP requests the fake device received whose SOAPACTION names
@@ -84,6 +87,15 @@ public:
     UPnPDevice* EngineDevice(bool aGroup = false);
 
     std::vector<RendererSeen> mSeen;
+    // Every command the stack handled, notified or not, in order (ID, error,
+    // unique ID and notify flag as the modules saw them).
+    struct Handled {
+        unsigned long mCommandID;
+        int mError;
+        unsigned long mUniqueID;
+        bool mfNotify;
+    };
+    std::vector<Handled> mHandled;
     std::function<void(UPnPCommand*)> mOnCompletion;
 
 private:

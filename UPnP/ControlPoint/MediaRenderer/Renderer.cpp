@@ -15,11 +15,6 @@ namespace {
 
 enum { kLogModule = 72 };
 
-zoPackedData_t* Duplicate(const zoPackedData_t* aData)
-{
-    return aData != nullptr ? zoPackedData_Duplicate(aData) : nullptr;
-}
-
 } // namespace
 
 // ---- UPnPRendererState ----
@@ -186,6 +181,12 @@ zoCString UPnPRenderer::GetSinkProtocolInfo(const zoCString& aPattern) const
     return result;
 }
 
+int UPnPRenderer::GetBestResourceIndex(zoPackedData_t* aResources, bool* aFirstPass, const zoCString& aSchemeOrder)
+{
+    return CDSResourceInfo::GetBestResourceIndexEx(mSinkProtocolInfo, mSupportedProtocols, aResources, aFirstPass,
+                                                   aSchemeOrder, GetIPAddress(), false, 8);
+}
+
 void UPnPRenderer::UpdateProtocolInfo(unsigned long aFlags, const zoCString& aSink, const zoCString& aSource)
 {
     if ((aFlags & kProtocolInfoEvent_Sink) != 0) {
@@ -242,129 +243,7 @@ void CmdRendererProtocolInfo::completed()
         mRenderer->UpdateProtocolInfo(mMask, mSink, mSource);
 }
 
-// ---- Renderer commands ----
-
-CmdRendererSubscribe::CmdRendererSubscribe(UPnPRenderer* aRenderer)
-    : CmdDeviceSubscribe(aRenderer, kCmdRendererSubscribe_ID, kUPnPDevice_Renderer)
-{
-}
-
-CmdRendererUnSubscribe::CmdRendererUnSubscribe(UPnPRenderer* aRenderer)
-    : CmdDeviceUnSubscribe(aRenderer, kCmdRendererUnSubscribe_ID, kUPnPDevice_Renderer)
-{
-}
-
-CmdSetURI2::CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
-                       zoPackedData_t* aResources, bool aPlay)
-    : CmdSetURI2(aRenderer, aURI, anEntry, aResources, 0, aPlay)
-{
-}
-
-CmdSetURI2::CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
-                       zoPackedData_t* aResources, unsigned long aUniqueID, bool aPlay)
-    : UPnPCommand(aRenderer, kCmdSetURI2_ID, aUniqueID),
-      mURI(aURI),
-      mEntry(Duplicate(anEntry)),
-      mResources(Duplicate(aResources)),
-      mfPlay(aPlay),
-      mfRetried(false)
-{
-    performCommand();
-}
-
-CmdSetURI2::~CmdSetURI2()
-{
-    zoPackedData_Free(mEntry);
-    zoPackedData_Free(mResources);
-}
-
-void CmdSetURI2::completed()
-{
-    UPnPRenderer* renderer = static_cast<UPnPRenderer*>(getDevice(kUPnPDevice_Renderer));
-    if (mError == kOndexStatus_OK && renderer != nullptr)
-        renderer->setLatestURI(mURI);
-}
-
-CmdSetNextURI2::CmdSetNextURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
-                               zoPackedData_t* aResources)
-    : UPnPCommand(aRenderer, kCmdSetNextURI2_ID, 0), mURI(aURI), mEntry(anEntry), mResources(aResources)
-{
-    performCommand();
-    // The records are the caller's: read only while performing.
-    mEntry = nullptr;
-    mResources = nullptr;
-}
-
-CmdPlayMedia::CmdPlayMedia(UPnPRenderer* aRenderer, long aSpeed)
-    : UPnPCommand(aRenderer, kCmdPlayMedia_ID, 0), mSpeed((int32_t)aSpeed)
-{
-    performCommand();
-}
-
-CmdPlayMedia::CmdPlayMedia(UPnPRenderer* aRenderer, const zoCString& aSpeed)
-    : UPnPCommand(aRenderer, kCmdPlayMedia_ID, 0), mSpeed(0), mSpeedText(aSpeed)
-{
-    performCommand();
-}
-
-CmdPauseMedia::CmdPauseMedia(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdPauseMedia_ID, 0)
-{
-    performCommand();
-}
-
-CmdStopMedia::CmdStopMedia(UPnPRenderer* aRenderer)
-    : UPnPCommand(aRenderer, kCmdStopMedia_ID, 0),
-      mSetURIUniqueID(0),
-      mfPlay(false),
-      mEntry(nullptr),
-      mResources(nullptr),
-      mfThenSetURI(false)
-{
-    performCommand();
-}
-
-CmdStopMedia::~CmdStopMedia()
-{
-    zoPackedData_Free(mEntry);
-    zoPackedData_Free(mResources);
-}
-
-CmdPrev::CmdPrev(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdPrev_ID, 0)
-{
-    performCommand();
-}
-
-CmdNext::CmdNext(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdNext_ID, 0)
-{
-    performCommand();
-}
-
-CmdSeek::CmdSeek(UPnPRenderer* aRenderer, const zouint64& aByteOffset)
-    : UPnPCommand(aRenderer, kCmdSeek_ID, 0), mfByteSeek(1), mSeconds(0), mByteOffset(aByteOffset)
-{
-    performCommand();
-}
-
-CmdSeek::CmdSeek(UPnPRenderer* aRenderer, long aSeconds)
-    : UPnPCommand(aRenderer, kCmdSeek_ID, 0), mfByteSeek(0), mSeconds(aSeconds < 0 ? 0 : (int32_t)aSeconds)
-{
-    performCommand();
-}
-
-CmdSetPlayMode::CmdSetPlayMode(UPnPRenderer* aRenderer, UPnPPlayMode aMode)
-    : UPnPCommand(aRenderer, kCmdSetPlayMode_ID, 0), mPlayMode(aMode)
-{
-    mPlayModeText = UPnPPlayModes::ValidatePlayMode(aRenderer->mPlayModes, UPnPPlayModes::GetPlayModeStr(aMode));
-    mPlayMode = UPnPPlayModes::GetPlayModeValue(mPlayModeText.c_str());
-    performCommand();
-}
-
-CmdSetPlayMode::CmdSetPlayMode(UPnPRenderer* aRenderer, const char* aMode)
-    : UPnPCommand(aRenderer, kCmdSetPlayMode_ID, 0), mPlayMode(kUPnPPlayMode_Normal)
-{
-    mPlayModeText = UPnPPlayModes::ValidatePlayMode(aRenderer->mPlayModes, zoCString(aMode));
-    performCommand();
-}
+// ---- Position polls ----
 
 CmdGetPosition::CmdGetPosition(UPnPRenderer* aRenderer, bool aNotify, uint32_t* anUniqueID)
     : UPnPCommand(aRenderer, kCmdGetPosition_ID, 0),
@@ -417,19 +296,6 @@ void CmdGetBytePosition::completed()
     } else {
         renderer->GetPoller()->ReleaseCmdGetBytePosition(this);
     }
-}
-
-CmdGetParameterNextValue::CmdGetParameterNextValue(UPnPRenderer* aRenderer, const char* aName, long aCurrent,
-                                                   bool anUpwards)
-    : UPnPCommand(aRenderer, kCmdGetParameterNextValue_ID, 0),
-      mName(aName),
-      mCurrentValue((int32_t)aCurrent),
-      mfUpwards(anUpwards ? 1 : 0),
-      mNextValue(0),
-      mfFound(0)
-{
-    mfNotify = 0;
-    executeCommand();
 }
 
 // ---- State and volume ----
@@ -542,23 +408,4 @@ void CmdStateChange::completed()
 
     if (position->SetPlaySpeed(mPlaySpeed))
         renderer->GetPoller()->Start();
-}
-
-CmdSetVolume::CmdSetVolume(UPnPRenderer* aRenderer, long aValue, int aMode)
-    : UPnPCommand(aRenderer, kCmdSetVolume_ID, 0), mVolume(0)
-{
-    long volume = aValue;
-    if (aMode == kCmdSetVolume_Relative)
-        volume += aRenderer != nullptr ? (long)aRenderer->mVolume : (long)kRendererFullVolume;
-    if (volume < 0)
-        volume = 0;
-    if (volume > (long)kRendererFullVolume)
-        volume = kRendererFullVolume;
-    mVolume = (uint32_t)volume;
-    performCommand();
-}
-
-CmdSetMute::CmdSetMute(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdSetMute_ID, 0)
-{
-    performCommand();
 }

@@ -1,13 +1,13 @@
 #ifndef UPNP_CONTROLPOINT_MEDIARENDERER_RENDERER_H
 #define UPNP_CONTROLPOINT_MEDIARENDERER_RENDERER_H
 
-// The host's object for one media renderer (device kind 1), the renderer's
-// event commands and the renderer commands the host builds on it. Each
-// command hands itself to the stack when constructed; the renderer module
-// performs it through the AV access layer.
+// The host's object for one media renderer (device kind 1), its state and
+// position records, its event commands and its two position polls. The
+// commands the host builds on a renderer are in RendererCommands.h.
 
 #include "UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h"
 #include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
+#include "UPnP/ControlPoint/MediaRenderer/RendererCommands.h"
 #include "UPnP/ControlPoint/MediaRenderer/RendererPosition.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "platform/zo/zoCString.h"
@@ -87,6 +87,9 @@ public:
     const zoDLNAProtocolInfoList_t* GetSourceProtocolInfoList() const { return mSourceProtocolInfo; }
     const zoCString& GetSupportedProtocolList() const { return mSupportedProtocols; }
     zoCString GetSupportedSinkProtocolList() const { return mSupportedProtocols; }
+    // The index of the resource that suits this renderer's sink list best
+    // (aSchemeOrder as CDSResourceInfo takes it), -1 when none does.
+    int GetBestResourceIndex(zoPackedData_t* aResources, bool* aFirstPass, const zoCString& aSchemeOrder);
 
     // The position brought up to date by interpolation (no network traffic);
     // valid as long as the renderer.
@@ -161,109 +164,6 @@ public:
     UPnPRenderer* mRenderer;
 };
 
-// ---- Renderer commands ----
-
-class ONDEX_API CmdRendererSubscribe : public CmdDeviceSubscribe {
-public:
-    explicit CmdRendererSubscribe(UPnPRenderer* aRenderer);
-};
-
-class ONDEX_API CmdRendererUnSubscribe : public CmdDeviceUnSubscribe {
-public:
-    explicit CmdRendererUnSubscribe(UPnPRenderer* aRenderer);
-};
-
-// SetAVTransportURI with the DIDL-Lite of the records (duplicated here;
-// either may be null).
-class ONDEX_API CmdSetURI2 : public UPnPCommand {
-public:
-    CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry, zoPackedData_t* aResources,
-               bool aPlay);
-    CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry, zoPackedData_t* aResources,
-               unsigned long aUniqueID, bool aPlay);
-    ~CmdSetURI2() override;
-    // Error 0: the renderer's latest URI becomes this one.
-    void completed() override;
-    void StartRecurse() { mfRetried = true; }
-
-    zoCString mURI;
-    zoPackedData_t* mEntry;
-    zoPackedData_t* mResources;
-    bool mfPlay;
-    bool mfRetried;
-};
-
-// SetNextAVTransportURI; the records are the caller's, read while performing.
-class ONDEX_API CmdSetNextURI2 : public UPnPCommand {
-public:
-    CmdSetNextURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
-                   zoPackedData_t* aResources);
-
-    zoCString mURI;
-    zoPackedData_t* mEntry;
-    zoPackedData_t* mResources;
-};
-
-// Play; the number wins whenever it is not 0.
-class ONDEX_API CmdPlayMedia : public UPnPCommand {
-public:
-    CmdPlayMedia(UPnPRenderer* aRenderer, long aSpeed);
-    CmdPlayMedia(UPnPRenderer* aRenderer, const zoCString& aSpeed);
-
-    int32_t mSpeed;
-    zoCString mSpeedText;
-};
-
-class ONDEX_API CmdPauseMedia : public UPnPCommand {
-public:
-    explicit CmdPauseMedia(UPnPRenderer* aRenderer);
-};
-
-class ONDEX_API CmdStopMedia : public UPnPCommand {
-public:
-    explicit CmdStopMedia(UPnPRenderer* aRenderer);
-    ~CmdStopMedia() override;
-
-    zoCString mURI;
-    uint32_t mSetURIUniqueID;
-    bool mfPlay;
-    zoPackedData_t* mEntry;
-    zoPackedData_t* mResources;
-    bool mfThenSetURI;
-};
-
-class ONDEX_API CmdPrev : public UPnPCommand {
-public:
-    explicit CmdPrev(UPnPRenderer* aRenderer);
-};
-
-class ONDEX_API CmdNext : public UPnPCommand {
-public:
-    explicit CmdNext(UPnPRenderer* aRenderer);
-};
-
-// Seek by bytes (X_DLNA_REL_BYTE) or by time (REL_TIME).
-class ONDEX_API CmdSeek : public UPnPCommand {
-public:
-    CmdSeek(UPnPRenderer* aRenderer, const zouint64& aByteOffset);
-    // A negative number of seconds seeks to 0.
-    CmdSeek(UPnPRenderer* aRenderer, long aSeconds);
-
-    int32_t mfByteSeek;
-    int32_t mSeconds;
-    zouint64 mByteOffset;
-};
-
-// SetPlayMode with a mode the renderer offers, else "NORMAL".
-class ONDEX_API CmdSetPlayMode : public UPnPCommand {
-public:
-    CmdSetPlayMode(UPnPRenderer* aRenderer, UPnPPlayMode aMode);
-    CmdSetPlayMode(UPnPRenderer* aRenderer, const char* aMode);
-
-    UPnPPlayMode mPlayMode;
-    zoCString mPlayModeText;
-};
-
 // GetPositionInfo: times in seconds (relative time 0xFFFFFFFF, the others 0,
 // until answered). Performed when constructed; anUniqueID, when given, gets
 // the command's ID before it is performed. Its completion updates the
@@ -289,20 +189,6 @@ public:
     zouint64 mRelativeBytePosition;
     zouint64 mAbsoluteBytePosition;
     zouint64 mTrackSize;
-};
-
-// The next allowed value of an AVTransport state variable, answered at once
-// without network traffic. Executed, never listed or completed; the caller
-// reads the fields when the constructor returns and deletes the command.
-class ONDEX_API CmdGetParameterNextValue : public UPnPCommand {
-public:
-    CmdGetParameterNextValue(UPnPRenderer* aRenderer, const char* aName, long aCurrent, bool anUpwards);
-
-    const char* mName;        // the caller's text
-    int32_t mCurrentValue;
-    uint8_t mfUpwards;
-    int32_t mNextValue;
-    uint8_t mfFound;
 };
 
 // The renderer's whole state after an AVTransport or RenderingControl
@@ -345,26 +231,6 @@ public:
     CDSResourceInfo* mNextAVTransportURIResource;
     zoCustomHashTable* mTransportActions;   // name to value, null when none
     zoCString mTransportStatus;
-};
-
-enum {
-    kCmdSetVolume_Relative = 1,   // the value is a step added to the renderer's volume
-    kCmdSetVolume_Absolute = 2    // the value is the new volume
-};
-
-// SetVolume on the renderer's command channel (0x2006).
-class ONDEX_API CmdSetVolume : public UPnPCommand {
-public:
-    // The result is clamped to 0..100.
-    CmdSetVolume(UPnPRenderer* aRenderer, long aValue, int aMode = kCmdSetVolume_Absolute);
-
-    uint32_t mVolume;
-};
-
-// Toggles the mute of the renderer's command channel (0x2007).
-class ONDEX_API CmdSetMute : public UPnPCommand {
-public:
-    explicit CmdSetMute(UPnPRenderer* aRenderer);
 };
 
 #endif

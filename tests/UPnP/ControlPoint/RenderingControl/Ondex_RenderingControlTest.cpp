@@ -179,7 +179,7 @@ TEST(RenderingControlCommands, SetVolumeAndSetMuteUseTheCommandChannel)
         Probed p(Answers("GetMute", {Mute("0")}) + ", " + kOthers, c.mControl);
         ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
         ASSERT_TRUE(p.Announced());
-        unsigned long volume = (new CmdSetVolume(p.mStack.Renderer(), 50))->mUniqueID;
+        unsigned long volume = (new CmdSetVolume(p.mStack.Renderer(), kCmdSetVolume_Absolute, 50))->mUniqueID;
         EXPECT_EQ(p.mStack.WaitFor(volume), 0);
         EXPECT_EQ(p.Sent("SetVolume", "DesiredVolume"), std::vector<std::string>({c.mVolume}));
         UPnPCommand* mute = new CmdSetMute(p.mStack.Renderer());
@@ -195,13 +195,14 @@ TEST(RenderingControlCommands, VolumeStepsClampAndMuteTogglesOnlyAfterTheEvent)
     ASSERT_TRUE(p.Announced());
     UPnPRenderer* renderer = p.mStack.Renderer();
     // Read before the host thread handles (and deletes) the completions.
-    EXPECT_EQ((new CmdSetVolume(renderer, 130))->mVolume, 100u);
-    EXPECT_EQ((new CmdSetVolume(renderer, -3))->mVolume, 0u);
-    EXPECT_EQ((new CmdSetVolume(renderer, -30, kCmdSetVolume_Relative))->mVolume, 70u);
-    EXPECT_EQ((new CmdSetVolume(renderer, 30, kCmdSetVolume_Relative))->mVolume, 100u);
-    EXPECT_TRUE(p.mStack.Pump([&] { return p.mStack.Count(kCmdSetVolume_ID) == 4; }));
+    EXPECT_EQ((new CmdSetVolume(renderer, kCmdSetVolume_Absolute, 130))->mVolume, 100);
+    EXPECT_EQ((new CmdSetVolume(renderer, kCmdSetVolume_Absolute, -3))->mVolume, 0);
+    // Steps start from the state's volume, which each command sets at once.
+    EXPECT_EQ((new CmdSetVolume(renderer, kCmdSetVolume_Relative, -30))->mVolume, 0);
+    EXPECT_EQ((new CmdSetVolume(renderer, kCmdSetVolume_Relative, 30))->mVolume, 30);
+    EXPECT_TRUE(p.mStack.Pump([&] { return p.mStack.HandledCount(kCmdSetVolume_ID) == 4; }));
     EXPECT_EQ(p.Sent("SetVolume", "DesiredVolume"),
-              std::vector<std::string>({"Master=100", "Master=0", "Master=70", "Master=100"}));
+              std::vector<std::string>({"Master=100", "Master=0", "Master=0", "Master=30"}));
 
     unsigned long first = (new CmdSetMute(renderer))->mUniqueID;
     unsigned long second = (new CmdSetMute(renderer))->mUniqueID;
@@ -226,7 +227,7 @@ TEST(RenderingControlCommands, WithoutAConnectionMinus4AndNothingSent)
     p.mStack.OnLoop([&] { Ondex_ConnectionManager_RemoveConnection(device, 0); });
     ASSERT_EQ(Ondex_ConnectionManager_GetFirstConnection(device), nullptr);
     size_t before = p.mStack.Device().Requests().size();
-    unsigned long volume = (new CmdSetVolume(p.mStack.Renderer(), 20))->mUniqueID;
+    unsigned long volume = (new CmdSetVolume(p.mStack.Renderer(), kCmdSetVolume_Absolute, 20))->mUniqueID;
     unsigned long mute = (new CmdSetMute(p.mStack.Renderer()))->mUniqueID;
     EXPECT_EQ(p.mStack.WaitFor(volume), -4);
     EXPECT_EQ(p.mStack.WaitFor(mute), -4);
