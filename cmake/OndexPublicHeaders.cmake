@@ -43,6 +43,8 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
   UPnP/ControlPoint/Printer/Printer.h
   UPnP/ControlPoint/Printer/PrinterControlPointModule.h
+  UPnP/ControlPoint/Printer/PrinterPushControllerModule.h
+  UPnP/ControlPoint/Printer/PrinterTemplates.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
@@ -58,6 +60,7 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
+  platform/zo/zoPathName.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h

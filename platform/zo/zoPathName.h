@@ -2,12 +2,13 @@
 #define ZO_ZOPATHNAME_H
 
 #include "platform/zo/zoCString.h"
+#include "platform/zoLog/zoExport.h"
 
 // A file-system path held as a directory, a file name and an extension.
 // A file path names a file in a directory; a directory path names only the
 // directory. The directory is kept without a trailing "/" (the root stays
 // "/"); an empty directory means the path is relative to the current one.
-class zoPathName {
+class ONDEX_API zoPathName {
 public:
     zoPathName() : mKind(kKind_Invalid) {}
     ~zoPathName() {}
