@@ -345,7 +345,13 @@ zoError UPnPPrinterJob::AddImage(CDSEntryInfo* anEntry, CDSResourceInfo* aResour
         return zoError(kOndexStatus_DeviceRemoved, zoCString("Printer is no more available"));
     if (aResource == nullptr)
         return zoError(kOndexStatus_UnsupportedImage, zoCString("Media has no resource"));
-    zoDLNAProtocolInfoList_t* sinks = zoDLNAProtocolInfoList_New(GetSinkProtocols().c_str());
+    // The list parser takes four fields per entry: each format's entry gets
+    // the open fourth field, so the list holds every format.
+    zoCString sinkText;
+    const UPnPListVariable* formats = mCapabilities.mXHTMLImageFormats;
+    for (unsigned i = 0; formats != nullptr && i < formats->GetList().GetCount(); ++i)
+        sinkText.AppendFormat("%shttp-get:*:%s:*", i > 0 ? "," : "", formats->GetList().Get(i).c_str());
+    zoDLNAProtocolInfoList_t* sinks = zoDLNAProtocolInfoList_New(sinkText.c_str());
     bool firstPass = false;
     int best = CDSResourceInfo::GetBestResourceIndex(sinks, aResource->GetPackedData(), &firstPass,
                                                      zoCString("http"), printer->GetIPAddress(), 8);

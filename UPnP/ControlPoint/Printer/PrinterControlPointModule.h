@@ -102,10 +102,11 @@ public:
     void SetQueued(int aCode, long aPrinterJobId);
     void Update(const UPnPPrinterJobState& aJobState, int aHow);
 
-private:
-    void Notify();
     // "http-get:*:<format>" for each XHTML image format, comma-separated.
     zoCString GetSinkProtocols() const;
+
+private:
+    void Notify();
 
     UPnPPrinterControlPointModule* mModule;
     UPnPPrinterCapabilities mCapabilities;

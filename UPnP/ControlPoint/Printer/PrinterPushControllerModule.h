@@ -18,6 +18,7 @@ public:
                                     const zoCString& aConfigFile, unsigned int aURICount);
     ~UPnPPrinterPushControllerModule() override {}
 
+    using PushControllerModule::GetURI;
     // Publishes one local file for one printer: its URI, "" on failure.
     zoCString GetURI(const zoCString& aHost, unsigned long anAddress, const zoCString& aPath);
 
