@@ -33,7 +33,8 @@ An answer with "body_contains": "text" is conditional: it is chosen (the
 first such in the list) when the request's bytes hold the text; the other
 answers of the list are then used in order as above.
 An answer with "fetch_to": "DIR" makes the device act as a printer that
-received CreateURIJob: after answering, it GETs the request's SourceURI and
+received CreateURIJob: after answering, it GETs the request's SourceURI (asking
+for "contentFeatures.dlna.org") and
 saves the document as DIR/document.xhtml (status line and headers in
 DIR/document.headers), then GETs every <img src> of the document in order as
 DIR/image-<n>.bin (n from 0; "n status url" lines in DIR/images.txt), and
@@ -102,7 +103,8 @@ def soap_fault(code, description="Error"):
 def printer_fetch(raw, directory):
     """GETs the SourceURI of a CreateURIJob request and the images it lists."""
     def get(url):
-        with urllib.request.urlopen(url, timeout=10) as answer:
+        request = urllib.request.Request(url, headers={"getcontentFeatures.dlna.org": "1"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
             head = "HTTP %d %s\r\n" % (answer.status, answer.reason)
             head += "".join("%s: %s\r\n" % (k, v) for k, v in answer.getheaders())
             return answer.status, head, answer.read()

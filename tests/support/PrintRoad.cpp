@@ -7,6 +7,8 @@
 
 #include "UPnP/ControlPoint/Printer/Printer.h"
 #include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
+#include "UPnP/ControlPoint/Printer/PrinterPushControllerModule.h"
+#include "platform/zo/zoDLNAProtocolInfo.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 
 const char* const kPrintRoadTemplate =
@@ -37,6 +39,22 @@ FakePrinterOptions PrintRoadOptions(unsigned aPerPage, const std::string& aTempl
                                       std::to_string(aPerPage) + ",iso_a4_210x297mm,5mm\n"});
     aBase.mConfigFiles.push_back({"PrinterControllerTemplate/27.xhtml", aTemplate});
     return aBase;
+}
+
+std::string PrintRoadProfile(PrinterHost& aHost, const std::string& aURI)
+{
+    UPnPPrinterPushControllerModule* push = aHost.Module()->GetPrinterPushControllerModule();
+    if (push == nullptr)
+        return "?";
+    push->LockTable();
+    unsigned long index = 0;
+    std::string profile = "?";
+    if (push->GetInfoForURIPath(zoCString(aURI.c_str()), &index)) {
+        const char* p = zoDLNAProtocolInfo_GetProfile(push->GetProtocolInfo(index));
+        profile = p != nullptr ? p : "";
+    }
+    push->UnlockTable();
+    return profile;
 }
 
 PrintRoadOutcome PrintRoadRun(PrinterHost& aHost, const zoRef<UPnPPrinterJob>& aJob, int aTimeoutMs)
@@ -77,10 +95,17 @@ PrintRoadOutcome PrintRoadRun(PrinterHost& aHost, const zoRef<UPnPPrinterJob>& a
         std::string done = PrintRoadRead(dir + "/done");
         if (!fetched || done != "ok")
             out.mFailure = "the printer did not fetch the job: " + done;
+        out.mDocumentURI = aJob->GetURI().c_str();
         out.mDocumentHeaders = PrintRoadRead(dir + "/document.headers");
         out.mDocument = PrintRoadRead(dir + "/document.xhtml");
         for (unsigned i = 0; i < aJob->GetImageCount(); ++i)
             out.mImages.push_back(PrintRoadRead(dir + "/image-" + std::to_string(i) + ".bin"));
+    }
+    if (out.mFailure.empty() && aHost.Requests("SUBSCRIBE ").empty()) {
+        UPnPCommand* subscribe = aHost.Printer() != nullptr ? aHost.Printer()->SubscribeToEvents() : nullptr;
+        const PrinterSeen* subscribed = subscribe != nullptr ? aHost.WaitFor(subscribe->mUniqueID, aTimeoutMs) : nullptr;
+        if (subscribed == nullptr || subscribed->mError != 0)
+            out.mFailure = "the printer's events could not be subscribed";
     }
     if (out.mFailure.empty()) {
         const std::string jobId = std::to_string(out.mJobId);

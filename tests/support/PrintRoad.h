@@ -35,11 +35,16 @@ struct PrintRoadOutcome {
     std::string mFailure;                 // "" when every step went as expected
     int mCreateError = 1;                 // CreateURIJob's completion code
     int32_t mJobId = 0;                   // the printer's job ID
+    std::string mDocumentURI;             // the job's published document
     std::string mDocumentHeaders;         // the document's GET answer head
     std::string mDocument;                // the document as the printer read it
     std::vector<std::string> mImages;     // each image as the printer read it
     std::vector<std::string> mStates;     // job states of the JobChanged notifications
 };
+
+// The DLNA profile the printer push module publishes a URI with ("" for
+// none, "?" for a URI it does not hold).
+std::string PrintRoadProfile(PrinterHost& aHost, const std::string& aURI);
 
 // Queues aJob (its images added already) on the host's discovered printer,
 // waits for CreateURIJob's completion and for the fake printer's fetching,

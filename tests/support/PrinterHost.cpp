@@ -202,6 +202,8 @@ PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
     routes += ", " + Route("/scpd/PrintBasic.xml", Scpd(anOptions, false));
     routes += ", " + Route("/scpd/PrintEnhanced.xml", Scpd(anOptions, true));
     routes += ", " + EventRoute("PrintBasic", kBasicSID) + ", " + EventRoute("PrintEnhanced", kEnhancedSID);
+    for (const auto& served : anOptions.mServedFiles)
+        routes += ", " + FakeDevice::Quote(served.first) + ": {\"body_path\": " + FakeDevice::Quote(served.second) + "}";
     const std::string script = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
                              ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
     // Print files of this host stay in its own folder.

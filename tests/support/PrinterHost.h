@@ -56,6 +56,8 @@ struct FakePrinterOptions {
     // Files (path relative to the configuration folder, contents) written
     // before the printer module is made, e.g. a template catalogue.
     std::vector<std::pair<std::string, std::string>> mConfigFiles;
+    // More paths the fake printer serves: (path, local file served whole).
+    std::vector<std::pair<std::string, std::string>> mServedFiles;
 };
 
 // One answer of the standard PrintEnhanced script, as JSON.
