@@ -35,6 +35,16 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerModule.h
+  UPnP/ControlPoint/MediaServer/CmdDownloadControllerItemState.h
+  UPnP/ControlPoint/MediaServer/DownloadControllerItem.h
+  UPnP/ControlPoint/MediaServer/DownloadState.h
+  UPnP/ControlPoint/URLCache/URLCacheModule.h
+  UPnP/ControlPoint/URLCache/CachedURL.h
+  UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
+  UPnP/ControlPoint/MediaServer/UploadControllerModule.h
+  UPnP/ControlPoint/MediaServer/UploadControllerCommands.h
+  UPnP/ControlPoint/MediaServer/UploadControllerItem.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/ControlPoint/MediaRenderer/PushControllerModule.h
@@ -50,6 +60,8 @@ set(ONDEX_PUBLIC_HEADERS
   platform/ILib/ILibLifeTime.h
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
+  platform/zo/zoBroadcaster.h
+  platform/zo/zoCachedBase.h
   platform/zo/zoCString.h
   platform/zo/zoCSVStringList.h
   platform/zo/zoStringList.h
@@ -57,10 +69,15 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoCustomHashTable.h
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
+  platform/zo/zoFile.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
+<<<<<<< HEAD
+=======
+  platform/zo/zoTime.h
+>>>>>>> main
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
@@ -73,5 +90,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoMediaParser/zoMimeTypesDotIniParser.h
   platform/zoStreaming/zoStreamingAgent.h
   platform/zoStreaming/zoStreamingEngine.h
+  zo/zo/Cache.h
   zo/zo/Ref.h
   zo/zo/uint64.h)

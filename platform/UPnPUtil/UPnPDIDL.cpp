@@ -800,3 +800,68 @@ char* UPnPDIDL_Get(const zoPackedData_t* anEntry, const zoPackedData_t* aResourc
     out += "></DIDL-Lite>";
     return zoStrdup(out.c_str());
 }
+
+namespace {
+
+std::string CreateRequestHead(const char* anElement, const char* aParentID, const char* aTitle,
+                              unsigned long aNumber, const char* anObjectClass)
+{
+    std::string out = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                      "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+                      "xmlns:dlna=\"urn:schemas-dlna-org:metadata-1-0/\"><";
+    out += anElement;
+    AppendAttribute(out, "id", "");
+    AppendAttribute(out, "parentID", aParentID != nullptr ? aParentID : "");
+    AppendAttribute(out, "restricted", "0");
+    out += '>';
+    AppendElement(out, "dc:title", aTitle != nullptr ? aTitle : "");
+    AppendElement(out, "upnp:class", anObjectClass != nullptr ? anObjectClass : "");
+    if (aNumber != 0) {
+        char text[24];
+        snprintf(text, sizeof text, "%lu", (unsigned long)(uint32_t)aNumber);
+        AppendElement(out, "upnp:originalTrackNumber", text);
+    }
+    return out;
+}
+
+} // namespace
+
+char* UPnPDIDL_GetForCreateItemRequest(const char* aParentID, const char* aTitle, unsigned long aNumber,
+                                       const char* anObjectClass, const char* aProtocolInfo, long long aSize)
+{
+    std::string out = CreateRequestHead("item", aParentID, aTitle, aNumber, anObjectClass);
+    out += "<res";
+    AppendAttribute(out, "protocolInfo", aProtocolInfo != nullptr ? aProtocolInfo : "");
+    if (aSize >= 0)
+        AppendNumberAttribute(out, "size", (uint64_t)aSize);
+    out += "></res></item></DIDL-Lite>";
+    return zoStrdup(out.c_str());
+}
+
+char* UPnPDIDL_GetForCreateContainerRequest(const char* aParentID, const char* aTitle, unsigned long aNumber,
+                                            const char* anObjectClass, const char* aCreateClassList)
+{
+    std::string out = CreateRequestHead("container", aParentID, aTitle, aNumber, anObjectClass);
+    std::string list = aCreateClassList != nullptr ? aCreateClassList : "";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        size_t comma = entry.find(',');
+        std::string name = entry.substr(0, comma);
+        std::string flag = comma == std::string::npos ? std::string() : entry.substr(comma + 1);
+        if (name.empty())
+            continue;
+        out += "<upnp:createClass";
+        AppendAttribute(out, "includeDerived", !flag.empty() && flag[0] != '0' ? "1" : "0");
+        out += '>';
+        AppendEscaped(out, name.c_str(), false);
+        out += "</upnp:createClass>";
+    }
+    out += "</container></DIDL-Lite>";
+    return zoStrdup(out.c_str());
+}

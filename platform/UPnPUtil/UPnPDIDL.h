@@ -128,4 +128,23 @@ ONDEX_API int UPnPDIDL_ParseElements(const char* aText, char** anEntryFlat, char
 ONDEX_API char* UPnPDIDL_Get(const zoPackedData_t* anEntry, const zoPackedData_t* aResources, int aAllResources,
                              int aDLNA, const char* aURI);
 
+// CreateObject requests (new texts, zoFree or free). One object element with
+// id "", the parent ID, restricted "0", dc:title and upnp:class; a non-zero
+// aNumber becomes the object's upnp:originalTrackNumber (0 writes none).
+// Every text is escaped; control characters that XML cannot carry are
+// dropped.
+//
+// The item carries one res with the protocolInfo and, unless aSize is
+// negative, the size in full (64 bits).
+ONDEX_API char* UPnPDIDL_GetForCreateItemRequest(const char* aParentID, const char* aTitle, unsigned long aNumber,
+                                                 const char* anObjectClass, const char* aProtocolInfo,
+                                                 long long aSize);
+// The container carries one upnp:createClass per entry of aCreateClassList:
+// entries separated by ";", each a class optionally followed by "," and a
+// flag; includeDerived is "1" when the flag is given and does not begin with
+// "0", else "0". Empty entries are skipped.
+ONDEX_API char* UPnPDIDL_GetForCreateContainerRequest(const char* aParentID, const char* aTitle,
+                                                      unsigned long aNumber, const char* anObjectClass,
+                                                      const char* aCreateClassList);
+
 #endif

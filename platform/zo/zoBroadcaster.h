@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/zoLog/zoExport.h"
+
 class zoListener;
 
 // Sends messages to its listeners, in the order they were added. A listener
@@ -12,7 +14,7 @@ class zoListener;
 // nothing more, an added one receives the next message. A listener may even
 // destroy the broadcaster: the sending stops there. Destroying the
 // broadcaster detaches its listeners.
-class zoBroadcaster {
+class ONDEX_API zoBroadcaster {
 public:
     zoBroadcaster() : mAlive(std::make_shared<bool>(true)), mNextSerial(0) {}
     virtual ~zoBroadcaster() { DetachAll(); }

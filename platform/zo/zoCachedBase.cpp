@@ -1,5 +1,7 @@
 #include "platform/zo/zoCachedBase.h"
 
+#include "platform/zo/zoCache.h"
+
 void zoCachedBase::BaseSetNotWanted()
 {
     if (mState == kzoCachedState_Fetching) {
@@ -17,8 +19,25 @@ void zoCachedBase::BaseSetFetching()
         FetchDone(false);
 }
 
+void zoCachedBase::BaseOnReadAccess()
+{
+    if (mCache != nullptr)
+        mCache->OnReadAccess(this);
+}
+
 void zoCachedBase::FetchDone(bool anOk)
 {
     mState = anOk ? kzoCachedState_Available : kzoCachedState_Unavailable;
+    zoCache* theCache = mCache;
+    if (theCache == nullptr) {
+        BroadcastMessage((long)mState, this);
+        return;
+    }
+    // The cache holds a reference, so this one keeps the entry alive through
+    // the broadcast even when a listener has it detached.
+    Retain();
     BroadcastMessage((long)mState, this);
+    if (mCache == theCache)
+        theCache->OnFetchDone(this, anOk);
+    Release();
 }

@@ -4,8 +4,11 @@
 #include "platform/zo/zoBroadcaster.h"
 #include "platform/zo/zoCString.h"
 #include "platform/zo/zoRefCounted.h"
+#include "platform/zoLog/zoExport.h"
 
 #include <cstdint>
+
+class zoCache;
 
 // States of a cache entry; FetchDone broadcasts the new state as the message,
 // with the entry as the data.
@@ -18,10 +21,11 @@ enum {
 
 // An entry of a cache: a counted object with a state, a lock count (the users
 // holding its object) and a size (the weight a cache counts against its
-// budget). zoCached<T> adds the object. New entries are unavailable.
-class zoCachedBase : public zoRefCounted, public zoBroadcaster {
+// budget). zoCached<T> adds the object. New entries are unavailable. An entry
+// attached to a zoCache knows it: reads and ended fetches reach the cache.
+class ONDEX_API zoCachedBase : public zoRefCounted, public zoBroadcaster {
 public:
-    zoCachedBase() : mState(kzoCachedState_Unavailable), mLockCount(0), mSize(0) {}
+    zoCachedBase() : mState(kzoCachedState_Unavailable), mLockCount(0), mSize(0), mCache(nullptr) {}
     ~zoCachedBase() override {}
 
     bool IsUnavailable() const { return mState == kzoCachedState_Unavailable; }
@@ -42,8 +46,9 @@ public:
     // No longer wanted: a running fetch is cancelled and a waiting or
     // fetching entry becomes unavailable; an available one keeps its object.
     virtual void SetNotWanted() { BaseSetNotWanted(); }
-    // A read access; the base does nothing.
-    virtual void OnReadAccess() {}
+    // A read access: the holding cache makes the entry its most recent one
+    // and wants it when it is unavailable.
+    virtual void OnReadAccess() { BaseOnReadAccess(); }
     // Starts a fetch: state fetching, then Fetch; a fetch that cannot start
     // ends at once as failed.
     virtual void SetFetching() { BaseSetFetching(); }
@@ -55,16 +60,22 @@ public:
 
     void SetState(uint32_t aState) { mState = aState; }
     // Ends a fetch: available when it succeeded, else unavailable; the state
-    // is broadcast.
+    // is broadcast, then the holding cache applies its limits.
     void FetchDone(bool anOk);
+
+    // The cache holding the entry, none while detached (set by zoCache).
+    zoCache* GetCache() const { return mCache; }
+    void SetCache(zoCache* aCache) { mCache = aCache; }
 
 protected:
     void BaseSetNotWanted();
     void BaseSetFetching();
+    void BaseOnReadAccess();
 
     uint32_t mState;
     int32_t mLockCount;
     uint32_t mSize;
+    zoCache* mCache;
 };
 
 #endif

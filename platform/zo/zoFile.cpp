@@ -163,6 +163,17 @@ int64_t zoFile::Length()
     return static_cast<int64_t>(info.st_size);
 }
 
+bool zoFile::Truncate(int64_t aLength)
+{
+    if (mHandle == -1 || aLength < 0)
+        return false;
+    int result;
+    do {
+        result = ftruncate(mHandle, static_cast<off_t>(aLength));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool zoFile::Flush()
 {
     return mHandle != -1 && fsync(mHandle) == 0;

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/zoLog/zoExport.h"
+
 // A file of the file system behind a handle, -1 when no file is open.
 //
 // Access modes: 1 read, 2 write, 3 read and write. Share modes (which other
 // openers are allowed) are accepted for compatibility: 0..3, where every
 // value shares the file, since POSIX files carry no share locks.
-class zoFile {
+class ONDEX_API zoFile {
 public:
     enum {
         kAccessRead = 1,
@@ -52,6 +54,9 @@ public:
     int64_t Tell();
     // The file's length in bytes, or -1 when it cannot be read.
     int64_t Length();
+    // Cuts or extends the file to aLength bytes; the position is left as it
+    // is. False on error or without a file.
+    bool Truncate(int64_t aLength);
     // Writes buffered data through to the device; false on error.
     bool Flush();
 

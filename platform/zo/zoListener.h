@@ -3,11 +3,13 @@
 
 #include <vector>
 
+#include "platform/zoLog/zoExport.h"
+
 class zoBroadcaster;
 
 // Receives the messages of the broadcasters it was added to. A listener
 // that is destroyed leaves every broadcaster it listens to.
-class zoListener {
+class ONDEX_API zoListener {
 public:
     zoListener() {}
     virtual ~zoListener() { LeaveAll(); }

@@ -20,6 +20,9 @@ public:
     virtual void NotifyRefCountIsNull() { delete this; }
 
     void Retain();
+    // Retains unless the count is already 0 (the object is being ended by
+    // another thread); true when a count was taken.
+    bool TryRetain();
     // Releasing an object whose count is already 0 stops the process.
     void Release();
     int32_t _GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }

@@ -7,8 +7,9 @@ Prints "PORT <n>" once listening; exits when its standard input closes.
 
 The spec is an http_peer script whose answers may name a fixture file instead
 of a body: {"file": "minidlna/rootDesc.xml"} reads tests/fixtures/devices/<file>.
-In every body, "{{PORT}}" becomes the listening port and "{{HOST}}" the bound
-address, so descriptions can carry absolute URLs of the fake device itself.
+In every body and SOAP response value, "{{PORT}}" becomes the listening port
+and "{{HOST}}" the bound address, so descriptions and answers can carry
+absolute URLs of the fake device itself.
 
 SOAP control paths answer by action. The spec member
   "soap": {"/ctl/AVTransport": {"Play": [A, ...], "*": [A, ...]}, ...}
@@ -77,6 +78,9 @@ def resolve(answer, host, port):
             a["body"] = f.read()
     if "body" in a:
         a["body"] = a["body"].replace("{{PORT}}", str(port)).replace("{{HOST}}", host)
+    if "response" in a:
+        pairs = a["response"].items() if isinstance(a["response"], dict) else a["response"]
+        a["response"] = [[n, v.replace("{{PORT}}", str(port)).replace("{{HOST}}", host)] for n, v in pairs]
     return a
 
 

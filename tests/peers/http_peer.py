@@ -28,7 +28,10 @@ An answer A (every key optional):
   stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
   reset (true: read the request, then reset the connection),
   no_answer (true: read the request, then close cleanly),
-  close_after (false: close the connection after this answer).
+  close_after (false: close the connection after this answer),
+  ranges (true: a request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes of
+  the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
+  range_shift (added to the first byte that Content-Range states: a server that misstates it).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -126,7 +129,7 @@ def record(path, conn_no, raw):
             f.flush()
 
 
-def answer_bytes(a):
+def answer_bytes(a, fields=None):
     status = a.get("status", 200)
     reason = a.get("reason", "OK")
     if "body_repeat" in a:
@@ -137,9 +140,24 @@ def answer_bytes(a):
             body = f.read()
     else:
         body = a.get("body", "").encode()
+    headers = list(a.get("headers", []))
+    wanted = (fields or {}).get("range", "")
+    if a.get("ranges") and wanted.startswith("bytes="):
+        first_text, _, last_text = wanted[6:].partition("-")
+        total = len(body)
+        first = int(first_text)
+        last = int(last_text) if last_text else total - 1
+        if first >= total:
+            status, reason, body = 416, "Requested Range Not Satisfiable", b""
+            headers.append(["Content-Range", "bytes */%d" % total])
+        else:
+            last = min(last, total - 1)
+            body = body[first:last + 1]
+            status, reason = 206, "Partial Content"
+            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last, total)])
     framing = a.get("framing", "length")
     head = "HTTP/1.1 %d %s\r\n" % (status, reason)
-    for name, value in a.get("headers", []):
+    for name, value in headers:
         head += "%s: %s\r\n" % (name, value)
     if framing == "length":
         head += "Content-Length: %d\r\n" % len(body)
@@ -199,7 +217,7 @@ def serve(sock, script, record_path):
             if a.get("no_answer"):
                 sock.close()
                 return
-            data = answer_bytes(a)
+            data = answer_bytes(a, fields)
             if "stall_after" in a:
                 sock.sendall(data[:a["stall_after"]])
                 time.sleep(a.get("stall_ms", 1000) / 1000.0)

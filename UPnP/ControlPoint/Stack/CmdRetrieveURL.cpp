@@ -25,7 +25,9 @@ CmdRetrieveURL::CmdRetrieveURL(UPnPStack* aStack, const zoCString& aURL, CmdRetr
       mfForceTransmitMode0(0),
       mfForceTransmitMode1(0),
       mIPAddress(0),
-      mTotalSize(kzouint64_Max)
+      mTotalSize(kzouint64_Max),
+      mStatusCode(0),
+      mContentRangeStart(-1)
 {
     Setup(aSettings);
     if (!aDontPerform)

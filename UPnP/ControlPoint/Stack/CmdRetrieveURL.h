@@ -53,6 +53,11 @@ public:
     // kzouint64_Max while unknown.
     const zouint64& GetTotalSize() const { return mTotalSize; }
     zoDLNAProtocolInfo* GetProtocolInfo() const { return mProtocolInfo; }
+    // The answer's HTTP status (0 until its head arrived) and the first byte
+    // of its "Content-Range" (-1 when it has none or it does not read as
+    // "bytes N-..."); both are set before the first data call.
+    int GetStatusCode() const { return mStatusCode; }
+    int64_t GetContentRangeStart() const { return mContentRangeStart; }
 
     zoCString mURL;
     CmdRetrieveURLCallback mCallback;
@@ -66,6 +71,8 @@ public:
     // Network order; 0 while not known.
     uint32_t mIPAddress;
     zouint64 mTotalSize;
+    int32_t mStatusCode;
+    int64_t mContentRangeStart;
 };
 
 #endif

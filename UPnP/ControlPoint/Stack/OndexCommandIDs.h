@@ -126,6 +126,12 @@ enum : unsigned long {
 };
 
 // Upload.
+enum : unsigned long {
+    kCmdUploadControllerDestroyObject_ID = 0x4200,
+    kCmdUploadControllerCreateContainer_ID = 0x4201,
+    kCmdUploadControllerItemState_ID = 0x4202,
+    kCmdUploadControllerCreate1Item_ID = 0x4203
+};
 
 // Remote UI.
 enum : unsigned long {
@@ -140,10 +146,16 @@ enum : unsigned long {
 };
 
 // URL cache.
+enum : unsigned long {
+    kCmdRetrieveURLToCache_ID = 0x20007000
+};
 
 // Browse cache.
 
 // Download.
+enum : unsigned long {
+    kCmdDownloadControllerItemState_ID = 0x20009000
+};
 
 // Playlists.
 

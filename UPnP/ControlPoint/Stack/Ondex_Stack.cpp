@@ -1,7 +1,9 @@
 #include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -205,9 +207,30 @@ CmdRetrieveURL* sFindRetrieval(OndexContext* aContext, unsigned long aUniqueID)
     return static_cast<CmdRetrieveURL*>(command);
 }
 
+// The status and the first byte of "Content-Range" ("bytes N-M/T").
+void sRetrieveURL_ReadStatus(CmdRetrieveURL* aCommand, packetheader* aHeader)
+{
+    aCommand->mStatusCode = aHeader->StatusCode;
+    aCommand->mContentRangeStart = -1;
+    char* range = ILibGetHeaderLine(aHeader, "CONTENT-RANGE", 13);
+    if (range != nullptr && strncmp(range, "bytes ", 6) == 0) {
+        const char* digits = range + 6;
+        while (*digits == ' ')
+            ++digits;
+        char* end = nullptr;
+        errno = 0;
+        long long first = *digits >= '0' && *digits <= '9' ? strtoll(digits, &end, 10) : -1;
+        if (first >= 0 && errno == 0 && end != nullptr && *end == '-')
+            aCommand->mContentRangeStart = first;
+    }
+    zoFree(range);
+}
+
 void sRetrieveURL_ReadTotalSize(CmdRetrieveURL* aCommand, packetheader* aHeader)
 {
-    if (aCommand->mRangeStart == 0) {
+    // A whole answer to a ranged request (the range ignored) states its
+    // length like an unranged one.
+    if (aCommand->mRangeStart == 0 || aHeader->StatusCode != 206) {
         char* length = ILibGetHeaderLine(aHeader, "CONTENT-LENGTH", 14);
         if (length != nullptr)
             aCommand->mTotalSize = zouint64::FromString(length, kzouint64_Max);
@@ -266,6 +289,8 @@ void sRetrieveURL_Response(ILibWebClient_StateObject aSender, int anInterruptCod
         CmdRetrieveURL* command = sFindRetrieval(context, uniqueID);
         if (!info->mfHeaderSeen) {
             info->mfHeaderSeen = 1;
+            if (command != nullptr)
+                sRetrieveURL_ReadStatus(command, aHeader);
             if (command != nullptr && command->mTotalSize == kzouint64_Max)
                 sRetrieveURL_ReadTotalSize(command, aHeader);
         }

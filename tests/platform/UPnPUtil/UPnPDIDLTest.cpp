@@ -566,3 +566,82 @@ TEST(UPnPDIDL, FreshMiniDlnaAnswersFetchedWithCurl)
     EXPECT_TRUE(jpeg);
     EXPECT_TRUE(wav);
 }
+
+namespace {
+std::string Taken(char* aText)
+{
+    std::string out = aText != nullptr ? aText : "<null>";
+    free(aText);
+    return out;
+}
+
+const char kCreateHead[] = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+                           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+                           "xmlns:dlna=\"urn:schemas-dlna-org:metadata-1-0/\">";
+} // namespace
+
+TEST(UPnPDIDL, CreateItemRequestIsOneEscapedItemWithItsFullSize)
+{
+    std::string text = Taken(UPnPDIDL_GetForCreateItemRequest("DLNA.ORG_AnyContainer", "Tom & \"Jerry\" <1>", 0,
+                                                              "object.item.audioItem.musicTrack",
+                                                              "*:*:audio/mpeg:DLNA.ORG_PN=MP3", 5368709120LL));
+    EXPECT_EQ(text, std::string(kCreateHead) +
+                        "<item id=\"\" parentID=\"DLNA.ORG_AnyContainer\" restricted=\"0\">"
+                        "<dc:title>Tom &amp; &quot;Jerry&quot; &lt;1&gt;</dc:title>"
+                        "<upnp:class>object.item.audioItem.musicTrack</upnp:class>"
+                        "<res protocolInfo=\"*:*:audio/mpeg:DLNA.ORG_PN=MP3\" size=\"5368709120\"></res>"
+                        "</item></DIDL-Lite>");
+
+    // It reads back as what was asked, the size above 4 GiB included.
+    Flat flat = ParseElements(text);
+    ASSERT_EQ(flat.mResult, 0);
+    EXPECT_EQ(flat.mKind, 1);
+    EXPECT_EQ(Text(flat.mEntry.get(), 0, kUPnPDIDL_Entry_Title), "Tom & \"Jerry\" <1>");
+    EXPECT_EQ(Text(flat.mEntry.get(), 0, kUPnPDIDL_Entry_ParentID), "DLNA.ORG_AnyContainer");
+    EXPECT_EQ(Text(flat.mResources.get(), 0, kUPnPDIDL_Res_ProtocolInfo), "*:*:audio/mpeg:DLNA.ORG_PN=MP3");
+    EXPECT_EQ(zoPackedData_GetDataAsUInt64(flat.mResources.get(), 0, kUPnPDIDL_Res_Size, nullptr), 5368709120ULL);
+
+    // A number becomes the track number; a negative size writes none; a
+    // parent ID cannot break out of its attribute.
+    std::string numbered = Taken(UPnPDIDL_GetForCreateItemRequest("a\"b", "t", 7, "object.item", "*:*:*:*", -1));
+    EXPECT_NE(numbered.find("parentID=\"a&quot;b\""), std::string::npos) << numbered;
+    EXPECT_NE(numbered.find("<upnp:originalTrackNumber>7</upnp:originalTrackNumber>"), std::string::npos);
+    EXPECT_NE(numbered.find("<res protocolInfo=\"*:*:*:*\"></res>"), std::string::npos) << numbered;
+    Flat back = ParseElements(numbered);
+    ASSERT_EQ(back.mResult, 0);
+    EXPECT_EQ(U32(back.mEntry.get(), 0, kUPnPDIDL_Entry_TrackNumber), 7u);
+    // Null texts are empty ones.
+    Flat empty = ParseElements(Taken(UPnPDIDL_GetForCreateItemRequest(nullptr, nullptr, 0, nullptr, nullptr, 0)));
+    EXPECT_EQ(empty.mResult, 0);
+}
+
+TEST(UPnPDIDL, CreateContainerRequestCarriesOneCreateClassPerEntry)
+{
+    struct Case {
+        const char* mList;
+        const char* mClasses;
+    };
+    const Case cases[] = {
+        {"object.item.audioItem,1;object.item.imageItem,1;object.item.videoItem,1",
+         "<upnp:createClass includeDerived=\"1\">object.item.audioItem</upnp:createClass>"
+         "<upnp:createClass includeDerived=\"1\">object.item.imageItem</upnp:createClass>"
+         "<upnp:createClass includeDerived=\"1\">object.item.videoItem</upnp:createClass>"},
+        {"object.item.videoItem,0", "<upnp:createClass includeDerived=\"0\">object.item.videoItem</upnp:createClass>"},
+        {"object.item.videoItem", "<upnp:createClass includeDerived=\"0\">object.item.videoItem</upnp:createClass>"},
+        {"object.item,", "<upnp:createClass includeDerived=\"0\">object.item</upnp:createClass>"},
+        {";a<b,1;;", "<upnp:createClass includeDerived=\"1\">a&lt;b</upnp:createClass>"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = Taken(UPnPDIDL_GetForCreateContainerRequest("0", "Box", 0, "object.container", c.mList));
+        EXPECT_EQ(text, std::string(kCreateHead) +
+                            "<container id=\"\" parentID=\"0\" restricted=\"0\"><dc:title>Box</dc:title>"
+                            "<upnp:class>object.container</upnp:class>" +
+                            c.mClasses + "</container></DIDL-Lite>")
+            << c.mList;
+        Flat flat = ParseElements(text);
+        EXPECT_EQ(flat.mResult, 0) << c.mList;
+        EXPECT_EQ(flat.mKind, 2) << c.mList;
+    }
+}

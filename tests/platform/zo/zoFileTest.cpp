@@ -63,6 +63,23 @@ TEST(zoFile, CreateWriteSeekReadLength)
     EXPECT_EQ(file.Length(), 0) << "overwrite empties the file";
 }
 
+TEST(zoFile, TruncateCutsAndExtendsWithoutMoving)
+{
+    ScratchDir dir;
+    zoFile file;
+    EXPECT_FALSE(file.Truncate(0)) << "no file";
+    ASSERT_TRUE(file.Create(dir.File("t.bin").c_str(), true, zoFile::kAccessReadWrite));
+    ASSERT_EQ(file.Write("0123456789", 10), 10);
+    EXPECT_TRUE(file.Truncate(4));
+    EXPECT_EQ(file.Length(), 4);
+    EXPECT_EQ(file.Tell(), 10) << "the position stays";
+    EXPECT_TRUE(file.Truncate(6));
+    EXPECT_EQ(file.Length(), 6);
+    EXPECT_FALSE(file.Truncate(-1));
+    file.Close();
+    EXPECT_EQ(ScratchDir::Read(dir.File("t.bin")), std::string("0123\0\0", 6));
+}
+
 TEST(zoFile, OpenFailuresAndRemove)
 {
     ScratchDir dir;

@@ -66,6 +66,42 @@ TEST(zoMutex, GuardsACounterAcrossThreads)
     EXPECT_EQ(counter, 40000);
 }
 
+TEST(zoMutex, AssertLockedFollowsTheHolderAndTheDepth)
+{
+    zoMutex mutex;
+    EXPECT_FALSE(mutex.IsLockedByMe());
+    mutex.Lock();
+    mutex.Lock();
+    mutex.AssertLocked();
+    bool otherHolds = true;
+    std::thread([&] { otherHolds = mutex.IsLockedByMe(); }).join();
+    EXPECT_FALSE(otherHolds);
+    mutex.Unlock();
+    EXPECT_TRUE(mutex.IsLockedByMe()); // one level left
+    mutex.Unlock();
+    EXPECT_FALSE(mutex.IsLockedByMe());
+    ASSERT_TRUE(mutex.TryLock());
+    mutex.AssertLocked();
+    mutex.Unlock();
+}
+
+TEST(zoMutexDeathTest, AssertLockedStopsWhenAnotherThreadHolds)
+{
+    EXPECT_DEATH(
+        {
+            zoMutex mutex;
+            mutex.AssertLocked();
+        },
+        "AssertLocked");
+    EXPECT_DEATH(
+        {
+            zoMutex mutex;
+            std::thread([&] { mutex.Lock(); }).join();
+            mutex.AssertLocked();
+        },
+        "AssertLocked");
+}
+
 TEST(zoMutexDeathTest, UnlockWithoutHoldingStops)
 {
     EXPECT_DEATH(
