@@ -74,10 +74,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
-<<<<<<< HEAD
-=======
-  platform/zo/zoTime.h
->>>>>>> main
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
