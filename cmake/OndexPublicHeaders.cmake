@@ -34,6 +34,10 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/ContentServer.h
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
+  UPnP/ControlPoint/MediaServer/BrowseSearchCommands.h
+  UPnP/ControlPoint/MediaServer/BrowseResult.h
+  UPnP/ControlPoint/MediaServer/BrowseProxy.h
+  UPnP/ControlPoint/MediaServer/BrowseCacheModule.h
   UPnP/ControlPoint/MediaServer/ContentServerCommands.h
   UPnP/ControlPoint/MediaServer/DownloadControllerModule.h
   UPnP/ControlPoint/MediaServer/CmdDownloadControllerItemState.h
@@ -61,7 +65,9 @@ set(ONDEX_PUBLIC_HEADERS
   platform/UPnPUtil/UPnPGroup.h
   platform/zo/zoArray.h
   platform/zo/zoBroadcaster.h
+  platform/zo/zoCache.h
   platform/zo/zoCachedBase.h
+  platform/zo/zoListener.h
   platform/zo/zoCString.h
   platform/zo/zoCSVStringList.h
   platform/zo/zoStringList.h
@@ -77,7 +83,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
-  platform/zo/zoTime.h
   platform/zoLog/zoAssert.h
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h

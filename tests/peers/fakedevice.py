@@ -40,6 +40,14 @@ saves the document as DIR/document.xhtml (status line and headers in
 DIR/document.headers), then GETs every <img src> of the document in order as
 DIR/image-<n>.bin (n from 0; "n status url" lines in DIR/images.txt), and
 last writes DIR/done ("ok", or the failure).
+An answer may also be generated from the request:
+  "content": {"containers": {"1": 25, ...}, "cap": 4, "update_id": 3,
+              "class": "object.item.audioItem.musicTrack"}
+      answers Browse and Search from generated containers: container "1"
+      holds 25 items with IDs "1.0".."1.24" and titles "T0".."T24"; a page
+      holds at most "cap" objects (0: no cap); BrowseMetadata of a container
+      or item answers that object; an unknown ObjectID or ContainerID gets
+      fault 701. Search reads the ContainerID's items as its matches.
 An action a path has no entry for, and no "*", gets fault 401 (Invalid
 Action). Every request is recorded with its bytes, as by http_peer.
 
@@ -142,6 +150,76 @@ def printer_fetch(raw, directory):
     write("done", outcome.encode())
 
 
+def _xml_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def _xml_unescape(text):
+    return (text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"').replace("&apos;", "'")
+            .replace("&amp;", "&"))
+
+
+def _argument(raw, name):
+    text = raw.decode("utf-8", "replace")
+    start = text.find("<%s>" % name)
+    if start < 0:
+        return ""
+    start += len(name) + 2
+    end = text.find("</%s>" % name, start)
+    return _xml_unescape(text[start:end]) if end >= 0 else ""
+
+
+def content_answer(action, service, content, raw):
+    """A Browse or Search answer generated from the content description."""
+    containers = content.get("containers", {})
+    cap = int(content.get("cap", 0))
+    cls = content.get("class", "object.item.audioItem.musicTrack")
+    update_id = str(content.get("update_id", 3))
+    object_id = _argument(raw, "ObjectID" if action == "Browse" else "ContainerID")
+
+    def item(cid, n):
+        return ('<item id="%s.%d" parentID="%s" restricted="1"><dc:title>T%d</dc:title>'
+                '<upnp:class>%s</upnp:class><res protocolInfo="http-get:*:audio/x-wav:*" size="%d">'
+                'http://127.0.0.1/%s/%d.wav</res></item>' % (cid, n, cid, n, cls, 1000 + n, cid, n))
+
+    def container(cid):
+        return ('<container id="%s" parentID="0" childCount="%d" restricted="1"><dc:title>C%s</dc:title>'
+                '<upnp:class>object.container</upnp:class></container>' % (cid, containers[cid], cid))
+
+    def didl(objects):
+        return _xml_escape('<DIDL-Lite xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/" '
+                           'xmlns:dc="http://purl.org/dc/elements/1.1/" '
+                           'xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/">' + objects + '</DIDL-Lite>')
+
+    def answer(objects, returned, total):
+        return {"body": soap_response(action, service, [["Result", didl(objects)], ["NumberReturned", str(returned)],
+                                                       ["TotalMatches", str(total)], ["UpdateID", update_id]])}
+
+    def fault(code):
+        return {"status": 500, "reason": "Internal Server Error", "body": soap_fault(code)}
+
+    if action == "Browse" and _argument(raw, "BrowseFlag") == "BrowseMetadata":
+        if object_id in containers:
+            return answer(container(object_id), 1, 1)
+        cid, _, n = object_id.rpartition(".")
+        if cid in containers and n.isdigit() and int(n) < containers[cid]:
+            return answer(item(cid, int(n)), 1, 1)
+        return fault(701)
+    if object_id not in containers:
+        return fault(701)
+    total = containers[object_id]
+    try:
+        start = int(_argument(raw, "StartingIndex") or 0)
+        count = int(_argument(raw, "RequestedCount") or 0)
+    except ValueError:
+        return fault(402)
+    end = total if count == 0 else min(total, start + count)
+    if cap:
+        end = min(end, start + cap)
+    numbers = range(start, max(start, end))
+    return answer("".join(item(object_id, n) for n in numbers), len(numbers), total)
+
+
 def soap_selector(paths):
     """select() for http_peer: answers a control path by its SOAPACTION."""
     lock = threading.Lock()
@@ -157,6 +235,9 @@ def soap_selector(paths):
         if not answers:
             return {"status": 500, "reason": "Internal Server Error", "body": soap_fault(401, "Invalid Action")}
         key = (target, action if action in actions else "*")
+        if "content" in answers[0]:
+            content = answers[0]["content"]
+            return {"by_body": lambda raw: content_answer(action, service, content, raw)}
 
         def finish(answer, raw=None):
             a = dict(answer)

@@ -61,6 +61,14 @@ std::string Fault(int aCode)
     return "{\"fault\": " + std::to_string(aCode) + "}";
 }
 
+std::string ContentAnswer(const std::map<std::string, unsigned>& aContainers, unsigned aCap)
+{
+    std::string list;
+    for (const auto& c : aContainers)
+        list += (list.empty() ? "" : ", ") + FakeDevice::Quote(c.first) + ": " + std::to_string(c.second);
+    return "{\"content\": {\"containers\": {" + list + "}, \"cap\": " + std::to_string(aCap) + "}}";
+}
+
 std::string XmlEscape(const std::string& aText)
 {
     std::string out;

@@ -30,6 +30,9 @@ std::string ResultAnswer(const std::string& aDIDL, unsigned aReturned, unsigned 
 std::string DIDL(const std::string& anObjects);
 std::string Item(const std::string& anID, const std::string& aTitle, const std::string& anElement = "item");
 std::string XmlEscape(const std::string& aText);
+// Browse and Search answered from generated containers (ID -> item count),
+// at most aCap objects a page (0: no cap); see fakedevice.py "content".
+std::string ContentAnswer(const std::map<std::string, unsigned>& aContainers, unsigned aCap);
 
 extern const char* const kServerUDN;
 

@@ -238,11 +238,13 @@ void Ondex_ContentDirectory_Search(UPnPDevice* aDevice, CmdSearch* aCommand)
 
 namespace {
 // Appends every object of a DIDL-Lite Result to the command (only the first
-// in metadata mode); the number of objects read goes to *aParsed. -5 when the
-// Result is not well formed.
+// in metadata mode, at most the requested count otherwise); the number of
+// objects read goes to *aParsed. -5 when the Result is not well formed.
 int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aResult, bool aMetadata,
                 uint32_t* aParsed)
 {
+    // A server that sends more than asked for cannot make the request grow.
+    const uint32_t limit = aMetadata ? 1 : aCommand->mMaxResults;
     *aParsed = 0;
     ILibXMLNode* list = ILibParseXML(const_cast<char*>(aResult), 0, (int)strlen(aResult));
     if (ILibProcessXMLNodeList(list) != 0) {
@@ -275,7 +277,7 @@ int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aRes
             zoPtrList_Append(aCommand->mData, entry);
             zoPtrList_Append(aCommand->mResInfo, resources);
             ++*aParsed;
-            if (aMetadata) {
+            if (aMetadata || (limit != 0 && *aParsed >= limit)) {
                 ILibDestructXMLAttributeList(attributes);
                 break;
             }

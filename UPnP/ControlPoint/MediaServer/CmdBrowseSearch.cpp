@@ -72,6 +72,28 @@ CmdBrowseSearch::CmdBrowseSearch(CmdBrowseSearch* aPrevious)
     TakeOverCompletedActions(aPrevious);
 }
 
+CmdBrowseSearch::CmdBrowseSearch(CmdBrowseSearch* aPrevious, const zoCString& anObjectID)
+    : UPnPCommand(aPrevious->mStack, aPrevious->mDeviceHandle, aPrevious->mCommandID, aPrevious->mUniqueID),
+      mObjectID(anObjectID),
+      mStartIndex(aPrevious->mStartIndex),
+      mMaxResults(aPrevious->mMaxResults),
+      mFilter(aPrevious->mFilter),
+      mSortCriteria(aPrevious->mSortCriteria),
+      mNumberReturned(0),
+      mTotalMatches(aPrevious->mTotalMatches),
+      mUpdateID(aPrevious->mUpdateID),
+      mData(zoPtrList_New(FreePackedData)),
+      mResInfo(zoPtrList_New(FreePackedData)),
+      mfSubRequest(0),
+      mFirstStartIndex(aPrevious->mStartIndex),
+      mFirstMaxResults(aPrevious->mMaxResults),
+      mfInvalid(aPrevious->mfInvalid)
+{
+    zoAssertText(!aPrevious->mfSubRequest, "!aCommand->mfSubRequest", __FILE__, __LINE__);
+    mfRemoveInProgress = aPrevious->mfRemoveInProgress;
+    TakeOverCompletedActions(aPrevious);
+}
+
 CmdBrowseSearch::~CmdBrowseSearch()
 {
     zoPtrList_Delete(mData);
@@ -189,6 +211,14 @@ CmdBrowse2::CmdBrowse2(CmdBrowse2* aPrevious) : CmdBrowseSearch(aPrevious)
 {
     performCommand();
 }
+
+CmdBrowse2::CmdBrowse2(UPnPContentServer* aServer, unsigned long aStartIndex, unsigned long aRequestedCount,
+                       const zoCString& aFilter, const zoCString& aSortCriteria)
+    : CmdBrowseSearch(aServer, kCmdBrowse2_ID, zoCString(""), aStartIndex, aRequestedCount, aFilter, aSortCriteria)
+{
+}
+
+CmdBrowse2::CmdBrowse2(CmdBrowse2* aPrevious, const zoCString& anObjectID) : CmdBrowseSearch(aPrevious, anObjectID) {}
 
 UPnPCommand* CmdBrowse2::NewSubCommandFrom(UPnPCommand*)
 {

@@ -27,6 +27,10 @@ public:
                     const zoCString& aSortCriteria);
     // The continuation of a short answer: same request from where it stopped.
     explicit CmdBrowseSearch(CmdBrowseSearch* aPrevious);
+    // The same request on another object (the next candidate of a shortcut
+    // list): takes over the unique ID and the completed actions. aPrevious
+    // must not be a continuation.
+    CmdBrowseSearch(CmdBrowseSearch* aPrevious, const zoCString& anObjectID);
     ~CmdBrowseSearch() override;
 
     void completed() override;
@@ -72,6 +76,12 @@ public:
     explicit CmdBrowse2(CmdBrowse2* aPrevious);
 
     UPnPCommand* NewSubCommandFrom(UPnPCommand* aCommand) override;
+
+protected:
+    // Base parts of the shortcut-list browse: not handed to the stack.
+    CmdBrowse2(UPnPContentServer* aServer, unsigned long aStartIndex, unsigned long aRequestedCount,
+               const zoCString& aFilter, const zoCString& aSortCriteria);
+    CmdBrowse2(CmdBrowse2* aPrevious, const zoCString& anObjectID);
 };
 
 // Search (0x400C) in a container. Performs itself when made.

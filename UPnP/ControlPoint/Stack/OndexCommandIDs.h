@@ -151,6 +151,9 @@ enum : unsigned long {
 };
 
 // Browse cache.
+enum : unsigned long {
+    kCmdBrowseCached_ID = 0x20008000
+};
 
 // Download.
 enum : unsigned long {

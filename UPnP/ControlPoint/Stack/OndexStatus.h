@@ -58,7 +58,13 @@ enum OndexStatus {
     kOndexStatus_UnsupportedImage = -24,
     kOndexStatus_EmptyGroupDocument = -25,
     kOndexStatus_GroupMasterNotFound = -26,
-    kOndexStatus_GroupSlaveNotFound = -27
+    kOndexStatus_GroupSlaveNotFound = -27,
+    // A browse-cache fetch that found no server with its UDN.
+    kOndexStatus_NoServer = -1,
+    // A browse-cache fetch that was cancelled, or whose block is gone.
+    kOndexStatus_FetchCancelled = -3,
+    // ContentDirectory fault: no such object or container.
+    kOndexStatus_UPnPNoSuchObject = 701
 };
 
 #endif
