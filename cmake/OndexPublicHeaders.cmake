@@ -80,6 +80,7 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
+  platform/zo/zoTime.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
