@@ -5,8 +5,9 @@
 // Then the same file published through a push controller (file stream,
 // streaming agents): the whole file to curl, 64 curl range readers at once
 // (each its own 16 MiB range, beside nginx) and the heap each of 64 open
-// streaming sessions holds. CPU of the push controller is the whole
-// process's (event loop and streaming workers).
+// streaming sessions holds. CPU of the push controller is that of every
+// thread of this process but the main one, which only starts the readers
+// (the event loop and the streaming workers).
 // Usage: bench_HttpServer [size-in-MiB (1024)] [rounds (3)]
 #include "HttpBenchSupport.h"
 
@@ -131,6 +132,13 @@ Run sRangeReaders(const std::string& url, int aReaders, uint64_t aRange, CpuFn a
     return r;
 }
 
+// CPU of this process's threads but the calling one.
+double sStackCpu()
+{
+    static const pid_t self = (pid_t)syscall(SYS_gettid);
+    return ThreadsCpu(getpid()) - TaskCpu(getpid(), self);
+}
+
 size_t sHeapInUse()
 {
     struct mallinfo2 m = mallinfo2();
@@ -240,7 +248,7 @@ int main(int argc, char** argv)
             sCurl(url, [] { return 0.0; });
             std::vector<Run> pushed;
             for (int i = 0; i < rounds; ++i)
-                pushed.push_back(sCurl(url, [] { return SelfCpu(); }));
+                pushed.push_back(sCurl(url, [] { return sStackCpu(); }));
             sReport("push", pushed);
 
             const int readers = 64;
@@ -248,7 +256,7 @@ int main(int argc, char** argv)
             printf("%d curl range readers at once, %llu bytes each:\n", readers, (unsigned long long)range);
             std::vector<Run> pushRanges, nginxRanges;
             for (int i = 0; i < rounds; ++i) {
-                pushRanges.push_back(sRangeReaders(url, readers, range, [] { return SelfCpu(); }));
+                pushRanges.push_back(sRangeReaders(url, readers, range, [] { return sStackCpu(); }));
                 if (haveNginx)
                     nginxRanges.push_back(sRangeReaders("http://127.0.0.1:" + std::to_string(nginx.Port()) +
                                                             "/media.bin",

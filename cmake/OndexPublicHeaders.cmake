@@ -57,6 +57,8 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
   UPnP/ControlPoint/Printer/Printer.h
   UPnP/ControlPoint/Printer/PrinterControlPointModule.h
+  UPnP/ControlPoint/Printer/PrinterPushControllerModule.h
+  UPnP/ControlPoint/Printer/PrinterTemplates.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
@@ -82,7 +84,6 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
-  platform/zo/zoTime.h
   platform/zoLog/zoAssert.h
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h

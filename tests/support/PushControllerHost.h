@@ -47,6 +47,17 @@ public:
     // The path of a URI ("/_pc.../7/<token>.mp3").
     static std::string PathOf(const std::string& aURI);
 
+    // The parts of a push controller's URI
+    // "http://<host>:<port>/_pc<ms>_<pid>/<id>/<16 hex>[.<extension>]".
+    struct URIParts {
+        std::string host, port, milliseconds, pid, id, token, extension;
+    };
+    // False when the URI has another form.
+    static bool SplitURI(const std::string& aURI, URIParts* aParts);
+    // The value of a header field of an answer head (case-insensitive name),
+    // "<absent>" when there is none.
+    static std::string Header(const std::string& aHead, const std::string& aName);
+
 private:
     TestConfigFolder mFolder;
     ScratchDir mDir;

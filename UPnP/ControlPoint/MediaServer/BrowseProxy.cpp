@@ -11,6 +11,7 @@
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <mutex>
@@ -18,7 +19,8 @@
 namespace {
 enum { kLogModule = 59 };
 
-unsigned long sNextUniqueID = 0;
+// Serial numbers of every proxy of the process, whatever its stack's thread.
+std::atomic<unsigned long> sNextUniqueID{0};
 } // namespace
 
 // The fetch slots and the waiting list that the browse caches of one stack
@@ -114,7 +116,7 @@ void UPnPBrowseProxy::Init()
     mCommands = zoArray_New();
     mActions = zoArray_New();
     zoArray_SetFreeFunc(mActions, &sDeleteBrowseProxyAction);
-    mSerialNumber = sNextUniqueID++;
+    mSerialNumber = sNextUniqueID.fetch_add(1);
     mSlots = SlotsOf(mStack, true);
 }
 

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -66,9 +65,13 @@ TEST_F(PushControllerPublishTest, AnMP3GetsTheWireFormsOfItsURIAndProtocolInfo)
 {
     ASSERT_NE(0, mHost.Port());
     std::string uri = mHost.Publish(Media("mp3_5s.mp3"));
-    std::string expected = "^http://127\\.0\\.0\\.1:" + std::to_string(mHost.Port()) + "/_pc[0-9]+_" +
-                           std::to_string(getpid()) + "/0/[0-9a-f]{16}\\.mp3$";
-    EXPECT_TRUE(std::regex_match(uri, std::regex(expected))) << uri;
+    PushControllerHost::URIParts parts;
+    ASSERT_TRUE(PushControllerHost::SplitURI(uri, &parts)) << uri;
+    EXPECT_EQ("127.0.0.1", parts.host);
+    EXPECT_EQ(std::to_string(mHost.Port()), parts.port);
+    EXPECT_EQ(std::to_string(getpid()), parts.pid);
+    EXPECT_EQ("0", parts.id);
+    EXPECT_EQ("mp3", parts.extension);
     const char* pi = "http-get:*:audio/mpeg:DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_FLAGS=01700000000000000000000000000000";
     EXPECT_EQ(pi, mHost.ProtocolInfo(uri));
     zoPackedData_t* res = mHost.Resources();
@@ -233,8 +236,13 @@ TEST_F(PushControllerPublishTest, IFOPair)
     std::string uri = mHost.Publish(Media("mp4_3s.mp4"), nullptr, 0, ifo);
     ASSERT_NE("", uri);
     std::string ifoURI = Str(mHost.Resources(), 0, kUPnPDIDL_Res_IFOFileURI);
-    EXPECT_TRUE(std::regex_match(ifoURI, std::regex(".*/_pc[0-9]+_[0-9]+/0/[0-9a-f]{16}\\.ifo$"))) << ifoURI;
-    EXPECT_TRUE(std::regex_match(uri, std::regex(".*/1/[0-9a-f]{16}\\.mp4$"))) << uri;
+    PushControllerHost::URIParts ifoParts, parts;
+    ASSERT_TRUE(PushControllerHost::SplitURI(ifoURI, &ifoParts)) << ifoURI;
+    EXPECT_EQ("0", ifoParts.id);
+    EXPECT_EQ("ifo", ifoParts.extension);
+    ASSERT_TRUE(PushControllerHost::SplitURI(uri, &parts)) << uri;
+    EXPECT_EQ("1", parts.id);
+    EXPECT_EQ("mp4", parts.extension);
     EXPECT_EQ(0u, mHost.ProtocolInfo(ifoURI).find("http-get:*:application/octet-stream:"));
     mHost.Module().LockTable();
     unsigned long index;

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -100,10 +99,7 @@ protected:
 
     static std::string Header(const std::string& aHeaders, const std::string& aName)
     {
-        std::smatch m;
-        if (std::regex_search(aHeaders, m, std::regex("(^|\r\n)" + aName + ": ([^\r\n]*)", std::regex::icase)))
-            return m[2];
-        return "<absent>";
+        return PushControllerHost::Header(aHeaders, aName);
     }
 
     PushControllerHost mHost;
@@ -120,7 +116,7 @@ TEST_F(PushControllerServeTest, HeadAndFullGetCarryTheDLNAHeaders)
               Header(head.headers, "contentFeatures.dlna.org"));
     EXPECT_EQ("audio/mpeg", Header(head.headers, "Content-Type"));
     EXPECT_EQ("bytes", Header(head.headers, "Accept-Ranges"));
-    EXPECT_EQ(0, mHost.UseCount(uri));
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
     CurlResult get = Curl("-H 'transferMode.dlna.org: Streaming'", uri);
     EXPECT_EQ(200, get.status);
     EXPECT_EQ(data, get.body);
@@ -169,10 +165,12 @@ TEST_F(PushControllerServeTest, MultipleRangesComeBackAsMultipart)
     std::string uri = PublishBytes("m.mp3", data);
     CurlResult r = Curl("-r 0-9,20-29", uri);
     ASSERT_EQ(206, r.status) << r.headers;
-    std::smatch m;
     std::string type = Header(r.headers, "Content-Type");
-    ASSERT_TRUE(std::regex_search(type, m, std::regex("multipart/byteranges; ?boundary=([^;]+)"))) << type;
-    std::string boundary = "--" + m[1].str();
+    size_t at = type.find("boundary=");
+    ASSERT_EQ(0u, type.find("multipart/byteranges")) << type;
+    ASSERT_NE(std::string::npos, at) << type;
+    std::string boundary = "--" + type.substr(at + 9, type.find(';', at) == std::string::npos ? std::string::npos
+                                                                                              : type.find(';', at) - at - 9);
     std::vector<std::pair<std::string, std::string>> parts; // range, bytes
     size_t p = r.body.find(boundary);
     while (p != std::string::npos) {

@@ -9,6 +9,7 @@
 
 #include "UPnP/ControlPoint/MediaServer/BrowseProxy.h"
 #include "UPnP/ControlPoint/MediaServer/BrowseResult.h"
+#include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/Utilities/CDSResourceInfo.h"
 #include "platform/UPnPUtil/UPnPDIDL.h"
@@ -209,6 +210,33 @@ TEST_F(BrowseProxyTest, BlockFromIndexTenOfTwelve)
     EXPECT_EQ((uint32_t)weight, p->GetSize());
     EXPECT_EQ("T11", std::string(r->GetEntryInfo(1)->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str()));
     p->Unlock();
+}
+
+// A command holding more objects than the block asked for: the block keeps
+// the requested count, so its relations hold.
+TEST_F(BrowseProxyTest, SetKeepsAtMostTheRequestedCount)
+{
+    Start();
+    // Refused without being sent (metadata with a start index): nothing
+    // else touches its lists.
+    CmdBrowse2* command = new CmdBrowse2(mServer, "1", 3, 0, "*", "");
+    for (int i = 0; i < 5; ++i) {
+        zoPackedData_t* entry = zoPackedData_New();
+        zoPackedData_AddNewEntry(entry);
+        std::string title = "T" + std::to_string(i);
+        zoPackedData_SetData(entry, 0, kUPnPDIDL_Entry_Title, title.c_str(), (uint32_t)title.size() + 1);
+        zoPtrList_Append(command->mData, entry);
+        zoPtrList_Append(command->mResInfo, zoPackedData_New());
+    }
+    command->mStartIndex = 10;
+    command->mNumberReturned = 5;
+    command->mTotalMatches = 12;
+    UPnPBrowseResult result(2);
+    result.Set(command);
+    EXPECT_EQ(2u, result.mCount);
+    EXPECT_EQ(10u, result.mStartIndex);
+    EXPECT_EQ("T1", std::string(result.GetEntryInfo(1)->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str()));
+    mHost->Pump([&] { return mHost->Count(kCmdBrowse2_ID) > 0; });
 }
 
 TEST_F(BrowseProxyTest, WholeObjectProxyAsksForTheMetadata)
