@@ -45,6 +45,7 @@
 #include "support/GenericCPTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/MiniDlna.h"
+#include "support/PrintRoad.h"
 #include "support/PrinterHost.h"
 #include "support/RUIServerHost.h"
 #include "support/StackTestSupport.h"
@@ -383,9 +384,10 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     recordingScript.mRoot = "mediaserver/rootDescAll.xml";
     FakeDevice recording;
     ASSERT_TRUE(recording.Start(recordingScript.Spec())) << recording.Error();
-    // The fake printer of PrinterHost (whose own stack stays idle: this
-    // test's stack finds the printer by SSDP).
-    PrinterHost printerHost;
+    // The fake printer of PrinterHost, which fetches what it prints (its own
+    // stack stays idle: this test's stack finds the printer by SSDP).
+    const FakePrinterOptions printOptions = PrintRoadOptions();
+    PrinterHost printerHost(printOptions);
     ASSERT_TRUE(printerHost.Ok()) << printerHost.Error();
     FakeDevice& printerDevice = printerHost.Device();
     const std::string listing = "&lt;uilist&gt;&lt;ui&gt;&lt;uiID&gt;7&lt;/uiID&gt;&lt;name&gt;Guide&lt;/name&gt;"
@@ -404,12 +406,17 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     // One stack with every module, SSDP on.
     LogCapture log(kzoLog_Warning);
     TestConfigFolder config("[upnp]\nallip=1\n");
+    for (const auto& file : printOptions.mConfigFiles) { // the template catalogue
+        ASSERT_EQ(0, netns::Shell("mkdir -p \"$(dirname '" + config.Path() + "/" + file.first + "')\""));
+        ASSERT_TRUE(WriteFile(config.Path() + "/" + file.first, file.second));
+    }
     mStack.reset(new UPnPStack(Road::sWakeUp, Road::sCompletion, &mRoad, "Stack.ini"));
     new UPnPRendererControlPointModule(mStack.get(), "Stack.ini");
     new UPnPContentServerControlPointModule(mStack.get(), "Stack.ini");
     PushControllerModule* push =
         new PushControllerModule(mStack.get(), nullptr, nullptr, "Stack.ini", 8, "PushController");
-    new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr, zoCString("Stack.ini"));
+    UPnPPrinterControlPointModule* printing =
+        new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr, zoCString("Stack.ini"));
     UPnPScheduledRecordingControlPointModule* srs =
         new UPnPScheduledRecordingControlPointModule(mStack.get(), "Stack.ini");
     new UPnPRUIServerControlPointModule(mStack.get(), "Stack.ini");
@@ -587,8 +594,26 @@ TEST_F(HostRoadNetnsTest, DiscoverBrowsePlayVolumePositionPushAndTheFakes)
     }();
     EXPECT_LE(Clock::now() - step, std::chrono::seconds(10));
 
-    // 7. The fakes: one recording command, one compatible-UI listing.
+    // 7. The fakes: one JPEG printed (queued, fetched, "Printed"), one
+    // recording command, one compatible-UI listing.
     step = Clock::now();
+    ASSERT_EQ(kOndexStatus_OK, Wait(printer->SubscribeToEvents()));
+    zoRef<UPnPPrinterJob> job = printer->NewJob(printing);
+    ASSERT_FALSE(job->AddImage(zoCString((dir + "/roadphoto.jpg").c_str())).IsError());
+    CmdPrinterCreateURIJob* queued = printing->QueueJob(job);
+    unsigned long queuedID = queued->mUniqueID;
+    ASSERT_EQ(kOndexStatus_OK, Wait(queued)) << job->GetError().GetErrorStr().c_str();
+    EXPECT_EQ(kOndexStatus_OK, mRoad.errors[queuedID]);
+    const std::string done = printerHost.FetchDir() + "/done";
+    EXPECT_TRUE(Pump([&] { return netns::ReadFile(done) == "ok"; })) << netns::ReadFile(done);
+    EXPECT_FALSE(netns::ReadFile(printerHost.FetchDir() + "/document.xhtml").empty());
+    EXPECT_FALSE(netns::ReadFile(printerHost.FetchDir() + "/image-0.bin").empty());
+    const std::string jobId = std::to_string(job->GetJobState().mJobId);
+    EXPECT_EQ(200, printerHost.Notify({{"JobIdList", jobId}}));
+    EXPECT_EQ(200, printerHost.Notify({{"JobEndState", jobId + "," + job->GetJobState().mJobName.c_str() + "," +
+                                                           job->GetJobState().mUserName.c_str() + ",1,successful"}}));
+    EXPECT_TRUE(Pump([&] { return job->GetState() == kUPnPPrinterJob_Printed; })) << job->GetStateStr();
+    EXPECT_STREQ("Printed", job->GetStateStr());
     CmdSRSGetStateUpdateID* stateID = new CmdSRSGetStateUpdateID(recorder);
     unsigned long stateIDID = stateID->mUniqueID;
     ASSERT_EQ(kOndexStatus_OK, Wait(stateID));
