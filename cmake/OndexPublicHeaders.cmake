@@ -57,6 +57,8 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
   UPnP/ControlPoint/Printer/Printer.h
   UPnP/ControlPoint/Printer/PrinterControlPointModule.h
+  UPnP/ControlPoint/Printer/PrinterPushControllerModule.h
+  UPnP/ControlPoint/Printer/PrinterTemplates.h
   UPnP/Utilities/UPnPHook.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h

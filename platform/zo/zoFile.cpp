@@ -58,6 +58,12 @@ zoFile::~zoFile()
     Close();
 }
 
+void zoFile::Adopt(int32_t aHandle)
+{
+    Close();
+    mHandle = aHandle;
+}
+
 bool zoFile::Open(const char* aPath, uint32_t aAccess, uint32_t aShare)
 {
     Close();

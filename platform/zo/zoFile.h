@@ -38,6 +38,8 @@ public:
     // aAccess. An existing file is emptied when aOverwrite, else the call fails.
     bool Create(const char* aPath, bool aOverwrite, uint32_t aAccess);
     void Close();
+    // Takes over an open descriptor (a file already open is closed first).
+    void Adopt(int32_t aHandle);
     bool IsOpened() const { return mHandle != -1; }
     int32_t GetHandle() const { return mHandle; }
 

@@ -33,6 +33,13 @@ any device (GetGroupCapabilities, GetGroupInfo, SetGroupInfo).
 An answer with "body_contains": "text" is conditional: it is chosen (the
 first such in the list) when the request's bytes hold the text; the other
 answers of the list are then used in order as above.
+An answer with "fetch_to": "DIR" makes the device act as a printer that
+received CreateURIJob: after answering, it GETs the request's SourceURI (asking
+for "contentFeatures.dlna.org") and
+saves the document as DIR/document.xhtml (status line and headers in
+DIR/document.headers), then GETs every <img src> of the document in order as
+DIR/image-<n>.bin (n from 0; "n status url" lines in DIR/images.txt), and
+last writes DIR/done ("ok", or the failure).
 An answer may also be generated from the request:
   "content": {"containers": {"1": 25, ...}, "cap": 4, "update_id": 3,
               "class": "object.item.audioItem.musicTrack"}
@@ -59,8 +66,12 @@ import json
 import os
 import socket
 import sys
+import re
 import threading
-from xml.sax.saxutils import escape
+import time
+import urllib.request
+import xml.etree.ElementTree as ElementTree
+from xml.sax.saxutils import escape, unescape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import http_peer  # noqa: E402
@@ -99,6 +110,44 @@ def soap_fault(code, description="Error"):
             '<UPnPError xmlns="urn:schemas-upnp-org:control-1-0"><errorCode>%d</errorCode>'
             '<errorDescription>%s</errorDescription></UPnPError></detail></s:Fault>%s' % (
                 ENVELOPE_HEAD, code, description, ENVELOPE_TAIL))
+
+
+def printer_fetch(raw, directory):
+    """GETs the SourceURI of a CreateURIJob request and the images it lists."""
+    def get(url):
+        request = urllib.request.Request(url, headers={"getcontentFeatures.dlna.org": "1"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            head = "HTTP %d %s\r\n" % (answer.status, answer.reason)
+            head += "".join("%s: %s\r\n" % (k, v) for k, v in answer.getheaders())
+            return answer.status, head, answer.read()
+
+    def write(name, data):
+        path = os.path.join(directory, name)
+        with open(path + ".part", "wb") as f:
+            f.write(data)
+        os.rename(path + ".part", path)
+
+    outcome = "ok"
+    try:
+        time.sleep(0.05)  # the answer goes first
+        body = raw.split(b"\r\n\r\n", 1)[-1].decode("utf-8", "replace")
+        found = re.search(r"<SourceURI>(.*?)</SourceURI>", body, re.S)
+        if found is None:
+            raise ValueError("no SourceURI")
+        status, head, document = get(unescape(found.group(1), {"&quot;": '"', "&apos;": "'"}))
+        write("document.headers", head.encode())
+        write("document.xhtml", document)
+        sources = [e.get("src") for e in ElementTree.fromstring(document).iter()
+                   if e.tag.rsplit("}", 1)[-1] == "img"]
+        lines = []
+        for n, src in enumerate(sources):
+            status, _, data = get(src)
+            write("image-%d.bin" % n, data)
+            lines.append("%d %d %s\n" % (n, status, src))
+        write("images.txt", "".join(lines).encode())
+    except Exception as failure:  # noqa: BLE001 -- reported to the test
+        outcome = "failed: %s" % failure
+    write("done", outcome.encode())
 
 
 def _xml_escape(text):
@@ -190,9 +239,12 @@ def soap_selector(paths):
             content = answers[0]["content"]
             return {"by_body": lambda raw: content_answer(action, service, content, raw)}
 
-        def finish(answer):
+        def finish(answer, raw=None):
             a = dict(answer)
             a.pop("body_contains", None)
+            fetch_to = a.pop("fetch_to", None)
+            if fetch_to is not None and raw is not None:
+                threading.Thread(target=printer_fetch, args=(raw, fetch_to), daemon=True).start()
             if "response" in a:
                 a["body"] = soap_response(action, service, a.pop("response"))
             if "fault" in a:
@@ -201,22 +253,23 @@ def soap_selector(paths):
                 a["body"] = soap_fault(a.pop("fault"))
             return a
 
-        def in_order(plain):
+        def in_order(plain, raw=None):
             with lock:
                 n = used.get(key, 0)
                 used[key] = n + 1
-            return finish(plain[min(n, len(plain) - 1)])
+            return finish(plain[min(n, len(plain) - 1)], raw)
 
         conditional = [a for a in answers if "body_contains" in a]
-        if not conditional:
+        fetching = any("fetch_to" in a for a in answers)
+        if not conditional and not fetching:
             return in_order(answers)
         plain = [a for a in answers if "body_contains" not in a] or [conditional[-1]]
 
         def by_body(raw):
             for a in conditional:
                 if a["body_contains"].encode() in raw:
-                    return finish(a)
-            return in_order(plain)
+                    return finish(a, raw)
+            return in_order(plain, raw)
 
         return {"by_body": by_body}
 

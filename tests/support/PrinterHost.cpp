@@ -1,6 +1,9 @@
 #include "support/PrinterHost.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "UPnP/ControlPoint/Printer/Printer.h"
@@ -154,6 +157,14 @@ std::string FakePrinterMediaList(const std::vector<std::pair<std::string, std::v
     return xml;
 }
 
+std::string PrinterHost::CreateURIJobAnswer(const FakePrinterOptions& anOptions)
+{
+    std::string answer = FakePrinterAnswer({{"JobId", FakeDevice::Quote(anOptions.mCreateURIJobId)}});
+    if (anOptions.mFetch)
+        answer.insert(answer.size() - 1, ", \"fetch_to\": " + FakeDevice::Quote(FetchDir()));
+    return answer;
+}
+
 PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
     : mConfig("[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\n" +
               std::string(anOptions.mSSDP ? "" : "DisableSSDP=1\n") + anOptions.mControlPointConfig +
@@ -183,15 +194,30 @@ PrinterHost::PrinterHost(const FakePrinterOptions& anOptions)
                                      {"InternetConnectState", "\"connected\""}}) +
                   "], \"GetMediaList\": [" + FakePrinterAnswer({{"MediaList", FakePrinterXmlValue(mediaList)}}) +
                   "], \"GetMargins\": [" +
-                  FakePrinterAnswer({{"PageMargins", "\"1,2,3,4\""}, {"FullBleedSupported", "\"1\""}}) +
-                  "], \"CancelJob\": [{\"response\": {}}], \"CreateURIJob\": [" +
-                  FakePrinterAnswer({{"JobId", "\"17\""}}) + "]}";
+                  FakePrinterAnswer({{"PageMargins", FakeDevice::Quote(anOptions.mPageMargins)},
+                                     {"FullBleedSupported", "\"1\""}}) +
+                  "], \"CancelJob\": [{\"response\": {}}], \"CreateURIJob\": [" + CreateURIJobAnswer(anOptions) +
+                  "]}";
     std::string routes = Route("/rootDesc.xml", Description(anOptions));
     routes += ", " + Route("/scpd/PrintBasic.xml", Scpd(anOptions, false));
     routes += ", " + Route("/scpd/PrintEnhanced.xml", Scpd(anOptions, true));
     routes += ", " + EventRoute("PrintBasic", kBasicSID) + ", " + EventRoute("PrintEnhanced", kEnhancedSID);
+    for (const auto& served : anOptions.mServedFiles)
+        routes += ", " + FakeDevice::Quote(served.first) + ": {\"body_path\": " + FakeDevice::Quote(served.second) + "}";
     const std::string script = "{\"routes\": {" + routes + "}, \"soap\": {\"/ctl/PrintBasic\": " + basicSoap +
                              ", \"/ctl/PrintEnhanced\": " + enhancedSoap + "}}";
+    // Print files of this host stay in its own folder.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    mfHadRuntimeDir = runtime != nullptr;
+    mRuntimeDir = runtime != nullptr ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", mConfig.Path().c_str(), 1);
+    for (const auto& file : anOptions.mConfigFiles) {
+        std::filesystem::path path = std::filesystem::path(mConfig.Path()) / file.first;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << file.second;
+    }
+    if (anOptions.mFetch)
+        std::filesystem::create_directories(FetchDir());
     mStarted = mDevice.Start(script);
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
     mModule = new UPnPPrinterControlPointModule(mStack.get(), zoCString("tv"), nullptr, nullptr,
@@ -203,6 +229,18 @@ PrinterHost::~PrinterHost()
 {
     mStack->stop();
     mStack.reset();
+    mDevice.Stop();
+    if (mfHadRuntimeDir)
+        setenv("XDG_RUNTIME_DIR", mRuntimeDir.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    // Everything but the two files the folder's owner removes.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(mConfig.Path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "ConfigPath.ini" && name != "Stack.ini")
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 void PrinterHost::sCompletion(UPnPCommand* aCommand, void* aUser)

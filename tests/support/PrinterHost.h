@@ -46,6 +46,18 @@ struct FakePrinterOptions {
     std::string mConfig;
     std::string mControlPointConfig;
     bool mSSDP = false;
+    // The PageMargins of every GetMargins answer of the standard answers.
+    std::string mPageMargins = "1,2,3,4";
+    // The JobId of the standard CreateURIJob answer.
+    std::string mCreateURIJobId = "17";
+    // The fake printer fetches the SourceURI of each CreateURIJob and its
+    // images into FetchDir() (see fakedevice.py "fetch_to").
+    bool mFetch = false;
+    // Files (path relative to the configuration folder, contents) written
+    // before the printer module is made, e.g. a template catalogue.
+    std::vector<std::pair<std::string, std::string>> mConfigFiles;
+    // More paths the fake printer serves: (path, local file served whole).
+    std::vector<std::pair<std::string, std::string>> mServedFiles;
 };
 
 // One answer of the standard PrintEnhanced script, as JSON.
@@ -80,6 +92,10 @@ public:
     UPnPPrinterControlPointModule* Module() { return mModule; }
     FakeDevice& Device() { return mDevice; }
     std::string Location() { return mDevice.Url("/rootDesc.xml"); }
+    // The stack's configuration folder; the print-file cache lies below it
+    // too ($XDG_RUNTIME_DIR points there while the host lives).
+    const std::string& ConfigDir() const { return mConfig.Path(); }
+    std::string FetchDir() const { return mConfig.Path() + "/fetched"; }
 
     bool Pump(const std::function<bool()>& aDone, int aTimeoutMs = 5000);
     // Adds the fake printer by hand and waits for its added command.
@@ -99,10 +115,13 @@ public:
     std::function<void(UPnPCommand*)> mOnCompletion;
 
 private:
+    std::string CreateURIJobAnswer(const FakePrinterOptions& anOptions);
     static void sWakeUp(UPnPCommand*, void*) {}
     static void sCompletion(UPnPCommand* aCommand, void* aUser);
 
     TestConfigFolder mConfig;
+    bool mfHadRuntimeDir = false;
+    std::string mRuntimeDir;
     FakeDevice mDevice;
     bool mStarted = false;
     std::unique_ptr<UPnPStack> mStack;

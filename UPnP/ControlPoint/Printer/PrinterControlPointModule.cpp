@@ -1,18 +1,114 @@
 #include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
 
 #include "UPnP/ControlPoint/Printer/Ondex_Printer.h"
+#include "UPnP/ControlPoint/Printer/PrinterPushControllerModule.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/CmdManuallyAddDevice.h"
 #include "UPnP/ControlPoint/Stack/CmdManuallyRemoveDevice.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "UPnP/Utilities/CDSResourceInfo.h"
+#include "platform/UPnPUtil/UPnPDIDL.h"
+#include "platform/UPnPUtil/UPnPUtil.h"
+#include "platform/zo/zoFile.h"
+#include "platform/zo/zoFileCacheManager.h"
+#include "platform/zo/zoFileOffset.h"
+#include "platform/zo/zoMediaInfo.h"
+#include "platform/zo/zoPathName.h"
+#include "platform/zo/zoStringSubstitution.h"
 #include "platform/zoLog/zoConfig.h"
+#include "platform/zoLog/zoConfigConfig.h"
 #include "platform/zoLog/zoLog.h"
+#include "platform/zoLog/zoMemory.h"
+#include "platform/zoMediaParser/zoMediaParserManager.h"
+#include "platform/zoMediaParser/zoMediaParserStream.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 enum { kPrinter_LogModule = 112 };
+
+const char* const kConfigSection = "PrinterController";
+const char* const kCatalogueFile = "PrinterControllerTemplates.ini";
+const uint32_t kDefaultCacheSize = 100;           // kilobytes
+const unsigned kPushURICount = 100;
+const unsigned kCacheAttempts = 20;
+const unsigned kCacheRetryMs = 100;
+const size_t kMaxTemplateSize = 1024 * 1024;      // a template is read whole into memory
+const char* const kNotSupported = "File of mime type '%s' is not supported by the printer";
+
+// The text XML-escaped for an attribute value.
+void AppendEscaped(zoCString& anOut, const zoCString& aText)
+{
+    for (const char* c = aText.c_str(); *c != '\0'; ++c) {
+        switch (*c) {
+        case '&': anOut += "&amp;"; break;
+        case '<': anOut += "&lt;"; break;
+        case '>': anOut += "&gt;"; break;
+        case '"': anOut += "&quot;"; break;
+        case '\'': anOut += "&apos;"; break;
+        default: anOut += *c; break;
+        }
+    }
+}
+
+void AppendPageOpening(zoCString& anOut, bool aLast)
+{
+    anOut.AppendFormat("<div class=\"%s\">", aLast ? "page_last" : "page");
+}
+
+void AppendImage(zoCString& anOut, unsigned long aPosition, const zoCString& aURI)
+{
+    anOut.AppendFormat("<div class=\"img%lu\"><img src=\"", aPosition);
+    AppendEscaped(anOut, aURI);
+    anOut.AppendFormat("\" class=\"img_%lu_%ludeg\" alt=\"photo\"/></div>", 23ul, 0ul);
+}
+
+} // namespace
+
+zoCString UPnPPrinterJob::GetImageMarkup() const
+{
+    const unsigned long count = GetImageCount();
+    const unsigned long perPage = GetImagePerPage() == 0 ? 1 : GetImagePerPage();
+    zoCString markup;
+    if (count == 0) {
+        // No image: one empty last page.
+        AppendPageOpening(markup, true);
+        markup += "</div>";
+        return markup;
+    }
+    const unsigned long pages = count / perPage + (count % perPage != 0 ? 1 : 0);
+    unsigned long page = 0;
+    unsigned long position = 0;
+    AppendPageOpening(markup, pages == 1);
+    for (unsigned long i = 0; i < count; ++i) {
+        ++position;
+        AppendImage(markup, position, GetImageURI((unsigned)i));
+        if (position == perPage) {
+            ++page;
+            position = 0;
+            markup += "</div>";
+            if (i + 1 < count && page < pages)
+                AppendPageOpening(markup, page + 1 == pages);
+        } else if (i + 1 == count) {
+            markup += "</div>";
+        }
+    }
+    return markup;
+}
+
+namespace {
+
+char* TagCallback(const char* aName, void* aUser)
+{
+    if (strncmp(aName, "image", 5) != 0)
+        return zoStrdup(zoCString::FromFormat("%%<%s%%>", aName).c_str());
+    return zoStrdup(static_cast<UPnPPrinterJob*>(aUser)->GetImageMarkup().c_str());
+}
 
 struct CommandName {
     unsigned long mID;
@@ -191,6 +287,107 @@ bool UPnPPrinterJob::RemoveImage(unsigned int anIndex)
     return true;
 }
 
+zoError UPnPPrinterJob::AddImage(const zoCString& aFile)
+{
+    zoPathName path;
+    if (!path.MakeFilePath(aFile.c_str()) || !path.FileExists())
+        return zoError(kOndexStatus_PrintDocumentFailed, zoCString());
+    zoMediaParserManager* parsers = mModule != nullptr ? mModule->GetMediaParserManager() : nullptr;
+    zoMediaInfo* info = nullptr;
+    if (parsers != nullptr) {
+        zoFileMediaParserStream stream(path);
+        info = parsers->Parse(&stream);
+    }
+    if (info == nullptr)
+        return zoError(kOndexStatus_UnsupportedImage, zoCString("Unable to parse the file"));
+    zoCString mimeType = info->GetCString("mt", "application/octet-stream");
+    delete info;
+    if (!Holds(mCapabilities.mXHTMLImageFormats, mimeType))
+        return zoError(kOndexStatus_UnsupportedImage, zoCString::FromFormat(kNotSupported, mimeType.c_str()));
+    UPnPPrinterPushControllerModule* push = mModule->GetPrinterPushControllerModule();
+    zoCString uri = push != nullptr ? push->GetURI(mCapabilities.mURIHost, mCapabilities.mIPv4Address,
+                                                   path.GetFullPath())
+                                    : zoCString();
+    if (uri.IsEmpty())
+        return zoError(kOndexStatus_PublishFailed, zoCString("Push controller failed generating an URI"));
+    mImages.push_back(UPnPPrinterJobImage{uri, path.GetFileName()});
+    return zoError();
+}
+
+zoError UPnPPrinterJob::AddImage(const zoCString& aURI, const zoCString& aProtocolInfo, const zoCString& aTitle)
+{
+    zoDLNAProtocolInfo_t* info = zoDLNAProtocolInfo_New(aProtocolInfo.c_str(), aProtocolInfo.length());
+    const char* type = info != nullptr ? zoDLNAProtocolInfo_GetMimeType(info) : nullptr;
+    zoCString mimeType(type != nullptr ? type : "");
+    zoDLNAProtocolInfo_Delete(info);
+    if (!Holds(mCapabilities.mXHTMLImageFormats, mimeType))
+        return zoError(kOndexStatus_UnsupportedImage, zoCString::FromFormat(kNotSupported, mimeType.c_str()));
+    mImages.push_back(UPnPPrinterJobImage{aURI, aTitle.IsEmpty() ? aURI : aTitle});
+    return zoError();
+}
+
+zoCString UPnPPrinterJob::GetSinkProtocols() const
+{
+    zoCString sinks;
+    const UPnPListVariable* formats = mCapabilities.mXHTMLImageFormats;
+    for (unsigned i = 0; formats != nullptr && i < formats->GetList().GetCount(); ++i) {
+        if (i > 0)
+            sinks += ",";
+        sinks.AppendFormat("http-get:*:%s", formats->GetList().Get(i).c_str());
+    }
+    return sinks;
+}
+
+zoError UPnPPrinterJob::AddImage(CDSEntryInfo* anEntry, CDSResourceInfo* aResource)
+{
+    UPnPPrinter* printer = mModule != nullptr ? mModule->GetPrinter(mPrinterUDN) : nullptr;
+    if (printer == nullptr)
+        return zoError(kOndexStatus_DeviceRemoved, zoCString("Printer is no more available"));
+    if (aResource == nullptr)
+        return zoError(kOndexStatus_UnsupportedImage, zoCString("Media has no resource"));
+    // The list parser takes four fields per entry: each format's entry gets
+    // the open fourth field, so the list holds every format.
+    zoCString sinkText;
+    const UPnPListVariable* formats = mCapabilities.mXHTMLImageFormats;
+    for (unsigned i = 0; formats != nullptr && i < formats->GetList().GetCount(); ++i)
+        sinkText.AppendFormat("%shttp-get:*:%s:*", i > 0 ? "," : "", formats->GetList().Get(i).c_str());
+    zoDLNAProtocolInfoList_t* sinks = zoDLNAProtocolInfoList_New(sinkText.c_str());
+    bool firstPass = false;
+    int best = CDSResourceInfo::GetBestResourceIndex(sinks, aResource->GetPackedData(), &firstPass,
+                                                     zoCString("http"), printer->GetIPAddress(), 8);
+    zoError result;
+    if (best == -1)
+        result = zoError(kOndexStatus_UnsupportedImage, zoCString("Media has no resource that matches printer capability"));
+    else
+        result = AddImage(aResource->GetInfoAsCString((unsigned long)best, kUPnPDIDL_Res_URI),
+                          aResource->GetInfoAsCString((unsigned long)best, kUPnPDIDL_Res_ProtocolInfo),
+                          anEntry != nullptr ? anEntry->GetInfoAsCString(kUPnPDIDL_Entry_Title) : zoCString());
+    zoDLNAProtocolInfoList_Delete(sinks);
+    return result;
+}
+
+unsigned UPnPPrinterJob::GetTemplateCount()
+{
+    if (mModule == nullptr)
+        return 0;
+    zoArray_t* answer = mModule->GetTemplates(zoRef<UPnPPrinterJob>(this));
+    unsigned count = zoArray_GetCount(answer);
+    zoArray_Delete(answer);
+    return count;
+}
+
+UPnPTemplateInfo* UPnPPrinterJob::GetTemplate(unsigned int anIndex)
+{
+    if (mModule == nullptr)
+        return nullptr;
+    zoArray_t* answer = mModule->GetTemplates(zoRef<UPnPPrinterJob>(this));
+    UPnPTemplateInfo* found = nullptr;
+    if (anIndex < zoArray_GetCount(answer))
+        found = static_cast<UPnPMatchingTemplate*>(zoArray_At(answer, anIndex))->mTemplate;
+    zoArray_Delete(answer);
+    return found;
+}
+
 void UPnPPrinterJob::Notify()
 {
     if (mModule != nullptr && mModule->GetStack() != nullptr)
@@ -275,12 +472,173 @@ void UPnPPrinterJob::Update(const UPnPPrinterJobState& aJobState, int aHow)
 // ---- UPnPPrinterControlPointModule
 
 UPnPPrinterControlPointModule::UPnPPrinterControlPointModule(UPnPStack* aStack, const zoCString& aUserName,
-                                                             zoStreamingEngine*, zoMediaParserManager* aParsers,
+                                                             zoStreamingEngine* anEngine, zoMediaParserManager* aParsers,
                                                              const zoCString& aConfigFile)
     : UPnPControlPointModule(aStack, kUPnPPrinterFirstCommandID, kUPnPPrinterLastCommandID, "Printer", aConfigFile),
-      mStack(aStack), mPrinterCP(nullptr), mParsers(aParsers), mUserName(aUserName), mJobCounter(0)
+      mStack(aStack), mPrinterCP(nullptr), mPushModule(nullptr), mParsers(aParsers), mUserName(aUserName),
+      mFileCache(nullptr), mCacheSize(0), mJobCounter(0), mfOwnsParsers(false)
 {
-    AddModuleToStack(aStack);
+    zoConfigConfig::GetConfigPaths(mConfigReadOnlyDir, mConfigReadWriteDir, "ConfigPath.ini");
+    LoadConfig();
+    if (!AddModuleToStack(aStack)) {
+        // A second printer module: the first one's push module and print
+        // files stay untouched.
+        return;
+    }
+    if (mParsers == nullptr) {
+        mParsers = new zoMediaParserManager(nullptr);
+        mParsers->AddStandardParsers(0);
+        mfOwnsParsers = true;
+    }
+    mPushModule = new UPnPPrinterPushControllerModule(aStack, this, anEngine, mParsers, aConfigFile, kPushURICount);
+    mFileCache = zoFileCacheManager::New((uint64_t)mCacheSize * 1024, zoCString(), zoCString(kConfigSection),
+                                         zoCString());
+    if (mFileCache != nullptr)
+        mFileCache->Empty(false);
+    else
+        zoLog(kzoLog_Error, kPrinter_LogModule, "No print-file cache: print jobs cannot be queued\n");
+}
+
+UPnPPrinterControlPointModule::~UPnPPrinterControlPointModule()
+{
+    if (mFileCache != nullptr) {
+        mFileCache->Empty(false);
+        delete mFileCache;
+    }
+    if (mfOwnsParsers)
+        delete mParsers;
+}
+
+void UPnPPrinterControlPointModule::LoadConfig()
+{
+    zoConfig config(mConfigReadOnlyDir, mConfigReadWriteDir, GetConfigFile());
+    zoCString templatePath = config.GetCString(kConfigSection, "TemplatePath", "PrinterControllerTemplate");
+    mCacheSize = config.GetUInt32(kConfigSection, "CacheMaxSize", kDefaultCacheSize);
+    zoCString directory = mConfigReadOnlyDir;
+    if (!directory.IsEmpty() && directory.c_str()[directory.length() - 1] != '/')
+        directory += "/";
+    directory += templatePath;
+    zoPathName path;
+    mTemplateDirectory = path.MakeDirPath(directory.c_str()) ? path.GetFullPath() : directory;
+    mTemplates.Load(mTemplateDirectory, zoCString(), zoCString(kCatalogueFile));
+}
+
+zoArray_t* UPnPPrinterControlPointModule::GetTemplates(const zoRef<UPnPPrinterJob>& aJob)
+{
+    return mTemplates.GetTemplates(aJob);
+}
+
+void UPnPPrinterControlPointModule::FileRemoved(const zoCString& aPath)
+{
+    zoPathName path;
+    if (mFileCache == nullptr || !path.MakeFilePath(aPath.c_str()))
+        return;
+    // Only a print document of this cache: a published image of the same
+    // name elsewhere leaves the cache alone.
+    if (path.GetFullPath() != mFileCache->GetFullPath(path.GetFullName()))
+        return;
+    mFileCache->RemoveTempFile(path.GetFullName());
+}
+
+zoCString UPnPPrinterControlPointModule::PrintFileName(uint32_t anImagesPerPage)
+{
+    char* uuid = UPnPUtil_BuildUUID();
+    zoCString name = zoCString::FromFormat("%lu_", (unsigned long)anImagesPerPage);
+    name += uuid != nullptr ? uuid : "";
+    name += ".xhtml";
+    zoFree(uuid);
+    return name;
+}
+
+void UPnPPrinterControlPointModule::WriteDocument(UPnPPrinterJob* aJob, UPnPPrinter* aPrinter,
+                                                  UPnPTemplateInfo* aTemplate)
+{
+    zoFile file;
+    if (aTemplate == nullptr || !aTemplate->GetFile().IsValid() ||
+        !file.Open(aTemplate->GetFile().GetFullPath().c_str(), zoFile::kAccessRead, 3)) {
+        aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Cannot open template file")));
+        return;
+    }
+    size_t size = 0;
+    char* templateText = nullptr;
+    if (!zoFileOffset_to_size_t(file.Length(), &size) || size == SIZE_MAX || size > kMaxTemplateSize) {
+        aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Template file is too large")));
+    } else if ((templateText = static_cast<char*>(malloc(size + 1))) == nullptr) {
+        aJob->SetError(zoError(kOndexStatus_NoMemory, zoCString()));
+    } else {
+        int32_t read = file.Read(templateText, (uint32_t)size);
+        if (read < 0 || (size_t)read != size)
+            aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Cannot read template file")));
+        else
+            templateText[size] = '\0';
+    }
+    file.Close();
+    if (aJob->GetError().IsError()) {
+        free(templateText);
+        return;
+    }
+    char* document = zoStringSubstitution_SubstituteEx(templateText, "%<", ">%", 0, TagCallback, aJob);
+    free(templateText);
+    if (document == nullptr) {
+        aJob->SetError(zoError(kOndexStatus_NoMemory, zoCString()));
+        return;
+    }
+    zoFile* cached = nullptr;
+    zoCString name;
+    for (unsigned attempt = 0; attempt < kCacheAttempts && cached == nullptr; ++attempt) {
+        name = PrintFileName(aTemplate->GetImagesPerPage());
+        bool existed = false;
+        if (mFileCache != nullptr)
+            cached = mFileCache->OpenCachedFile(name, &existed, 3);
+        if (cached == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCacheRetryMs));
+    }
+    if (cached == nullptr) {
+        aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Cannot create file to print in the cache")));
+        free(document);
+        return;
+    }
+    const size_t length = strlen(document);
+    int32_t written = cached->Write(document, (uint32_t)length);
+    free(document);
+    if (written < 0 || (size_t)written != length)
+        aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Cannot generate the file to print")));
+    // An incomplete file leaves the cache at once.
+    mFileCache->SetCachedFileState(name, cached, !aJob->GetError().IsError());
+    if (!aJob->GetError().IsError()) {
+        cached->Close();
+        zoCString uri = mPushModule != nullptr
+                            ? mPushModule->GetURI(aPrinter->mLocalInterface, aPrinter->GetIPAddress(),
+                                                  mFileCache->GetFullPath(name))
+                            : zoCString();
+        if (uri.IsEmpty()) {
+            aJob->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("Push controller failed generating an URI")));
+            mFileCache->RemoveTempFile(name);
+        } else {
+            aJob->SetURI(uri);
+        }
+    }
+    delete cached;
+}
+
+CmdPrinterCreateURIJob* UPnPPrinterControlPointModule::QueueJob(const zoRef<UPnPPrinterJob>& aJob)
+{
+    UPnPPrinterJob* job = aJob.Get();
+    UPnPPrinter* printer = GetPrinter(job->GetPrinterUDN());
+    UPnPTemplateInfo* chosen = nullptr;
+    zoArray_t* templates = GetTemplates(aJob);
+    if (zoArray_GetCount(templates) != 0)
+        chosen = static_cast<UPnPMatchingTemplate*>(zoArray_At(templates, 0))->mTemplate;
+    zoArray_Delete(templates);
+    job->SetError(zoError());
+    if (printer == nullptr)
+        job->SetError(zoError(kOndexStatus_DeviceRemoved, zoCString()));
+    else
+        WriteDocument(job, printer, chosen);
+    job->Register();
+    if (printer == nullptr)
+        return new CmdPrinterCreateURIJob(mStack, aJob);
+    return new CmdPrinterCreateURIJob(printer, aJob);
 }
 
 void UPnPPrinterControlPointModule::Start(UPnPStack* aStack, ILibBaseChain_t* aChain)

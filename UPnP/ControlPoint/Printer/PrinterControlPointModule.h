@@ -5,6 +5,7 @@
 // job that the host makes on a printer.
 
 #include "UPnP/ControlPoint/Printer/Printer.h"
+#include "UPnP/ControlPoint/Printer/PrinterTemplates.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "platform/zo/zoError.h"
 #include "platform/zoLog/zoExport.h"
@@ -14,6 +15,10 @@
 class UPnPStack;
 class zoStreamingEngine;
 class zoMediaParserManager;
+class zoFileCacheManager;
+class CDSEntryInfo;
+class CDSResourceInfo;
+class UPnPPrinterPushControllerModule;
 struct Ondex_Printer_ChainObject;
 
 struct ONDEX_API UPnPPrinterJobImage {
@@ -78,10 +83,27 @@ public:
     zoCString GetImageTitle(unsigned int anIndex) const;
     bool RemoveImage(unsigned int anIndex);
 
+    // A local image file, published through the printer push module.
+    zoError AddImage(const zoCString& aFile);
+    // An image already on the network; an empty title stores the URI.
+    zoError AddImage(const zoCString& aURI, const zoCString& aProtocolInfo, const zoCString& aTitle);
+    // The content-directory item's resource that suits the printer best.
+    zoError AddImage(CDSEntryInfo* anEntry, CDSResourceInfo* aResource);
+
+    // The page and image markup that replaces an image tag of a template.
+    zoCString GetImageMarkup() const;
+
+    // The catalogue's matching templates, asked afresh on each call.
+    unsigned GetTemplateCount();
+    UPnPTemplateInfo* GetTemplate(unsigned int anIndex);
+
     bool Register();
     bool SetState(int aState);
     void SetQueued(int aCode, long aPrinterJobId);
     void Update(const UPnPPrinterJobState& aJobState, int aHow);
+
+    // "http-get:*:<format>" for each XHTML image format, comma-separated.
+    zoCString GetSinkProtocols() const;
 
 private:
     void Notify();
@@ -123,19 +145,49 @@ public:
     // The known printer with that UDN; null when none or being removed.
     UPnPPrinter* GetPrinter(const zoCString& aUDN);
     CmdPrinterCancelJob* CancelJob(UPnPPrinter* aPrinter, long aJobId);
+    // Writes the job's XHTML-print document into the print-file cache,
+    // publishes it and returns the command that sends it to the printer
+    // (completed at once with the job's error when that failed).
+    CmdPrinterCreateURIJob* QueueJob(const zoRef<UPnPPrinterJob>& aJob);
+    // The catalogue's answer for the job; the caller deletes the array.
+    zoArray_t* GetTemplates(const zoRef<UPnPPrinterJob>& aJob);
+    // A published file left the push module's table.
+    void FileRemoved(const zoCString& aPath);
     // Fills an empty user name and an empty job name ("<user>-JOB-<n>").
     void SetJobName(UPnPPrinterJob* aJob);
 
     UPnPStack* GetStack() const { return mStack; }
     zoMediaParserManager* GetMediaParserManager() const { return mParsers; }
+    // Null when the stack refused this module.
+    UPnPPrinterPushControllerModule* GetPrinterPushControllerModule() const { return mPushModule; }
     Ondex_Printer_ChainObject* GetPrinterControlPoint() const { return mPrinterCP; }
+    // The print-file cache; null when the stack refused this module.
+    zoFileCacheManager* GetFileCache() const { return mFileCache; }
+    const UPnPPrinterTemplates& GetTemplateCatalogue() const { return mTemplates; }
+    // "CacheMaxSize", in kilobytes.
+    uint32_t GetCacheSize() const { return mCacheSize; }
+    const zoCString& GetTemplateDirectory() const { return mTemplateDirectory; }
+
+    ~UPnPPrinterControlPointModule() override;
 
 private:
+    void LoadConfig();
+    zoCString PrintFileName(uint32_t anImagesPerPage);
+    void WriteDocument(UPnPPrinterJob* aJob, UPnPPrinter* aPrinter, UPnPTemplateInfo* aTemplate);
+
     UPnPStack* mStack;
     Ondex_Printer_ChainObject* mPrinterCP;
+    UPnPPrinterPushControllerModule* mPushModule;
     zoMediaParserManager* mParsers;
     zoCString mUserName;
+    zoFileCacheManager* mFileCache;
+    zoCString mConfigReadOnlyDir;
+    zoCString mConfigReadWriteDir;
+    uint32_t mCacheSize;
     uint32_t mJobCounter;
+    bool mfOwnsParsers;
+    UPnPPrinterTemplates mTemplates;
+    zoCString mTemplateDirectory;
 };
 
 #endif
