@@ -291,11 +291,17 @@ TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
     EXPECT_EQ(host.Wait(new CmdGetBytePosition(r, true)), -4);
 
     renderer.Terminate();
-    ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr && host.Count(kCmdRendererRemoved_ID) == 1; },
-                          15000));
+    // An advertisement it sent while going down can arrive after its bye-bye and add it once
+    // more: every renderer added is removed.
+    ASSERT_TRUE(host.Pump(
+        [&] {
+            return host.Renderer() == nullptr && host.Count(kCmdRendererRemoved_ID) >= 1 &&
+                   host.Count(kCmdRendererRemoved_ID) == host.Count(kCmdRendererAdded_ID);
+        },
+        15000));
     host.Pump([] { return false; }, 300);
-    EXPECT_EQ(host.Count(kCmdRendererRemoved_ID), 1u);
-    EXPECT_LE(host.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(host.Count(kCmdRendererRemoved_ID), host.Count(kCmdRendererAdded_ID));
+    EXPECT_LE(host.Count(kCmdRendererRelease_ID), host.Count(kCmdRendererAdded_ID));
     EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
 }
 
@@ -410,7 +416,14 @@ TEST(RendererNetnsTest, GmediarenderRendererObjectFollowsItsDescriptionAndEvents
     zoDLNAProtocolInfoList_Delete(empty);
 
     renderer.Terminate();
-    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdRendererRemoved_ID) == 1; }, 15000));
+    // An advertisement it sent while going down can arrive after its bye-bye, so the renderer
+    // may be added and removed once more: every renderer added is removed.
+    ASSERT_TRUE(host.Pump(
+        [&] {
+            return host.Count(kCmdRendererRemoved_ID) >= 1 &&
+                   host.Count(kCmdRendererRemoved_ID) == host.Count(kCmdRendererAdded_ID);
+        },
+        15000));
     ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr; }, 15000)) << "deleted once released";
     EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
 }
