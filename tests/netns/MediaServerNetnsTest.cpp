@@ -102,7 +102,9 @@ TEST_F(MediaServerNetnsTest, MiniDlnaAnnouncedBrowsedSearchedSubscribedAndRemove
     EXPECT_EQ(kOndexStatus_OK, seen->mError);
     EXPECT_NE(std::string::npos, seen->mSearchCaps.find("upnp:class"));
     EXPECT_FALSE(seen->mSortCaps.empty());
-    EXPECT_EQ(0u, seen->mSystemUpdateID);
+    // minidlna raises its update ID once when its first scan of the media folder ends, which
+    // may come before or after the probe reads it.
+    EXPECT_LE(seen->mSystemUpdateID, 1u);
     EXPECT_NE(std::string::npos, seen->mSource.find("http-get:*:audio/"));
     EXPECT_EQ("", seen->mUploadProfiles);
     EXPECT_EQ("", seen->mFeatureList);

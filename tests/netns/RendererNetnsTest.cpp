@@ -5,6 +5,7 @@
 
 #include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
+#include "UPnP/ControlPoint/MediaRenderer/GetPositionTask.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -12,6 +13,7 @@
 #include "platform/zo/zoDLNAProtocolInfoList.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/HttpPeer.h"
+#include "support/LogCapture.h"
 #include "support/RendererState.h"
 #include "support/StackTestSupport.h"
 
@@ -43,8 +45,8 @@ std::string Fetch(const std::string& aUrl)
     return out;
 }
 
-// A mono 8-bit 8 kHz WAV of aSeconds, a slow triangle wave.
-bool WriteWav(const std::string& aPath, uint32_t aSeconds)
+// A mono 8-bit 8 kHz WAV of aSeconds, a slow triangle wave or silence.
+bool WriteWav(const std::string& aPath, uint32_t aSeconds, bool aSilence = false)
 {
     FILE* f = fopen(aPath.c_str(), "wb");
     if (f == nullptr)
@@ -65,7 +67,7 @@ bool WriteWav(const std::string& aPath, uint32_t aSeconds)
     fwrite(&data, 4, 1, f);
     std::vector<unsigned char> samples(data);
     for (uint32_t i = 0; i < data; ++i)
-        samples[i] = (unsigned char)(96 + (i % 64));
+        samples[i] = aSilence ? (unsigned char)128 : (unsigned char)(96 + (i % 64));
     fwrite(samples.data(), 1, samples.size(), f);
     return fclose(f) == 0;
 }
@@ -243,9 +245,10 @@ TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
     std::string wav = renderer.Dir() + "/tone.wav";
     ASSERT_TRUE(WriteWav(wav, 180));
     HttpPeer media;
-    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": [{\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
-                            "\"body_path\": \"" +
-                            wav + "\"}]}}"))
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
+                            "\"ranges\": true, \"body_path\": \"" +
+                            wav + "\"}}}"))
         << media.Error();
 
     Host host("[upnp]\nallip=1\n");
@@ -304,9 +307,10 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     std::string wav = renderer.Dir() + "/tone.wav";
     ASSERT_TRUE(WriteWav(wav, 120));
     HttpPeer media;
-    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": [{\"headers\": [[\"Content-Type\", \"audio/wav\"]], "
-                            "\"body_path\": \"" +
-                            wav + "\"}]}}"))
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/tone.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
+                            "\"ranges\": true, \"body_path\": \"" +
+                            wav + "\"}}}"))
         << media.Error();
     Host host("[upnp]\nallip=1\n[ControlPoint]\nDisableSSDP=1\n");
     host.mStack->addDevice(kUUID, kLocation, "urn:schemas-upnp-org:device:MediaRenderer:1");
@@ -354,7 +358,8 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     EXPECT_FALSE(withRecords.empty()) << "no metadata records from its events";
 
     size_t before = host.mStates.size();
-    EXPECT_EQ(host.Wait(new CmdSetVolume(r, kCmdSetVolume_Absolute, 30)), 0);
+    // Volume and mute are not notified: their effect shows in the events.
+    new CmdSetVolume(r, kCmdSetVolume_Absolute, 30);
     ASSERT_TRUE(host.Pump(
         [&] {
             for (size_t i = before; i < host.mStates.size(); ++i) {
@@ -366,10 +371,10 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
         10000))
         << "no state change with volume 30";
 
-    EXPECT_EQ(host.Wait(new CmdSetMute(r)), 0);
+    new CmdSetMute(r);
     ASSERT_TRUE(host.Pump([&] { return !host.mStates.empty() && host.mStates.back().mMute == 1; }, 10000))
         << "not muted";
-    EXPECT_EQ(host.Wait(new CmdSetMute(r)), 0);
+    new CmdSetMute(r);
     ASSERT_TRUE(host.Pump([&] { return host.mStates.back().mMute == 0; }, 10000)) << "not unmuted";
     EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
 }
@@ -408,4 +413,105 @@ TEST(RendererNetnsTest, GmediarenderRendererObjectFollowsItsDescriptionAndEvents
     ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdRendererRemoved_ID) == 1; }, 15000));
     ASSERT_TRUE(host.Pump([&] { return host.Renderer() == nullptr; }, 15000)) << "deleted once released";
     EXPECT_EQ(host.mStack->getDeviceByUDN(kUUID, kUPnPDevice_Renderer, true), nullptr);
+}
+
+TEST(RendererNetnsTest, GmediarenderDrivenByTheRendererCommands)
+{
+    Renderer renderer;
+    if (!renderer.Skip().empty())
+        GTEST_SKIP() << "SKIPPED: " << renderer.Skip();
+    std::string wav = renderer.Dir() + "/silence.wav";
+    ASSERT_TRUE(WriteWav(wav, 60, true));
+    HttpPeer media;
+    ASSERT_TRUE(media.Start("{\"routes\": {\"/silence.wav\": {\"headers\": [[\"Content-Type\", \"audio/wav\"], "
+                            "[\"Accept-Ranges\", \"bytes\"]], "
+                            "\"ranges\": true, \"body_path\": \"" +
+                            wav + "\"}}}"))
+        << media.Error();
+    LogCapture log;
+    Host host("[upnp]\nallip=1\n[ControlPoint]\nDisableSSDP=1\n[Renderer]\nUpdatePositionDelay=1\n");
+    host.mStack->addDevice(kUUID, kLocation, "urn:schemas-upnp-org:device:MediaRenderer:1");
+    ASSERT_TRUE(host.Pump([&] { return host.Renderer() != nullptr; }, 15000));
+    UPnPRenderer* r = host.Renderer();
+    EXPECT_EQ(host.Wait(r->SubscribeToEvents()), 0);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_Stopped; }, 10000));
+
+    // Set URI with play: the set-URI's completion, then the play it made.
+    std::string url = media.Url("/silence.wav");
+    CmdSetURI2* set = new CmdSetURI2(r, zoCString(url.c_str()), nullptr, nullptr, true);
+    unsigned long setID = set->mUniqueID;
+    EXPECT_EQ(host.Wait(set), 0);
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdPlayMedia_ID) == 1; }, 10000));
+    EXPECT_EQ(host.mSeen.back().mError, 0);
+    EXPECT_NE(host.mSeen.back().mUniqueID, setID);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_Playing; }, 10000));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(r->GetPoller()->IsStarted());
+
+    // About one poll a second; the interpolated position follows the clock.
+    size_t polls = log.Count("Sending command 'GetPosition' to renderer");
+    double worst = 0, lowest = 1e9, highest = -1e9;
+    for (int i = 0; i < 50; ++i) {
+        host.Pump([] { return false; }, 100);
+        uint32_t position = r->GetPosition()->mRelativeTime;
+        if (position == kRendererPosition_UnknownTime)
+            continue;
+        double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double off = (double)position - played;
+        lowest = off < lowest ? off : lowest;
+        highest = off > highest ? off : highest;
+        worst = off < 0 ? (-off > worst ? -off : worst) : (off > worst ? off : worst);
+    }
+    size_t made = log.Count("Sending command 'GetPosition' to renderer") - polls;
+    EXPECT_GE(made, 3u);
+    EXPECT_LE(made, 7u);
+    // Positions are whole seconds, and the renderer reports a truncated time
+    // of its own: the reading trails the clock by up to two seconds, and
+    // keeps pace with it within a second.
+    EXPECT_LE(highest - lowest, 1.3) << "the position strays from the time played: " << lowest << " to " << highest;
+    EXPECT_GE(lowest, -2.2) << highest;
+    EXPECT_LE(highest, 0.5) << lowest;
+    EXPECT_LE(worst, 2.2);
+
+    // Paused: frozen.
+    EXPECT_EQ(host.Wait(new CmdPauseMedia(r)), 0);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_PausedPlayback; },
+                          10000));
+    uint32_t paused = r->GetPosition()->mRelativeTime;
+    host.Pump([] { return false; }, 1500);
+    EXPECT_EQ(r->GetPosition()->mRelativeTime, paused);
+
+    // Seek to 30 s while playing.
+    EXPECT_EQ(host.Wait(new CmdPlayMedia(r, 1L)), 0);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_Playing; }, 10000));
+    EXPECT_EQ(host.Wait(new CmdSeek(r, 30L)), 0);
+    EXPECT_TRUE(r->GetPoller()->IsStarted());
+    ASSERT_TRUE(host.Pump(
+        [&] {
+            uint32_t p = r->GetPosition()->mRelativeTime;
+            return p != kRendererPosition_UnknownTime && p >= 30;
+        },
+        5000))
+        << r->GetPosition()->mRelativeTime;
+    EXPECT_LE(r->GetPosition()->mRelativeTime, 31u);
+
+    // Volume and mute reach the state through RenderingControl events.
+    new CmdSetVolume(r, kCmdSetVolume_Absolute, 40);
+    EXPECT_EQ(r->mState.mVolume, 40);
+    r->mState.mVolume = 0;
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mVolume == 40; }, 10000)) << "no event with volume 40";
+    bool muted = r->mState.mfMute;
+    new CmdSetMute(r);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mfMute != muted; }, 10000)) << "no event with the mute toggled";
+
+    // Actions its SCPD lacks: -4 from the action check.
+    EXPECT_EQ(host.Wait(new CmdNext(r)), -4);
+    EXPECT_EQ(host.Wait(new CmdPrev(r)), -4);
+    EXPECT_EQ(host.Wait(new CmdSetPlayMode(r, "SHUFFLE")), -4);
+
+    // Stop resets the position.
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+    ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_Stopped; }, 10000));
+    EXPECT_EQ(r->GetPosition()->mRelativeTime, kRendererPosition_UnknownTime);
+    EXPECT_FALSE(r->GetPoller()->IsStarted());
 }

@@ -161,6 +161,10 @@ enum : unsigned long {
 };
 
 // Playlists.
+enum : unsigned long {
+    kCmdPlaylistInfo_ID = 0x2000A000,
+    kCmdPlaylistAutoplayEnded_ID = 0x2000A001
+};
 
 // Scheduled recording.
 enum : unsigned long {

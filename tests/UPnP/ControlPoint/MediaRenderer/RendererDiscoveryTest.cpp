@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "platform/ILib/ILibChain.h"
+#include "platform/UPnPUtil/UPnPDIDL.h"
 #include "support/LogCapture.h"
 #include "support/RendererStack.h"
 
@@ -291,6 +293,53 @@ TEST(RendererDiscovery, ProtocolInformationEventsPostCommandsWithTheirMask)
     EXPECT_EQ(zoDLNAProtocolInfoList_GetCount(stack.Renderer()->GetSourceProtocolInfoList()), 1u);
     // The probe record keeps the discovery texts.
     EXPECT_STREQ(Ondex_ConnectionManager_GetRendererInfo(device)->mSinkProtocolInfo, kSink);
+}
+
+TEST(RendererDiscovery, BestResourceForTheRendererSinkList)
+{
+    const std::string sink = "http-get:*:audio/wav:*,http-get:*:audio/mpeg:DLNA.ORG_PN=MP3";
+    RendererStack stack(
+        RendererSpec(CMSoap(ProtocolInfoAnswer("", sink) + ", \"GetCurrentConnectionInfo\": [" + Info(0, 0) + "]")));
+    ASSERT_TRUE(stack.Ok()) << stack.Error();
+    stack.Add();
+    ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() != nullptr; }));
+    UPnPRenderer* renderer = stack.Renderer();
+    EXPECT_EQ(renderer->GetSupportedSinkProtocolList(), zoCString("http-get"));
+    const struct {
+        const char* mName;
+        std::vector<std::pair<const char*, const char*>> mResources;
+        int mExpected;
+        bool mFirstPass;
+    } cases[] = {
+        {"the DLNA profile of the sink list wins",
+         {{"rtsp://10.0.0.1/a.mp3", "rtsp-rtp-udp:*:audio/mpeg:DLNA.ORG_PN=MP3"},
+          {"http://10.0.0.1/b.ogg", "http-get:*:audio/ogg:*"},
+          {"http://10.0.0.1/c.wav", "http-get:*:audio/wav:*"},
+          {"http://10.0.0.1/d.mp3", "http-get:*:audio/mpeg:DLNA.ORG_PN=MP3"}},
+         3,
+         true},
+        {"a MIME type of the sink list", {{"http://10.0.0.1/b.ogg", "http-get:*:audio/ogg:*"},
+                                          {"http://10.0.0.1/c.wav", "http-get:*:audio/wav:*"}}, 1, true},
+        // Nothing matches the sink list: the second pass takes any resource
+        // on a numeric host.
+        {"no match: the second pass", {{"http://10.0.0.1/b.ogg", "http-get:*:audio/ogg:*"}}, 0, false},
+        {"no resources", {}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        zoPackedData_t* resources = zoPackedData_New();
+        for (const auto& r : c.mResources) {
+            uint32_t e = zoPackedData_AddNewEntry(resources);
+            zoPackedData_SetData(resources, e, kUPnPDIDL_Res_URI, r.first, (uint32_t)strlen(r.first) + 1);
+            zoPackedData_SetData(resources, e, kUPnPDIDL_Res_ProtocolInfo, r.second, (uint32_t)strlen(r.second) + 1);
+        }
+        bool firstPass = !c.mFirstPass;
+        EXPECT_EQ(renderer->GetBestResourceIndex(resources, &firstPass, ""), c.mExpected);
+        if (c.mExpected >= 0) {
+            EXPECT_EQ(firstPass, c.mFirstPass);
+        }
+        zoPackedData_Free(resources);
+    }
 }
 
 TEST(RendererDiscovery, RendererOptionsReachTheAddedCommand)
