@@ -137,13 +137,7 @@ Ondex_DMR_ChainObject* Ondex_DMR_Init(ILibBaseChain_t* aChain, const Ondex_DMR_I
     init.mEventTable = Ondex_DMR_Event;
     init.mOwner1 = anInfo->mContext;
     init.mDeviceType = anInfo->mDeviceType;
-    UPnPConfig_FetchControlPointConfig(&init.mControlPoint, anInfo->mConfigFile, "ControlPoint",
-                                       anInfo->mSocketPolicy, anInfo->mHook);
-    UPnPConfig_FetchWebClientConfig(&init.mWebClient, anInfo->mConfigFile, "WebClient", anInfo->mSocketPolicy);
-    UPnPConfig_FetchWebServerConfig(&init.mWebServer, anInfo->mConfigFile, "WebServer", anInfo->mSocketPolicy,
-                                    anInfo->mHook, nullptr, 0);
-    UPnPConfig_FetchSSDPConfig(&init.mSSDP, anInfo->mConfigFile, "SSDP", anInfo->mSocketPolicy);
-    UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, anInfo->mConfigFile, "NOSSDP", anInfo->mSocketPolicy);
+    GenericCP_FetchInitConfig(&init, anInfo->mConfigFile, anInfo->mSocketPolicy, anInfo->mHook);
     chain->mMultipleConnections =
         zoConfigFile_GetUInt32(anInfo->mConfigFile, "Renderer", "MultipleConnections", 0) != 0 ? 1 : 0;
     chain->mUpdatePositionDelay = zoConfigFile_GetInt32(anInfo->mConfigFile, "Renderer", "UpdatePositionDelay",
@@ -152,9 +146,7 @@ Ondex_DMR_ChainObject* Ondex_DMR_Init(ILibBaseChain_t* aChain, const Ondex_DMR_I
         zoConfigFile_OptionIsSet(anInfo->mConfigFile, "Renderer", "InterpolatePosition", true) ? 1 : 0;
     chain->mControlPoint = MediaRenderer_CreateControlPoint(aChain, &init);
     chain->mControlPoint->mUpperLayerObject = chain;
-    UPnPConfig_FreeControlPointConfig(&init.mControlPoint);
-    UPnPConfig_FreeWebServerConfig(&init.mWebServer);
-    UPnPConfig_FreeSSDPConfig(&init.mSSDP);
+    GenericCP_FreeInitConfig(&init);
     ILibAddToChain(aChain, chain);
     return chain;
 }

@@ -160,18 +160,10 @@ Ondex_DMS_ChainObject* Ondex_DMS_Init(ILibBaseChain_t* aChain, const Ondex_DMS_I
     init.mEventTable = Ondex_DMS_Event;
     init.mOwner1 = anInfo->mContext;
     init.mDeviceType = kMediaServerType;
-    UPnPConfig_FetchControlPointConfig(&init.mControlPoint, anInfo->mConfigFile, "ControlPoint", anInfo->mSocketPolicy,
-                                       anInfo->mHook);
-    UPnPConfig_FetchWebClientConfig(&init.mWebClient, anInfo->mConfigFile, "WebClient", anInfo->mSocketPolicy);
-    UPnPConfig_FetchWebServerConfig(&init.mWebServer, anInfo->mConfigFile, "WebServer", anInfo->mSocketPolicy,
-                                    anInfo->mHook, nullptr, 0);
-    UPnPConfig_FetchSSDPConfig(&init.mSSDP, anInfo->mConfigFile, "SSDP", anInfo->mSocketPolicy);
-    UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, anInfo->mConfigFile, "NOSSDP", anInfo->mSocketPolicy);
+    GenericCP_FetchInitConfig(&init, anInfo->mConfigFile, anInfo->mSocketPolicy, anInfo->mHook);
     self->mControlPoint = MediaServer_CreateControlPoint(aChain, &init);
     self->mControlPoint->mUpperLayerObject = self;
-    UPnPConfig_FreeControlPointConfig(&init.mControlPoint);
-    UPnPConfig_FreeWebServerConfig(&init.mWebServer);
-    UPnPConfig_FreeSSDPConfig(&init.mSSDP);
+    GenericCP_FreeInitConfig(&init);
     ILibAddToChain(aChain, self);
     return self;
 }

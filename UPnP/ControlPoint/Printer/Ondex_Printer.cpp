@@ -134,20 +134,10 @@ Ondex_Printer_ChainObject* Ondex_Printer_Init(ILibBaseChain_t* aChain, PrinterCP
     init.mEventTable = Ondex_Printer_Services;
     init.mOwner1 = anInfo->mContext;
     init.mDeviceType = kOndex_Printer_DeviceType;
-    UPnPConfig_FetchControlPointConfig(&init.mControlPoint, anInfo->mConfigFile, "ControlPoint",
-                                       anInfo->mSocketPolicy, anInfo->mHook);
-    UPnPConfig_FetchWebClientConfig(&init.mWebClient, anInfo->mConfigFile, "WebClient", anInfo->mSocketPolicy);
-    UPnPConfig_FetchWebServerConfig(&init.mWebServer, anInfo->mConfigFile, "WebServer", anInfo->mSocketPolicy,
-                                    anInfo->mHook, nullptr, 0);
-    UPnPConfig_FetchSSDPConfig(&init.mSSDP, anInfo->mConfigFile, "SSDP", anInfo->mSocketPolicy);
-    UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, anInfo->mConfigFile, "NOSSDP", anInfo->mSocketPolicy);
+    GenericCP_FetchInitConfig(&init, anInfo->mConfigFile, anInfo->mSocketPolicy, anInfo->mHook);
     self->mControlPoint = PrinterDevice_CreateControlPoint(aChain, &init);
     self->mControlPoint->mUpperLayerObject = self;
-    // The control point copied what it keeps; the WebClient and NOSSDP
-    // records own no memory.
-    UPnPConfig_FreeControlPointConfig(&init.mControlPoint);
-    UPnPConfig_FreeWebServerConfig(&init.mWebServer);
-    UPnPConfig_FreeSSDPConfig(&init.mSSDP);
+    GenericCP_FreeInitConfig(&init);
     ILibAddToChain(aChain, self);
     return self;
 }

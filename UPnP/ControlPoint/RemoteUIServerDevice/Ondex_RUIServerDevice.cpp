@@ -56,21 +56,11 @@ Ondex_RUIS_Context* Ondex_RUIS_Init(ILibBaseChain_t* aChain, Ondex_RUIS_Info* an
     init.mEventTable = kServiceTable;
     init.mOwner1 = anInfo->mContext;
     init.mDeviceType = kOndex_RUIS_DeviceType;
-    UPnPConfig_FetchControlPointConfig(&init.mControlPoint, anInfo->mConfigFile, "ControlPoint",
-                                       anInfo->mSocketPolicy, anInfo->mHook);
-    UPnPConfig_FetchWebClientConfig(&init.mWebClient, anInfo->mConfigFile, "WebClient", anInfo->mSocketPolicy);
-    UPnPConfig_FetchWebServerConfig(&init.mWebServer, anInfo->mConfigFile, "WebServer", anInfo->mSocketPolicy,
-                                    anInfo->mHook, nullptr, 0);
-    UPnPConfig_FetchSSDPConfig(&init.mSSDP, anInfo->mConfigFile, "SSDP", anInfo->mSocketPolicy);
-    UPnPConfig_FetchNoSSDPConfig(&init.mNoSSDP, anInfo->mConfigFile, "NOSSDP", anInfo->mSocketPolicy);
+    GenericCP_FetchInitConfig(&init, anInfo->mConfigFile, anInfo->mSocketPolicy, anInfo->mHook);
     GenericCP_CP* cp = RemoteUIServerDevice_CreateControlPoint(aChain, &init);
     context->mControlPoint = cp;
     cp->mUpperLayerObject = context;
-    // Every record is released once the control point is made; the
-    // WebClient and NOSSDP records own no memory.
-    UPnPConfig_FreeControlPointConfig(&init.mControlPoint);
-    UPnPConfig_FreeWebServerConfig(&init.mWebServer);
-    UPnPConfig_FreeSSDPConfig(&init.mSSDP);
+    GenericCP_FreeInitConfig(&init);
     ILibAddToChain(aChain, context);
     return context;
 }

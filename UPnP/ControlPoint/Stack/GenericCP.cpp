@@ -295,6 +295,23 @@ void GenericCP_DestroyCP(void* aObject)
     DestroyCP(aObject);
 }
 
+void GenericCP_FetchInitConfig(GenericCP_InitRecord* anInit, zoConfigFile_t* aConfigFile, zoSocketPolicy_t* aPolicy,
+                               UPnPHook* aHook)
+{
+    UPnPConfig_FetchControlPointConfig(&anInit->mControlPoint, aConfigFile, "ControlPoint", aPolicy, aHook);
+    UPnPConfig_FetchWebClientConfig(&anInit->mWebClient, aConfigFile, "WebClient", aPolicy);
+    UPnPConfig_FetchWebServerConfig(&anInit->mWebServer, aConfigFile, "WebServer", aPolicy, aHook, nullptr, 0);
+    UPnPConfig_FetchSSDPConfig(&anInit->mSSDP, aConfigFile, "SSDP", aPolicy);
+    UPnPConfig_FetchNoSSDPConfig(&anInit->mNoSSDP, aConfigFile, "NOSSDP", aPolicy);
+}
+
+void GenericCP_FreeInitConfig(GenericCP_InitRecord* anInit)
+{
+    UPnPConfig_FreeControlPointConfig(&anInit->mControlPoint);
+    UPnPConfig_FreeWebServerConfig(&anInit->mWebServer);
+    UPnPConfig_FreeSSDPConfig(&anInit->mSSDP);
+}
+
 int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit)
 {
     zoRand_Init();

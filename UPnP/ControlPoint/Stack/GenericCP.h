@@ -212,6 +212,14 @@ struct GenericCP_InitRecord {
     ILibWebServer_Config mWebServer;
 };
 
+// Reads the five configuration records of a device-kind control point from
+// the sections "ControlPoint", "WebClient", "WebServer", "SSDP" and "NOSSDP".
+void GenericCP_FetchInitConfig(GenericCP_InitRecord* anInit, zoConfigFile_t* aConfigFile, zoSocketPolicy_t* aPolicy,
+                               UPnPHook* aHook);
+// Frees what those records hold once the control point is made (it copies
+// what it keeps; the WebClient and NOSSDP records own no memory).
+void GenericCP_FreeInitConfig(GenericCP_InitRecord* anInit);
+
 // Fills a zero-filled record and adds it to the event loop. Returns what
 // adding to the loop returns.
 int GenericCP_InitControlPoint(GenericCP_CP* aCP, ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);

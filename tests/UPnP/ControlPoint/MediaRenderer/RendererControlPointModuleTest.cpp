@@ -200,7 +200,8 @@ TEST(RendererModule, AStateChangeOfAnAnnouncedRendererReachesTheHost)
 TEST(RendererModule, PerformDispatchesEveryIDOfTheTableAndRefusesTheOthers)
 {
     LogCapture log;
-    RendererStack stack(OkSpec());
+    // No position poller: a play starts it, and its polls would count as requests of later cases.
+    RendererStack stack(OkSpec(), "UpdatePositionDelay=-1\n");
     ASSERT_TRUE(stack.Ok()) << stack.Error();
     stack.Add();
     ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() != nullptr; }));
