@@ -371,6 +371,30 @@ TEST_F(PrinterPrintingTest, ACacheThatRefusesEveryFile)
     EXPECT_EQ(-19, seen->mError);
 }
 
+TEST_F(PrinterPrintingTest, ADocumentThatCannotBePublishedLeavesTheCache)
+{
+    Start();
+    UPnPPrinterPushControllerModule* push = mHost->Module()->GetPrinterPushControllerModule();
+    ScratchDir scratch;
+    const std::string jpeg = PrintRoadRead(PrintRoadMedia(kJpeg));
+    for (unsigned i = push->GetURICount(); i < push->GetMaxURIs(); ++i)
+        ASSERT_FALSE(push->GetURI(zoCString("127.0.0.1"), 0x0100007f,
+                                  zoCString(scratch.Write("f" + std::to_string(i) + ".jpg", jpeg).c_str()))
+                         .IsEmpty());
+    push->LockTable();
+    for (unsigned i = 0; i < push->GetMaxURIs(); ++i)
+        push->GetURI((unsigned long)i, true);
+    push->UnlockTable();
+    zoRef<UPnPPrinterJob> job = NewJob();
+    CmdPrinterCreateURIJob* command = mHost->Module()->QueueJob(job);
+    EXPECT_STREQ("Push controller failed generating an URI", job->GetError().GetErrorStr().c_str());
+    const PrinterSeen* seen = mHost->WaitFor(command->mUniqueID);
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ(-19, seen->mError);
+    EXPECT_TRUE(Files(CacheDir()).empty());
+    EXPECT_EQ(0u, mHost->Module()->GetFileCache()->GetFileCount());
+}
+
 TEST_F(PrinterPrintingTest, AHostileImageURIIsEscapedInTheDocument)
 {
     Start();

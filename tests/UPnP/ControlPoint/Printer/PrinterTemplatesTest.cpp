@@ -233,7 +233,8 @@ TEST_F(PrinterTemplatesTest, ACatalogueOfTenThousandKeysLoads)
     EXPECT_EQ(5000u, mTemplates.GetPaperCount());
     EXPECT_EQ(1u, mTemplates.GetPaper(0)->GetTemplateCount()) << "only names with a file stay";
     EXPECT_EQ("27", Chosen("iso_a4_210x297mm", "3mm,3mm,3mm,3mm"));
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5000);
+    // About half a second here; sanitizer builds run it some ten times slower.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 30000);
 }
 
 } // namespace
