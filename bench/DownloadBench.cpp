@@ -113,15 +113,7 @@ void BM_Curl(benchmark::State& state)
     uint64_t bytes = 0;
     std::string file = gTarget + "/curl.bin";
     for (auto _ : state) {
-        double child0 = ChildrenCpu();
-        std::string command = "curl -s -o '" + file + "' -w '%{size_download}' '" + gURL + "'";
-        FILE* f = popen(command.c_str(), "r");
-        char buffer[64] = {0};
-        size_t n = fread(buffer, 1, sizeof buffer - 1, f);
-        buffer[n] = 0;
-        pclose(f);
-        cpu += ChildrenCpu() - child0;
-        bytes += strtoull(buffer, nullptr, 10);
+        bytes += CurlGet(gURL, file, cpu);
         unlink(file.c_str());
     }
     state.SetBytesProcessed((int64_t)bytes);
@@ -144,16 +136,8 @@ int main(int argc, char** argv)
     }
     std::string dir = TempDir();
     std::string path = dir + "/media.bin";
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = (char)(i * 131 + 7);
-        for (uint64_t i = 0; i < mib; ++i)
-            if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
-                return 1;
-        close(fd);
-    }
+    if (!WriteMediaFile(path, mib))
+        return 1;
     gBytes = mib << 20;
     gTarget = TempDir();
     Nginx nginx;

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <vector>
 
 namespace httpbench {
 
@@ -169,6 +171,39 @@ private:
     pid_t mPid = -1;
     uint16_t mPort = 0;
 };
+
+// Writes a file of aMiB mebibytes of a fixed pattern; false when it cannot.
+inline bool WriteMediaFile(const std::string& aPath, uint64_t aMiB)
+{
+    int fd = open(aPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (char)(i * 131 + 7);
+    bool ok = true;
+    for (uint64_t i = 0; i < aMiB && ok; ++i)
+        ok = write(fd, block.data(), block.size()) == (ssize_t)block.size();
+    close(fd);
+    return ok;
+}
+
+// One curl GET of aURL into anOutput ("/dev/null" or a file); answers the
+// bytes it downloaded and adds the CPU it used to aCpu.
+inline uint64_t CurlGet(const std::string& aURL, const std::string& anOutput, double& aCpu)
+{
+    double child0 = ChildrenCpu();
+    std::string command = "curl -s -o '" + anOutput + "' -w '%{size_download}' '" + aURL + "'";
+    FILE* f = popen(command.c_str(), "r");
+    if (f == nullptr)
+        return 0;
+    char buffer[64] = {0};
+    size_t n = fread(buffer, 1, sizeof buffer - 1, f);
+    buffer[n] = 0;
+    pclose(f);
+    aCpu += ChildrenCpu() - child0;
+    return strtoull(buffer, nullptr, 10);
+}
 
 } // namespace httpbench
 

@@ -180,16 +180,8 @@ int main(int argc, char** argv)
     int rounds = argc > 2 ? atoi(argv[2]) : 3;
     std::string dir = TempDir();
     std::string path = dir + "/media.bin";
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = (char)(i * 131 + 7);
-        for (uint64_t i = 0; i < mib; ++i)
-            if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
-                return 1;
-        close(fd);
-    }
+    if (!WriteMediaFile(path, mib))
+        return 1;
     Published file{open(path.c_str(), O_RDONLY), mib << 20};
 
     ILibBaseChain_t* chain = ILibCreateChain();

@@ -101,15 +101,7 @@ void BM_Curl(benchmark::State& state)
     double cpu = 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
-        double child0 = ChildrenCpu();
-        std::string command = "curl -s -o /dev/null -w '%{size_download}' '" + gURL + "'";
-        FILE* f = popen(command.c_str(), "r");
-        char buffer[64] = {0};
-        size_t n = fread(buffer, 1, sizeof buffer - 1, f);
-        buffer[n] = 0;
-        pclose(f);
-        cpu += ChildrenCpu() - child0;
-        bytes += strtoull(buffer, nullptr, 10);
+        bytes += CurlGet(gURL, "/dev/null", cpu);
     }
     state.SetBytesProcessed((int64_t)bytes);
     state.counters["MB/s"] = benchmark::Counter((double)bytes / 1e6, benchmark::Counter::kIsRate);
@@ -131,16 +123,8 @@ int main(int argc, char** argv)
     }
     std::string dir = TempDir();
     std::string path = dir + "/media.bin";
-    {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = (char)(i * 131 + 7);
-        for (uint64_t i = 0; i < mib; ++i)
-            if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
-                return 1;
-        close(fd);
-    }
+    if (!WriteMediaFile(path, mib))
+        return 1;
     gBytes = mib << 20;
     Nginx nginx;
     if (!nginx.Start(dir, dir)) {
