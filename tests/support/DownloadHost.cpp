@@ -1,4 +1,5 @@
 #include "support/DownloadHost.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <thread>
@@ -42,15 +43,7 @@ void DownloadHost::OnCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool DownloadHost::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    for (;;) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 std::vector<DownloadHost::Completion> DownloadHost::Completions()

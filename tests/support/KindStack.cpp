@@ -1,4 +1,5 @@
 #include "support/KindStack.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <thread>
@@ -60,15 +61,7 @@ void KindStack::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool KindStack::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mStack->handleEvent();
-    return aDone();
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 bool KindStack::Discover()
@@ -85,10 +78,7 @@ UPnPDeviceBase* KindStack::Device()
 
 size_t KindStack::Count(unsigned long aCommandID) const
 {
-    size_t count = 0;
-    for (const KindSeen& s : mSeen)
-        count += s.mCommandID == aCommandID ? 1 : 0;
-    return count;
+    return CountSeen(mSeen, aCommandID);
 }
 
 const KindSeen* KindStack::Last(unsigned long aCommandID) const

@@ -1,4 +1,5 @@
 #include "support/PlaylistHost.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <thread>
@@ -59,15 +60,7 @@ void PlaylistHost::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool PlaylistHost::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    for (;;) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 void PlaylistHost::Drain(int aRounds)

@@ -1,4 +1,5 @@
 #include "support/PrinterHost.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -290,15 +291,7 @@ void PrinterHost::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool PrinterHost::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mStack->handleEvent();
-    return aDone();
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 bool PrinterHost::Discover(int aTimeoutMs)
@@ -315,18 +308,12 @@ UPnPPrinter* PrinterHost::Printer(bool anEvenIfRemoving)
 
 size_t PrinterHost::Count(unsigned long aCommandID) const
 {
-    size_t count = 0;
-    for (const PrinterSeen& s : mSeen)
-        count += s.mCommandID == aCommandID ? 1 : 0;
-    return count;
+    return CountSeen(mSeen, aCommandID);
 }
 
 const PrinterSeen* PrinterHost::Last(unsigned long aCommandID) const
 {
-    for (auto it = mSeen.rbegin(); it != mSeen.rend(); ++it)
-        if (it->mCommandID == aCommandID)
-            return &*it;
-    return nullptr;
+    return LastSeen(mSeen, aCommandID);
 }
 
 const PrinterSeen* PrinterHost::WaitFor(unsigned long aUniqueID, int aTimeoutMs)

@@ -1,4 +1,5 @@
 #include "support/RUIServerHost.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <thread>
@@ -77,15 +78,7 @@ void RUIServerHost::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool RUIServerHost::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mStack->handleEvent();
-    return aDone();
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 bool RUIServerHost::Discover()
@@ -105,18 +98,12 @@ UPnPRUIServer* RUIServerHost::Server(bool anEvenIfRemoving)
 
 size_t RUIServerHost::Count(unsigned long aCommandID) const
 {
-    size_t count = 0;
-    for (const RUISeen& s : mSeen)
-        count += s.mCommandID == aCommandID ? 1 : 0;
-    return count;
+    return CountSeen(mSeen, aCommandID);
 }
 
 const RUISeen* RUIServerHost::Last(unsigned long aCommandID) const
 {
-    for (auto it = mSeen.rbegin(); it != mSeen.rend(); ++it)
-        if (it->mCommandID == aCommandID)
-            return &*it;
-    return nullptr;
+    return LastSeen(mSeen, aCommandID);
 }
 
 const RUISeen* RUIServerHost::WaitFor(unsigned long aUniqueID, int aTimeoutMs)

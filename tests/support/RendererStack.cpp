@@ -1,4 +1,5 @@
 #include "support/RendererStack.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <thread>
@@ -109,15 +110,7 @@ void RendererStack::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool RendererStack::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mStack->handleEvent();
-    return aDone();
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 void RendererStack::Add(bool aGroup)
@@ -157,10 +150,7 @@ size_t RendererStack::HandledCount(unsigned long aCommandID) const
 
 size_t RendererStack::Count(unsigned long aCommandID) const
 {
-    size_t count = 0;
-    for (const RendererSeen& s : mSeen)
-        count += s.mCommandID == aCommandID ? 1 : 0;
-    return count;
+    return CountSeen(mSeen, aCommandID);
 }
 
 const RendererSeen* RendererStack::Last(unsigned long aCommandID) const

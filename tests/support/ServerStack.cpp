@@ -1,4 +1,5 @@
 #include "support/ServerStack.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <string>
@@ -143,15 +144,7 @@ void ServerStack::sCompletion(UPnPCommand* aCommand, void* aUser)
 
 bool ServerStack::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    mStack->handleEvent();
-    return aDone();
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 void ServerStack::Add(const std::string& aUDN, const std::string& aLocation)
@@ -166,10 +159,7 @@ UPnPContentServer* ServerStack::Server(const std::string& aUDN)
 
 size_t ServerStack::Count(unsigned long aCommandID) const
 {
-    size_t count = 0;
-    for (const ServerSeen& s : mSeen)
-        count += s.mCommandID == aCommandID ? 1 : 0;
-    return count;
+    return CountSeen(mSeen, aCommandID);
 }
 
 const ServerSeen* ServerStack::Last(unsigned long aCommandID) const

@@ -1,4 +1,5 @@
 #include "support/TransferTestSupport.h"
+#include "support/HostPump.h"
 
 #include <chrono>
 #include <cstring>
@@ -50,15 +51,7 @@ void TransferStack::Completion(UPnPCommand* aCommand, void* aUser)
 
 bool TransferStack::Pump(const std::function<bool()>& aDone, int aTimeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
-    for (;;) {
-        mStack->handleEvent();
-        if (aDone())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return PumpStack(*mStack, aDone, aTimeoutMs);
 }
 
 bool TransferStack::WaitFor(unsigned long aUniqueID, TransferCompletion* aOut, int aTimeoutMs)
