@@ -33,4 +33,22 @@ const Seen* LastSeen(const std::vector<Seen>& aSeen, unsigned long aCommandID)
     return nullptr;
 }
 
+// Pumps until a record with aUniqueID (an mUniqueID field) is there; the
+// last such record, or null after aTimeoutMs.
+template <class Seen>
+const Seen* WaitForSeen(UPnPStack& aStack, const std::vector<Seen>& aSeen, unsigned long aUniqueID, int aTimeoutMs)
+{
+    const Seen* found = nullptr;
+    PumpStack(
+        aStack,
+        [&] {
+            for (const Seen& s : aSeen)
+                if (s.mUniqueID == aUniqueID)
+                    found = &s;
+            return found != nullptr;
+        },
+        aTimeoutMs);
+    return found;
+}
+
 #endif

@@ -318,16 +318,7 @@ const PrinterSeen* PrinterHost::Last(unsigned long aCommandID) const
 
 const PrinterSeen* PrinterHost::WaitFor(unsigned long aUniqueID, int aTimeoutMs)
 {
-    const PrinterSeen* found = nullptr;
-    Pump(
-        [&] {
-            for (const PrinterSeen& s : mSeen)
-                if (s.mUniqueID == aUniqueID)
-                    found = &s;
-            return found != nullptr;
-        },
-        aTimeoutMs);
-    return found;
+    return WaitForSeen(*mStack, mSeen, aUniqueID, aTimeoutMs);
 }
 
 std::vector<std::string> PrinterHost::Actions() const

@@ -108,16 +108,7 @@ const RUISeen* RUIServerHost::Last(unsigned long aCommandID) const
 
 const RUISeen* RUIServerHost::WaitFor(unsigned long aUniqueID, int aTimeoutMs)
 {
-    const RUISeen* found = nullptr;
-    Pump(
-        [&] {
-            for (const RUISeen& s : mSeen)
-                if (s.mUniqueID == aUniqueID)
-                    found = &s;
-            return found != nullptr;
-        },
-        aTimeoutMs);
-    return found;
+    return WaitForSeen(*mStack, mSeen, aUniqueID, aTimeoutMs);
 }
 
 std::vector<std::string> RUIServerHost::Requests()
