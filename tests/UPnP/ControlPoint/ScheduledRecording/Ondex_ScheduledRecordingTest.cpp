@@ -232,8 +232,9 @@ TEST_F(ScheduledRecordingEventTest, AtMost64StateEventsOneWarning)
         value += "<StateEvent><RecordTaskCreated objectID=\"t\" updateID=\"" + std::to_string(i) + "\"/></StateEvent>";
     int status = 0;
     std::vector<Change> changes = Event("<Events>" + value + "</Events>", &status);
-    if (status == 413) {
-        // Above the engine's event-body limit: refused as a whole.
+    if (status == 413 || status == 0) {
+        // Above the engine's event-body limit: refused as a whole (413, or the connection
+        // closed while the rest of the body was still being sent).
         EXPECT_TRUE(changes.empty());
     } else {
         EXPECT_EQ(200, status);
