@@ -356,7 +356,9 @@ zoError UPnPPrinterJob::AddImage(CDSEntryInfo* anEntry, CDSResourceInfo* aResour
     int best = CDSResourceInfo::GetBestResourceIndex(sinks, aResource->GetPackedData(), &firstPass,
                                                      zoCString("http"), printer->GetIPAddress(), 8);
     zoError result;
-    if (best == -1)
+    // Only the first pass matches the printer's formats; the second takes
+    // any resource.
+    if (best == -1 || !firstPass)
         result = zoError(kOndexStatus_UnsupportedImage, zoCString("Media has no resource that matches printer capability"));
     else
         result = AddImage(aResource->GetInfoAsCString((unsigned long)best, kUPnPDIDL_Res_URI),

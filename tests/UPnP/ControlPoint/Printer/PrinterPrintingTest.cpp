@@ -187,11 +187,13 @@ TEST_F(PrinterPrintingTest, MediaServerItems)
     EXPECT_STREQ("http://10.0.0.2/p.png", job->GetImageURI(0).c_str());
     EXPECT_STREQ("Harbour", job->GetImageTitle(0).c_str());
 
-    std::unique_ptr<CDSResourceInfo> unfit(Resources({{"http://10.0.0.2/v.mp4", "http-get:*:video/mp4:*"}}));
+    // An item none of whose resources is in the printer's formats.
+    std::unique_ptr<CDSResourceInfo> unfit(Resources({{"http://10.0.0.2/v.mp4", "http-get:*:video/mp4:*"},
+                                                      {"http://10.0.0.2/p.gif", "http-get:*:image/gif:*"}}));
     zoError none = job->AddImage(&entry, unfit.get());
-    // The choice falls back on any resource; its type is then refused.
     EXPECT_EQ(-24, none.GetErrorCode());
-    EXPECT_STREQ("File of mime type 'video/mp4' is not supported by the printer", none.GetErrorStr().c_str());
+    EXPECT_STREQ("Media has no resource that matches printer capability", none.GetErrorStr().c_str());
+    EXPECT_EQ(1u, job->GetImageCount());
     std::unique_ptr<CDSResourceInfo> empty(Resources({}));
     zoError nothing = job->AddImage(&entry, empty.get());
     EXPECT_EQ(-24, nothing.GetErrorCode());
