@@ -43,17 +43,19 @@ TEST(PrintPhotosEndToEndTest, ThreeLocalJpegsAndANetworkImage)
     EXPECT_EQ(0, out.mCreateError);
     EXPECT_EQ(5, out.mJobId);
 
-    // The document: published as XHTML_PT (4 images per page in its name).
-    // The streaming helper writes DLNA headers only for image, audio, video
-    // and text/xml answers: when the answer names features, they are these.
+    // The document: published as XHTML_PT (4 images per page in its name),
+    // and served with that profile's features.
     EXPECT_NE(std::string::npos, out.mDocumentHeaders.find("HTTP 200")) << out.mDocumentHeaders;
     EXPECT_NE(std::string::npos, out.mDocumentHeaders.find("Content-Type: application/vnd.pwg-xhtml-print+xml"));
     EXPECT_EQ("XHTML_PT", PrintRoadProfile(host, job->GetURI().c_str()));
     std::smatch features;
-    if (std::regex_search(out.mDocumentHeaders, features,
-                          std::regex("contentFeatures\\.dlna\\.org: ([^\\r\\n]*)", std::regex::icase))) {
-        EXPECT_NE(std::string::npos, features[1].str().find("DLNA.ORG_PN=XHTML_PT")) << features[1];
-    }
+    ASSERT_TRUE(std::regex_search(out.mDocumentHeaders, features,
+                                  std::regex("contentFeatures\\.dlna\\.org: ([^\\r\\n]*)", std::regex::icase)))
+        << out.mDocumentHeaders;
+    EXPECT_NE(std::string::npos, features[1].str().find("DLNA.ORG_PN=XHTML_PT")) << features[1];
+    EXPECT_TRUE(std::regex_search(out.mDocumentHeaders,
+                                  std::regex("transferMode\\.dlna\\.org: Interactive\r?\n", std::regex::icase)))
+        << out.mDocumentHeaders;
     const std::vector<std::string> creates = host.Requests("POST /ctl/PrintEnhanced");
     ASSERT_FALSE(creates.empty());
     EXPECT_NE(std::string::npos, creates.back().find(std::string("<SourceURI>") + job->GetURI().c_str()));
