@@ -1,8 +1,7 @@
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 
-#include <string>
-
 #include <cstdlib>
+#include <string>
 
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
