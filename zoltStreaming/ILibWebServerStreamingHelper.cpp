@@ -10,6 +10,15 @@
 namespace {
 
 const uint32_t kDefaultStallingTimeout = 30; // seconds
+// Media kind of a body outside image, audio, video and text/xml whose
+// protocol information names a DLNA profile.
+const int kMediaKind_OtherProfiled = 5;
+
+bool HasProfile(const zoDLNAProtocolInfo_t* anInfo)
+{
+    const char* profile = anInfo != nullptr ? zoDLNAProtocolInfo_GetProfile(anInfo) : nullptr;
+    return profile != nullptr && profile[0] != '\0';
+}
 
 bool NameIs(const packetheader_field_node* aField, const char* aName)
 {
@@ -148,6 +157,10 @@ void ILibWebServerStreamingHelper::GetDLNAStatusAndHeaders(zoHTTPRequester* aReq
         mode = "Streaming";
     } else if (strcasecmp(major.c_str(), "text") == 0 && strcasecmp(minor.c_str(), "xml") == 0) {
         kind = 4;
+    } else if (HasProfile(mInfo->mDLNAProtocolInfo)) {
+        // A DLNA media of another type (an XHTML-print document, say):
+        // its headers as for an image; a client's mode is not checked.
+        kind = kMediaKind_OtherProfiled;
     }
     packetheader* request = mInfo->mRequestPacketHeader;
     for (packetheader_field_node* f = request != nullptr ? request->FirstField : nullptr;
@@ -155,7 +168,7 @@ void ILibWebServerStreamingHelper::GetDLNAStatusAndHeaders(zoHTTPRequester* aReq
         if (NameIs(f, "transferMode.dlna.org")) {
             mode = zoCString(f->FieldData, (unsigned)f->FieldDataLength);
             modeSent = true;
-            if (kind != 0) {
+            if (kind != 0 && kind != kMediaKind_OtherProfiled) {
                 bool refused = false;
                 zoDLNAProtocolInfo_t* info = mInfo->mDLNAProtocolInfo;
                 if (strncasecmp(f->FieldData, "Streaming", 11) == 0)

@@ -32,6 +32,12 @@ zoCString FieldText(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aFie
     return zoCString(bytes, length);
 }
 
+// A number read in 32 bits: one that does not fit reads as the largest.
+unsigned long Saturated32(uint64_t aValue)
+{
+    return aValue > 0xFFFFFFFFull ? 0xFFFFFFFFul : (unsigned long)aValue;
+}
+
 struct InfoDeleter {
     zoDLNAProtocolInfo_t* mInfo;
     ~InfoDeleter() { zoDLNAProtocolInfo_Delete(mInfo); }
@@ -203,7 +209,7 @@ zoCString CDSEntryInfo::GetInfoAsCString(unsigned short aField) const
 
 unsigned long CDSEntryInfo::GetInfoAsULong(unsigned short aField) const
 {
-    return zoPackedData_GetDataAsUInt32(mData, 0, aField);
+    return Saturated32(zoPackedData_GetDataAsUInt64(mData, 0, aField));
 }
 
 uint64_t CDSEntryInfo::GetInfoAsUInt64(unsigned short aField) const
@@ -328,7 +334,7 @@ zoCString CDSResourceInfo::GetInfoAsCString(unsigned long anIndex, unsigned shor
 
 unsigned long CDSResourceInfo::GetInfoAsULong(unsigned long anIndex, unsigned short aField) const
 {
-    return zoPackedData_GetDataAsUInt32(mData, (uint32_t)anIndex, aField);
+    return Saturated32(zoPackedData_GetDataAsUInt64(mData, (uint32_t)anIndex, aField));
 }
 
 uint64_t CDSResourceInfo::GetInfoAsUInt64(unsigned long anIndex, unsigned short aField) const

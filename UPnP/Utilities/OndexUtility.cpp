@@ -55,8 +55,9 @@ zoCString OndexUtility::GetURIUnlocked(const zoCString& aURI, const zoCString& a
     std::string value = sLockValue(zoURI_GetPath(uri), aCode);
     zoURI_Delete(uri);
 
-    // Rewrite the query in place: the first "lock" parameter gets the value,
-    // later ones go; every other byte is kept.
+    // Rewrite the query in place: the first parameter whose decoded name is
+    // "lock" (as the lock test reads it) gets the value, later ones go; every
+    // other byte is kept.
     std::string text(aURI.c_str(), aURI.length());
     size_t query = text.find('?');
     size_t fragment = text.find('#', query == std::string::npos ? 0 : query);
@@ -72,8 +73,10 @@ zoCString OndexUtility::GetURIUnlocked(const zoCString& aURI, const zoCString& a
         if (amp == std::string::npos || amp > end)
             amp = end;
         std::string parameter = text.substr(start, amp - start);
-        std::string name = parameter.substr(0, parameter.find('='));
-        if (name == kLockParameter) {
+        char* name = zoURI_S_Decode(parameter.substr(0, parameter.find('=')).c_str());
+        const bool isLock = name != nullptr && strcmp(name, kLockParameter) == 0;
+        zoFree(name);
+        if (isLock) {
             if (!replaced) {
                 if (!first)
                     out += '&';

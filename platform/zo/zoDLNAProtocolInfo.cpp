@@ -365,8 +365,16 @@ const char* zoDLNAProtocolInfo_GetTransferMode(const zoDLNAProtocolInfo_t* anInf
 {
     if (anInfo == nullptr)
         return "";
-    if (anInfo->mForcedMode == 0)
-        return kStreaming;
+    if (anInfo->mForcedMode == 0) {
+        // A transfer that need not keep pace: background when allowed, else
+        // streaming when allowed, else interactive.
+        const uint32_t allowed = TransferBits(anInfo);
+        if (allowed & kzoDLNAFlag_Background)
+            return kBackground;
+        if (allowed & kzoDLNAFlag_Streaming)
+            return kStreaming;
+        return kInteractive;
+    }
     if (anInfo->mForcedMode == 1)
         return kInteractive;
     if (anInfo->mFlags & kzoDLNAFlag_Streaming)

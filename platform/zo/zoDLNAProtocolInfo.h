@@ -89,9 +89,10 @@ ONDEX_API int zoDLNAProtocolInfo_GetTransmitStreaming(const zoDLNAProtocolInfo_t
 ONDEX_API int zoDLNAProtocolInfo_GetTransmitInteractive(const zoDLNAProtocolInfo_t* anInfo);
 ONDEX_API int zoDLNAProtocolInfo_GetTransmitBackground(const zoDLNAProtocolInfo_t* anInfo);
 
-// Forces the transfer mode a request asks for: 0 "Streaming", 1
-// "Interactive"; any other value removes the forced mode. The text form is
-// not changed.
+// Forces the transfer mode a request asks for: 0 the first of
+// "Background", "Streaming" that the transfer bits allow (see
+// GetTransmitBackground), else "Interactive"; 1 "Interactive"; any other
+// value removes the forced mode. The text form is not changed.
 ONDEX_API void zoDLNAProtocolInfo_SetTransmitMode(zoDLNAProtocolInfo_t* anInfo, int aMode);
 // The "transferMode.dlna.org" value: the forced mode when set, else the
 // transfer bits of the flags (Streaming, then Interactive, then Background),

@@ -198,8 +198,9 @@ TEST_F(BrowseCacheNetnsTest, BlocksOfFiveReadTwice)
     }
 }
 
-// Two addresses on lo, on two networks: the filter for a DMS-1.50 server
-// gains ALLIP.
+// Two addresses on lo, on two networks: an empty filter and one that names
+// properties gain ALLIP for a DMS-1.50 server; "*" and a filter that names
+// ALLIP go as given, and "*" brings every song with its resource.
 TEST_F(BrowseCacheNetnsTest, AllIPWithTwoNetworks)
 {
     ASSERT_EQ(0, netns::Shell("ip addr add 10.77.0.1/24 dev lo"));
@@ -214,6 +215,21 @@ TEST_F(BrowseCacheNetnsTest, AllIPWithTwoNetworks)
     const ServerSeen* s = Wait(b->mUniqueID);
     ASSERT_NE(nullptr, s);
     EXPECT_EQ(kOndexStatus_OK, s->mError);
+    CmdBrowse2* named = new CmdBrowse2(mAdded, mMusic.c_str(), 0, 3, "res,ALLIP", "");
+    EXPECT_STREQ("res,ALLIP", named->mFilter.c_str());
+    ASSERT_NE(nullptr, Wait(named->mUniqueID));
+
+    CmdBrowse2* star = new CmdBrowse2(mAdded, mMusic.c_str(), 0, 50, "*", "");
+    EXPECT_STREQ("*", star->mFilter.c_str());
+    s = Wait(star->mUniqueID);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(kOndexStatus_OK, s->mError);
+    ASSERT_EQ((uint32_t)kSongs, s->mNumberReturned);
+    ASSERT_EQ((size_t)kSongs, s->mResURI.size());
+    for (size_t i = 0; i < s->mResURI.size(); ++i) {
+        EXPECT_EQ(0u, s->mResURI[i].find("http://")) << s->mTitles[i];
+        EXPECT_NE(std::string::npos, s->mResProtocolInfo[i].find("audio/")) << s->mTitles[i];
+    }
 }
 
 } // namespace

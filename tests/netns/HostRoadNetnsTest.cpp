@@ -60,8 +60,8 @@ const char* const kServerName = "Ondex road server";
 const char* const kVethAddress = "127.40.0.1";
 const int kRendererPort = 49536;
 const int kStepMs = 10000;
-// Named properties rather than "*": minidlna reads "*,ALLIP" (sent with two
-// networks, lo and the veth) as a list and drops the resources.
+// Named properties: with two networks (lo and the veth) the filter gains
+// ALLIP, and minidlna still answers the resources.
 const char* const kFilter = "res,res@size,res@duration,res@protocolInfo";
 
 // aSeconds of 48 kHz stereo 16-bit PCM: far more than the sockets buffer,

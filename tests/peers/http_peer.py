@@ -31,7 +31,9 @@ An answer A (every key optional):
   close_after (false: close the connection after this answer),
   ranges (true: a request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes of
   the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
-  range_shift (added to the first byte that Content-Range states: a server that misstates it).
+  range_shift (added to the first byte that Content-Range states: a server that misstates it),
+  transfer_modes (list: a request whose "transferMode.dlna.org" names another mode gets
+  406 Not Acceptable instead, as a server that follows the DLNA transfer-mode rules answers).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -192,6 +194,9 @@ def serve(sock, script, record_path):
                     k, v = line.split(":", 1)
                     fields[k.strip().lower()] = v.strip()
             a = choose(script, target, conn_no, request_no, fields)
+            modes = a.get("transfer_modes")
+            if modes is not None and fields.get("transfermode.dlna.org", modes[0] if modes else "") not in modes:
+                a = {"status": 406, "reason": "Not Acceptable", "body": ""}
             request_no += 1
             raw = head
             if a.get("answer_before_body"):

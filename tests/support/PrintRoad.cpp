@@ -1,6 +1,7 @@
 #include "support/PrintRoad.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -77,7 +78,13 @@ PrintRoadOutcome PrintRoadRun(PrinterHost& aHost, const zoRef<UPnPPrinterJob>& a
         if (previous)
             previous(aCommand);
     };
+    const std::string dir = aHost.FetchDir();
+    // A "done" of an earlier job must not count for this one.
+    std::remove((dir + "/done").c_str());
+    const auto queued = std::chrono::steady_clock::now();
     CmdPrinterCreateURIJob* command = module->QueueJob(aJob);
+    out.mQueueJobMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - queued).count();
     const unsigned long id = command->mUniqueID;
     const PrinterSeen* created = aHost.WaitFor(id, aTimeoutMs);
     if (created == nullptr) {
@@ -89,13 +96,13 @@ PrintRoadOutcome PrintRoadRun(PrinterHost& aHost, const zoRef<UPnPPrinterJob>& a
             out.mFailure = "CreateURIJob completed with " + std::to_string(created->mError) + " (" +
                            aJob->GetError().GetErrorStr().c_str() + ")";
     }
-    const std::string dir = aHost.FetchDir();
     if (out.mFailure.empty()) {
         bool fetched = aHost.Pump([&] { return !PrintRoadRead(dir + "/done").empty(); }, aTimeoutMs);
         std::string done = PrintRoadRead(dir + "/done");
         if (!fetched || done != "ok")
             out.mFailure = "the printer did not fetch the job: " + done;
         out.mDocumentURI = aJob->GetURI().c_str();
+        out.mDocumentProfile = PrintRoadProfile(aHost, out.mDocumentURI);
         out.mDocumentHeaders = PrintRoadRead(dir + "/document.headers");
         out.mDocument = PrintRoadRead(dir + "/document.xhtml");
         for (unsigned i = 0; i < aJob->GetImageCount(); ++i)

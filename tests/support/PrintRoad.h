@@ -36,6 +36,8 @@ struct PrintRoadOutcome {
     int mCreateError = 1;                 // CreateURIJob's completion code
     int32_t mJobId = 0;                   // the printer's job ID
     std::string mDocumentURI;             // the job's published document
+    std::string mDocumentProfile;         // its profile once fetched (PrintRoadProfile)
+    long long mQueueJobMs = -1;           // how long QueueJob took
     std::string mDocumentHeaders;         // the document's GET answer head
     std::string mDocument;                // the document as the printer read it
     std::vector<std::string> mImages;     // each image as the printer read it

@@ -24,7 +24,7 @@ std::string UploadDIDL(const std::string& anObjects)
 
 std::string CreateAnswer::Json() const
 {
-    std::string res;
+    std::string res = mLeadingResources;
     for (int i = 0; i < mResources; ++i)
         res += "<res protocolInfo=\"" + mProtocolInfo + "\" importUri=\"" + mImportURI + "\"" +
                Attribute("dlna:resumeUpload", mResume) + "></res>";

@@ -21,6 +21,8 @@ struct CreateAnswer {
     std::string mResume = "1";     // "" leaves the attribute out
     std::string mObjectID = "up1"; // "" leaves the id empty
     int mResources = 1;
+    // Whole <res> elements put before the standard ones.
+    std::string mLeadingResources;
 
     std::string Json() const;
 };

@@ -111,6 +111,26 @@ TEST(ILibWebServerStreamingHelperTest, DlnaRules)
     EXPECT_EQ(0, r.qos);
     r = RunDlna("application/octet-stream", nullptr, {});
     EXPECT_EQ("(none)", r.mode);
+    // Without a profile the protocol information adds nothing to other types.
+    r = RunDlna("text/plain", "http-get:*:text/plain:*", {});
+    EXPECT_EQ("(none)", r.mode);
+    EXPECT_EQ("(none)", r.features);
+    r = RunDlna("application/octet-stream", "http-get:*:application/octet-stream:DLNA.ORG_OP=01", {});
+    EXPECT_EQ("(none)", r.mode);
+    EXPECT_EQ("(none)", r.features);
+    // A body of another type whose protocol information names a profile: its
+    // features and "Interactive", whatever mode the client asks.
+    for (const char* asked : {"", "Interactive", "Background"}) {
+        SCOPED_TRACE(asked);
+        std::vector<std::pair<const char*, const char*>> fields;
+        if (asked[0] != '\0')
+            fields.push_back({"transferMode.dlna.org", asked});
+        r = RunDlna("application/vnd.pwg-xhtml-print+xml",
+                    "http-get:*:application/vnd.pwg-xhtml-print+xml:DLNA.ORG_PN=XHTML_PT", fields);
+        EXPECT_EQ(2, r.type);
+        EXPECT_EQ(asked[0] != '\0' ? asked : "Interactive", r.mode);
+        EXPECT_EQ("DLNA.ORG_PN=XHTML_PT", r.features);
+    }
     r = RunDlna("video/mpeg", "http-get:*:video/mpeg:*", {});
     EXPECT_EQ("Streaming", r.mode);
     EXPECT_EQ(4, r.qos);

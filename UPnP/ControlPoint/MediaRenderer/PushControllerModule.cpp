@@ -513,6 +513,33 @@ void PushControllerModule::DoneStreaming(const zoCString& aURIOrPath)
     SetURINotUsed(aURIOrPath);
 }
 
+bool PushControllerModule::RemoveFilePath(const zoCString& aFilePath)
+{
+    zoMutexLocker lock(mMutex);
+    bool removedAll = true;
+    bool removedOne = false;
+    for (unsigned i = 0; i < mURICount && i < mMaxURIs; ++i) {
+        PushControllerURIEntry* entry = GetEntryAt(i);
+        if (entry == nullptr || entry->mPath == nullptr || strcmp(entry->mPath, aFilePath.c_str()) != 0)
+            continue;
+        if (entry->mUseCount != 0) {
+            removedAll = false;
+            continue;
+        }
+        zoArray_SetAt(mURITable, i, nullptr);
+        removedOne = true;
+    }
+    if (removedOne) {
+        // Empty slots sort last; the count covers the filled ones.
+        zoArray_Sort(mURITable);
+        unsigned count = 0;
+        while (count < mMaxURIs && GetEntryAt(count) != nullptr)
+            ++count;
+        mURICount = count;
+    }
+    return removedAll;
+}
+
 unsigned long PushControllerModule::GetIFOUniqueID(unsigned long anIndex)
 {
     PushControllerURIEntry* entry = GetEntryAt(anIndex);

@@ -154,6 +154,10 @@ public:
 
     // Takes the table lock itself.
     void DoneStreaming(const zoCString& aURIOrPath);
+    // Takes the table lock itself. Removes the entries published for that
+    // file path that are not in use (URIRemoved is not called); false when
+    // one is in use and stays.
+    bool RemoveFilePath(const zoCString& aFilePath);
     // The host's download progress of a file published with a total size.
     bool UpdateDownloadedSize(const zoCString& aFilePath, long long aNewSize);
 

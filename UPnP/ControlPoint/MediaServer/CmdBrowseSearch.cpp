@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
@@ -168,10 +169,33 @@ CDSResourceInfo* CmdBrowseSearch::NewResourceInfo(unsigned int anIndex)
     return info;
 }
 
+bool CmdBrowseSearch::FilterTakesAllIP(const zoCString& aFilter)
+{
+    // "*" asks for every property already, and servers read "*,ALLIP" as a
+    // list of names; a filter that names ALLIP needs it no second time.
+    auto trimmed = [](const std::string& aText) {
+        const size_t first = aText.find_first_not_of(" \t");
+        return first == std::string::npos ? std::string()
+                                          : aText.substr(first, aText.find_last_not_of(" \t") - first + 1);
+    };
+    const std::string filter(aFilter.c_str(), aFilter.length());
+    if (trimmed(filter) == "*")
+        return false;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = filter.find(',', start);
+        if (trimmed(filter.substr(start, comma == std::string::npos ? std::string::npos : comma - start)) == "ALLIP")
+            return false;
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 zoCString CmdBrowseSearch::AdjustFilterForAllIP(UPnPDeviceBase* aServer, const zoCString& aFilter)
 {
     zoCString filter(aFilter);
-    if (aServer == nullptr || !aServer->supportDeviceInterop("DMS-1.50"))
+    if (aServer == nullptr || !FilterTakesAllIP(filter) || !aServer->supportDeviceInterop("DMS-1.50"))
         return filter;
     UPnPStack* stack = aServer->getStack();
     if (!UPnPHook_SupportFeature(stack->getUPnPHook(), kAllIPFeature))

@@ -41,8 +41,11 @@ public:
     CDSResourceInfo* NewResourceInfo(unsigned int anIndex);
 
     // aFilter with ",ALLIP" (or "ALLIP") for a DMS-1.50 server when feature 10
-    // is on and the host has addresses on more than one network.
+    // is on and the host has addresses on more than one network; "*" and a
+    // filter that names ALLIP already are sent as given.
     static zoCString AdjustFilterForAllIP(UPnPDeviceBase* aServer, const zoCString& aFilter);
+    // False for "*" and for a filter that names ALLIP.
+    static bool FilterTakesAllIP(const zoCString& aFilter);
 
     zoCString mObjectID;
     uint32_t mStartIndex;

@@ -104,7 +104,8 @@ bool UPnPUploadControllerItem::Start()
     case kState_Paused:
     case kState_Error:
     case kState_Aborted:
-        taken = StartUpload(0);
+        // Aborted before the server made the object: start with its creation.
+        taken = mObjectID.IsEmpty() ? CreateItem(server) : StartUpload(0);
         break;
     default:
         break;
@@ -450,15 +451,24 @@ void UPnPUploadControllerItem::SetCreate1ItemResult(CmdUploadControllerCreate1It
         aCommand->mEntryInfo = nullptr;
         aCommand->mResourceInfo = nullptr;
         unsigned long count = mResourceInfo != nullptr ? mResourceInfo->GetResourceCount() : 0;
-        if (count != 1 || mEntryInfo == nullptr) {
+        if (count == 0 || mEntryInfo == nullptr) {
             zoLog(kzoLog_Error, kLogModule, "Cannot get info to upload '%s' (invalid resource count %d in response)\n",
                   mFile.c_str(), (int)count);
         } else {
+            // A server may offer one resource per format it can make: the
+            // first with an http import URI is the one to send to.
+            unsigned long chosen = 0;
+            for (unsigned long i = 0; i < count; ++i) {
+                if (IsHttpURI(mResourceInfo->GetInfoAsCString(i, kUPnPDIDL_Res_ImportURI))) {
+                    chosen = i;
+                    break;
+                }
+            }
             mObjectID = mEntryInfo->GetInfoAsCString(kUPnPDIDL_Entry_ID);
-            mImportURI = mResourceInfo->GetInfoAsCString(0, kUPnPDIDL_Res_ImportURI);
-            mfResumeSupported = (uint32_t)mResourceInfo->GetInfoAsULong(0, kUPnPDIDL_Res_ResumeUpload) != 0;
-            mMimeType = mResourceInfo->GetMimeTypeForResourceIndex(0);
-            mResourceProtocolInfo = mResourceInfo->GetProtocolInfoForResourceIndex(0);
+            mImportURI = mResourceInfo->GetInfoAsCString(chosen, kUPnPDIDL_Res_ImportURI);
+            mfResumeSupported = (uint32_t)mResourceInfo->GetInfoAsULong(chosen, kUPnPDIDL_Res_ResumeUpload) != 0;
+            mMimeType = mResourceInfo->GetMimeTypeForResourceIndex(chosen);
+            mResourceProtocolInfo = mResourceInfo->GetProtocolInfoForResourceIndex(chosen);
         }
     }
     if (mImportURI.IsEmpty() || mMimeType.IsEmpty() || mObjectID.IsEmpty() || mSizeToUpload == -1 ||
@@ -478,6 +488,12 @@ void UPnPUploadControllerItem::SetCreate1ItemResult(CmdUploadControllerCreate1It
 bool UPnPUploadControllerItem::StartUpload(long long aPosition)
 {
     DeleteStream();
+    if (!IsHttpURI(mImportURI)) {
+        zoLog(kzoLog_Error, kLogModule, "Cannot upload '%s' to an import URI that is not http\n", mFile.c_str());
+        SetError(kOndexStatus_MissingArgument);
+        ChangeState(kState_Failed);
+        return false;
+    }
     zoFile* file = new zoFile(mFile.c_str(), zoFile::kAccessRead);
     int64_t length = file->IsOpened() ? file->Length() : -1;
     mStream = new zoFileGetStream(file, mMimeType.c_str(), mFile.c_str());

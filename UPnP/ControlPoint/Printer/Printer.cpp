@@ -505,7 +505,7 @@ zoRef<UPnPPrinterJob> UPnPPrinter::NewJob(UPnPPrinterControlPointModule* aModule
 
 void UPnPPrinter::RegisterJob(const zoRef<UPnPPrinterJob>& aJob)
 {
-    if (aJob.IsNull())
+    if (aJob.IsNull() || HasJob(aJob.Get()))
         return;
     aJob->Retain();
     mJobs.push_back(aJob.Get());
@@ -523,8 +523,20 @@ void UPnPPrinter::UnregisterJob(const zoRef<UPnPPrinterJob>& aJob)
     }
 }
 
+bool UPnPPrinter::HasJob(const UPnPPrinterJob* aJob) const
+{
+    for (UPnPPrinterJob* job : mJobs)
+        if (job == aJob)
+            return true;
+    return false;
+}
+
 UPnPPrinterJob* UPnPPrinter::GetJob(long aPrinterJobId) const
 {
+    // A job the printer has not accepted yet has ID 0, and a text that is
+    // not a number reads as 0: no such ID names a job.
+    if (aPrinterJobId <= 0)
+        return nullptr;
     for (UPnPPrinterJob* job : mJobs)
         if (job->GetJobState().mJobId == aPrinterJobId)
             return job;

@@ -187,11 +187,12 @@ public:
     UPnPCommand* UnSubscribeToEvents() override;
 
     zoRef<UPnPPrinterJob> NewJob(UPnPPrinterControlPointModule* aModule);
-    // The list takes one reference per registration (duplicates kept).
+    // The list takes one reference; a job already registered stays once.
     void RegisterJob(const zoRef<UPnPPrinterJob>& aJob);
+    bool HasJob(const UPnPPrinterJob* aJob) const;
     void UnregisterJob(const zoRef<UPnPPrinterJob>& aJob);
     // The first registered job with that printer job ID, without a new
-    // reference; null when none.
+    // reference; null when none and for an ID of 0 or less.
     UPnPPrinterJob* GetJob(long aPrinterJobId) const;
     unsigned GetJobCount() const { return (unsigned)mJobs.size(); }
 

@@ -167,7 +167,7 @@ bool IsFinalState(int aState)
 UPnPPrinterJob::UPnPPrinterJob(UPnPPrinterControlPointModule* aModule, UPnPPrinter* aPrinter)
     : mModule(aModule), mCapabilities(aPrinter->mCapabilities), mState(kUPnPPrinterJob_Created),
       mPrinterUDN(aPrinter->mUDN), mCopies(1), mCriticalAttributes("none"), mImagesPerPage(1),
-      mJobState(zoCString())
+      mJobState(zoCString()), mfHasDocument(false)
 {
     if (mModule != nullptr)
         mModule->SetJobName(this);
@@ -188,7 +188,11 @@ UPnPPrinterJob::UPnPPrinterJob(UPnPPrinterControlPointModule* aModule, UPnPPrint
         mDocumentFormat = formats->GetDefaultValue();
 }
 
-UPnPPrinterJob::~UPnPPrinterJob() {}
+UPnPPrinterJob::~UPnPPrinterJob()
+{
+    if (mfHasDocument && mModule != nullptr)
+        mModule->ReleaseDocuments(this);
+}
 
 bool UPnPPrinterJob::SetSides(const zoCString& aValue)
 {
@@ -356,7 +360,9 @@ zoError UPnPPrinterJob::AddImage(CDSEntryInfo* anEntry, CDSResourceInfo* aResour
     int best = CDSResourceInfo::GetBestResourceIndex(sinks, aResource->GetPackedData(), &firstPass,
                                                      zoCString("http"), printer->GetIPAddress(), 8);
     zoError result;
-    if (best == -1)
+    // Only the first pass matches the printer's formats; the second takes
+    // any resource.
+    if (best == -1 || !firstPass)
         result = zoError(kOndexStatus_UnsupportedImage, zoCString("Media has no resource that matches printer capability"));
     else
         result = AddImage(aResource->GetInfoAsCString((unsigned long)best, kUPnPDIDL_Res_URI),
@@ -407,6 +413,9 @@ bool UPnPPrinterJob::SetState(int aState)
         if (IsFinalState(aState))
             printer->UnregisterJob(self);
     }
+    // An ended job's document is printed, or never will be.
+    if (IsFinalState(aState) && mfHasDocument && mModule != nullptr)
+        mModule->ReleaseDocuments(this);
     return true;
 }
 
@@ -501,6 +510,11 @@ UPnPPrinterControlPointModule::UPnPPrinterControlPointModule(UPnPStack* aStack, 
 
 UPnPPrinterControlPointModule::~UPnPPrinterControlPointModule()
 {
+    // Jobs the host still holds no longer reach this module.
+    for (PrintDocument& document : mDocuments)
+        if (document.mJob != nullptr)
+            document.mJob->mfHasDocument = false;
+    mDocuments.clear();
     if (mFileCache != nullptr) {
         mFileCache->Empty(false);
         delete mFileCache;
@@ -538,6 +552,50 @@ void UPnPPrinterControlPointModule::FileRemoved(const zoCString& aPath)
     if (path.GetFullPath() != mFileCache->GetFullPath(path.GetFullName()))
         return;
     mFileCache->RemoveTempFile(path.GetFullName());
+    mDocuments.remove_if([&](const PrintDocument& aDocument) { return aDocument.mName == path.GetFullName(); });
+}
+
+void UPnPPrinterControlPointModule::ReleaseDocuments(UPnPPrinterJob* aJob)
+{
+    for (PrintDocument& document : mDocuments)
+        if (document.mJob == aJob)
+            document.mJob = nullptr;
+    aJob->mfHasDocument = false;
+    SweepReleased();
+}
+
+void UPnPPrinterControlPointModule::CommandCompleted(UPnPCommand* aCommand)
+{
+    if (aCommand->mCommandID != kCmdPrinterRemoved_ID)
+        return;
+    UPnPPrinter* printer = static_cast<CmdPrinterRemoved*>(aCommand)->mPrinter;
+    if (printer == nullptr)
+        return;
+    for (PrintDocument& document : mDocuments) {
+        if (document.mJob != nullptr && document.mJob->GetPrinterUDN() == printer->mUDN) {
+            document.mJob->mfHasDocument = false;
+            document.mJob = nullptr;
+        }
+    }
+    SweepReleased();
+}
+
+void UPnPPrinterControlPointModule::SweepReleased()
+{
+    for (auto it = mDocuments.begin(); it != mDocuments.end();) {
+        if (it->mJob != nullptr) {
+            ++it;
+            continue;
+        }
+        // The file goes at once: a printer still reading it keeps its open
+        // file. A URI in use stays until a later sweep or its eviction.
+        if (mFileCache != nullptr)
+            mFileCache->RemoveTempFile(it->mName);
+        if (mPushModule == nullptr || mPushModule->RemoveFilePath(it->mPath))
+            it = mDocuments.erase(it);
+        else
+            ++it;
+    }
 }
 
 zoCString UPnPPrinterControlPointModule::PrintFileName(uint32_t anImagesPerPage)
@@ -583,6 +641,8 @@ void UPnPPrinterControlPointModule::WriteDocument(UPnPPrinterJob* aJob, UPnPPrin
         aJob->SetError(zoError(kOndexStatus_NoMemory, zoCString()));
         return;
     }
+    // URIs of ended jobs that were still in use go now.
+    SweepReleased();
     zoFile* cached = nullptr;
     zoCString name;
     for (unsigned attempt = 0; attempt < kCacheAttempts && cached == nullptr; ++attempt) {
@@ -616,6 +676,8 @@ void UPnPPrinterControlPointModule::WriteDocument(UPnPPrinterJob* aJob, UPnPPrin
             mFileCache->RemoveTempFile(name);
         } else {
             aJob->SetURI(uri);
+            mDocuments.push_back(PrintDocument{name, mFileCache->GetFullPath(name), aJob});
+            aJob->mfHasDocument = true;
         }
     }
     delete cached;
@@ -630,6 +692,9 @@ CmdPrinterCreateURIJob* UPnPPrinterControlPointModule::QueueJob(const zoRef<UPnP
     if (zoArray_GetCount(templates) != 0)
         chosen = static_cast<UPnPMatchingTemplate*>(zoArray_At(templates, 0))->mTemplate;
     zoArray_Delete(templates);
+    // Queued again: the document made before is no longer this job's.
+    if (job->mfHasDocument)
+        ReleaseDocuments(job);
     job->SetError(zoError());
     if (printer == nullptr)
         job->SetError(zoError(kOndexStatus_DeviceRemoved, zoCString()));

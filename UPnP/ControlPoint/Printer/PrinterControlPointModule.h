@@ -10,6 +10,7 @@
 #include "platform/zo/zoError.h"
 #include "platform/zoLog/zoExport.h"
 
+#include <list>
 #include <vector>
 
 class UPnPStack;
@@ -106,6 +107,7 @@ public:
     zoCString GetSinkProtocols() const;
 
 private:
+    friend class UPnPPrinterControlPointModule;
     void Notify();
 
     UPnPPrinterControlPointModule* mModule;
@@ -126,6 +128,8 @@ private:
     zoCString mURI;
     uint32_t mImagesPerPage;
     UPnPPrinterJobState mJobState;
+    // The module holds a print document of this job.
+    bool mfHasDocument;
 };
 
 class ONDEX_API UPnPPrinterControlPointModule : public UPnPControlPointModule {
@@ -153,6 +157,14 @@ public:
     zoArray_t* GetTemplates(const zoRef<UPnPPrinterJob>& aJob);
     // A published file left the push module's table.
     void FileRemoved(const zoCString& aPath);
+    // The job's documents are no longer needed (it ended or is deleted):
+    // each leaves the print-file cache at once, and the push module's table
+    // at once or, while a printer still reads it, at the next queuing.
+    void ReleaseDocuments(UPnPPrinterJob* aJob);
+    // A printer was removed: the documents of its jobs are released.
+    void CommandCompleted(UPnPCommand* aCommand) override;
+    // Documents of live jobs, and released ones whose URI is still in use.
+    unsigned GetDocumentCount() const { return (unsigned)mDocuments.size(); }
     // Fills an empty user name and an empty job name ("<user>-JOB-<n>").
     void SetJobName(UPnPPrinterJob* aJob);
 
@@ -171,9 +183,19 @@ public:
     ~UPnPPrinterControlPointModule() override;
 
 private:
+    // One print document in the cache; mJob is null once it is released.
+    struct PrintDocument {
+        zoCString mName;
+        zoCString mPath;
+        UPnPPrinterJob* mJob;
+    };
+
     void LoadConfig();
     zoCString PrintFileName(uint32_t anImagesPerPage);
     void WriteDocument(UPnPPrinterJob* aJob, UPnPPrinter* aPrinter, UPnPTemplateInfo* aTemplate);
+    // Removes the files of released documents and their URIs that are not
+    // in use.
+    void SweepReleased();
 
     UPnPStack* mStack;
     Ondex_Printer_ChainObject* mPrinterCP;
@@ -188,6 +210,7 @@ private:
     bool mfOwnsParsers;
     UPnPPrinterTemplates mTemplates;
     zoCString mTemplateDirectory;
+    std::list<PrintDocument> mDocuments; // in the order they were made
 };
 
 #endif

@@ -14,11 +14,29 @@ namespace {
 
 enum { kRUIServer_LogModule = 95 };
 
+bool IsBlank(char aChar)
+{
+    return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n';
+}
+
+// Servers that print a missing value as C's "(null)": such a whole text is
+// empty.
+zoCString WithoutNullMarker(const zoCString& aText)
+{
+    const char* begin = aText.c_str();
+    const char* end = begin + aText.length();
+    while (begin < end && IsBlank(*begin))
+        ++begin;
+    while (end > begin && IsBlank(end[-1]))
+        --end;
+    return (size_t)(end - begin) == 6 && memcmp(begin, "(null)", 6) == 0 ? zoCString() : aText;
+}
+
 // The element's text with control characters turned into blanks; empty when
-// absent.
+// absent or "(null)".
 zoCString ReadText(ILibXMLNode* aNode)
 {
-    return zoCString::FromAllocatedString(ILibXMLNode_GetString(aNode, 1, nullptr));
+    return WithoutNullMarker(zoCString::FromAllocatedString(ILibXMLNode_GetString(aNode, 1, nullptr)));
 }
 
 // The attribute's unescaped value; empty when absent.
@@ -29,11 +47,6 @@ zoCString ReadAttribute(ILibXMLNode* aNode, const char* aName, bool* aPresent = 
     if (aPresent != nullptr)
         *aPresent = present;
     return zoCString::FromAllocatedString(present ? value : nullptr);
-}
-
-bool IsBlank(char aChar)
-{
-    return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n';
 }
 
 // The raw bytes between the element's tags, blanks trimmed at both ends.
@@ -47,7 +60,7 @@ zoCString ReadInnerXMLTrimmed(ILibXMLNode* aNode)
     }
     while (length > 0 && IsBlank(inner[length - 1]))
         --length;
-    return length > 0 ? zoCString(inner, (unsigned)length) : zoCString();
+    return length > 0 ? WithoutNullMarker(zoCString(inner, (unsigned)length)) : zoCString();
 }
 
 bool HasControlCharacter(const char* aText)
@@ -247,10 +260,9 @@ RUIServerApplication::RUIServerApplication(ILibXMLNode* aFirstNode, const char* 
             zoPackedData_Free(mIcons);
             mIcons = GenericCP_ProcessIconXML(node);
         } else if (ILibXMLNode_Is(node, "fork") == 0) {
+            // A value that does not read keeps the default.
             int value = 0;
-            if (ILibXMLNode_GetBool(node, &value) != 0)
-                mValid = false;
-            else
+            if (ILibXMLNode_GetBool(node, &value) == 0)
                 mFork = value != 0;
         } else if (ILibXMLNode_Is(node, "lifetime") == 0) {
             char* text = ILibXMLNode_GetString(node, 1, nullptr);
@@ -258,9 +270,7 @@ RUIServerApplication::RUIServerApplication(ILibXMLNode* aFirstNode, const char* 
                 mLifetime = 0xFFFFFFFFul;
             } else {
                 uint32_t lifetime = 0;
-                if (zoConvert_strtouint32(text, &lifetime) != 0)
-                    mValid = false;
-                else
+                if (zoConvert_strtouint32(text, &lifetime) == 0)
                     mLifetime = lifetime;
             }
             zoFree(text);

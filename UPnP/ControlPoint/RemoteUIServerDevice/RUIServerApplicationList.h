@@ -99,11 +99,12 @@ public:
     // outs when given. Empty when the ui has no icon.
     zoCString GetIconURL(unsigned long aPreference, unsigned long* aWidth, unsigned long* aHeight) const;
 
+    // Texts: a whole text of "(null)" reads as empty.
     zoCString mUIID;
     zoCString mName;
     zoCString mDescription;
-    bool mFork;
-    unsigned long mLifetime; // 0xFFFFFFFF: no lifetime ("-1" or none given)
+    bool mFork;              // false unless a fork reads as a boolean
+    unsigned long mLifetime; // 0xFFFFFFFF: no lifetime ("-1", none given or not a number)
     zoArray_t* mProtocols;   // RUIServerApplicationProtocolInfo*, owned
     zoCString mBaseURL;
     zoPackedData* mIcons;    // records of the last iconList, owned; null when none

@@ -356,9 +356,10 @@ struct PostURLInfo {
     uint8_t mfRefused;
 };
 
+// The body bytes handed over so far; within the total size when one is known.
 int64_t sPostURL_Position(const PostURLInfo* anInfo, int64_t aPosition)
 {
-    return aPosition > anInfo->mTotalSize ? anInfo->mTotalSize : aPosition;
+    return anInfo->mTotalSize > 0 && aPosition > anInfo->mTotalSize ? anInfo->mTotalSize : aPosition;
 }
 
 void sPostURL_End(PostURLInfo* anInfo, unsigned long aUniqueID, int aFailure, packetheader* aHeader)

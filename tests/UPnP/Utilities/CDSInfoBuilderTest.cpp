@@ -134,6 +134,11 @@ TEST(CDSInfoBuilder, FieldSettersAndAlbumArt)
     r0->SetSize(5000000000ll);
     EXPECT_EQ(resources->GetInfoAsUInt64(0, 6), 5000000000ull);
     EXPECT_EQ(Length(resources->GetPackedData(), 0, 6), 8u);
+    // Read in 32 bits, a size that does not fit is the largest, never cut.
+    for (long long size : {5000000000ll, 6000000000ll, 0x100000000ll, 0x1FFFFFFFFll}) {
+        r0->SetSize(size);
+        EXPECT_EQ(resources->GetInfoAsULong(0, 6), 0xFFFFFFFFul) << size;
+    }
     r0->SetSize(0xFFFFFFFFll);
     EXPECT_EQ(Length(resources->GetPackedData(), 0, 6), 4u);
     EXPECT_EQ(resources->GetInfoAsUInt64(0, 6), 0xFFFFFFFFull);

@@ -65,6 +65,14 @@ TEST(OndexUtility, GetURIUnlocked)
     EXPECT_EQ(Unlocked("http://h:8080/movies/My%20Film.mp4?lock=old&lock=", "1234"),
               "http://h:8080/movies/My%20Film.mp4?lock=" + lock);
     EXPECT_EQ(Unlocked("http://h/movies/My%20Film.mp4?lock", "1234"), "http://h/movies/My%20Film.mp4?lock=" + lock);
+    // A name written with escapes is the lock parameter too: it is unlocked
+    // under its plain name, and a later plain one goes.
+    EXPECT_EQ(Unlocked("http://h/movies/My%20Film.mp4?%6Cock=1&%6c%6F%63%6B&lock=", "1234"),
+              "http://h/movies/My%20Film.mp4?lock=" + lock);
+    for (const char* locked : {"http://h/x?%6Cock=", "http://h/x?a=1&%6cock", "http://h/x?l%6F%63k="}) {
+        ASSERT_TRUE(OndexUtility::IsURIParentalLocked(locked)) << locked;
+        EXPECT_FALSE(OndexUtility::IsURIParentalLocked(Unlocked(locked, "1234").c_str())) << locked;
+    }
     // The digest covers the path only.
     EXPECT_EQ(Unlocked("http://other:1/movies/My%20Film.mp4?z=9&lock=", "1234"),
               "http://other:1/movies/My%20Film.mp4?z=9&lock=" + lock);

@@ -198,8 +198,15 @@ TEST(zoDLNAProtocolInfo, TransferAndQOSModes)
         {"http-get:*:audio/mpeg:DLNA.ORG_FLAGS=00400000000000000000000000000000", -1, "Background", 0},
         {"http-get:*:image/jpeg:DLNA.ORG_FLAGS=00f00000000000000000000000000000", -1, "Interactive", 1},
         {"http-get:*:text/xml:DLNA.ORG_FLAGS=01000000000000000000000000000000", -1, "Streaming", 2},
-        // A forced mode wins over both.
-        {"http-get:*:image/jpeg:*", 0, "Streaming", 2},
+        // Forced mode 0: background when allowed (always without flags), else
+        // streaming when allowed, else interactive.
+        {"http-get:*:image/jpeg:*", 0, "Background", 0},
+        {"http-get:*:video/mp4:*", 0, "Background", 0},
+        {"http-get:*:image/jpeg:DLNA.ORG_FLAGS=00f00000000000000000000000000000", 0, "Background", 0},
+        {"http-get:*:video/mp4:DLNA.ORG_FLAGS=01100000000000000000000000000000", 0, "Streaming", 2},
+        {"http-get:*:image/jpeg:DLNA.ORG_FLAGS=00900000000000000000000000000000", 0, "Interactive", 1},
+        {"http-get:*:text/xml:DLNA.ORG_FLAGS=00100000000000000000000000000000", 0, "Interactive", 1},
+        // Forced mode 1 wins over both.
         {"http-get:*:audio/mpeg:DLNA.ORG_FLAGS=01700000000000000000000000000000", 1, "Interactive", 1},
         {"http-get:*:audio/mpeg:*", 7, "Streaming", 2},
     };

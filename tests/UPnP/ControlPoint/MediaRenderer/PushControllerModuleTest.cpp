@@ -123,6 +123,33 @@ TEST_F(PushControllerTableTest, CapacityOneInUseRefusesUntilTheAgentIsGone)
     EXPECT_FALSE(Find(*module, path));
 }
 
+TEST_F(PushControllerTableTest, RemovingAFilePathLeavesEntriesInUse)
+{
+    PushControllerHost host("", 16, false);
+    auto* module = new RecordingPushController(&host.Stack(), 3);
+    unsigned long a1, a2, b;
+    ASSERT_GE(Add(*module, "/media/a.mp3", &a1), 0);
+    ASSERT_GE(Add(*module, "/media/b.mp3", &b), 0);
+    ASSERT_GE(Add(*module, "/media/a.mp3", &a2), 0);
+    const std::string pathA1 = PathOfID(*module, a1), pathA2 = PathOfID(*module, a2);
+    Touch(*module, pathA2);
+    EXPECT_FALSE(module->RemoveFilePath("/media/a.mp3")) << "one of its entries is in use";
+    EXPECT_FALSE(Find(*module, pathA1));
+    EXPECT_TRUE(Find(*module, pathA2));
+    EXPECT_EQ(2u, module->GetURICount());
+    EXPECT_TRUE(module->RemoveFilePath("/media/none.mp3"));
+    module->DoneStreaming(pathA2.c_str());
+    EXPECT_TRUE(module->RemoveFilePath("/media/a.mp3"));
+    EXPECT_EQ(1u, module->GetURICount());
+    EXPECT_TRUE(module->mRemoved.empty()) << "a removal is no eviction";
+    // The freed slots take new entries before anything is evicted.
+    ASSERT_GE(Add(*module, "/media/c.mp3"), 0);
+    ASSERT_GE(Add(*module, "/media/d.mp3"), 0);
+    EXPECT_TRUE(module->mRemoved.empty());
+    EXPECT_TRUE(Find(*module, PathOfID(*module, b)));
+    EXPECT_EQ(3u, module->GetURICount());
+}
+
 TEST_F(PushControllerTableTest, CapacityZeroIsTakenAsOne)
 {
     PushControllerHost host("", 16, false);

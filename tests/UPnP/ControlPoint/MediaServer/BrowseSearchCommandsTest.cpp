@@ -252,6 +252,17 @@ TEST_P(AllIPTest, FilterSentUnchanged)
     EXPECT_EQ(c.mSent, Sent("Browse", "Filter").at(0));
 }
 
+TEST(AllIPFilterTest, StarAndFiltersNamingALLIPTakeNoMore)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},           {"dc:title", true},      {"res,res@size", true},    {"*,dc:title", true},
+        {"ALLIPS", true},     {"*", false},            {" * ", false},            {"ALLIP", false},
+        {"dc:title,ALLIP", false}, {"ALLIP,res", false}, {"res, ALLIP ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, CmdBrowseSearch::FilterTakesAllIP(c.first)) << "'" << c.first << "'";
+}
+
 // The host's only address here is on lo: one address, no ALLIP.
 INSTANTIATE_TEST_SUITE_P(
     Filters, AllIPTest,

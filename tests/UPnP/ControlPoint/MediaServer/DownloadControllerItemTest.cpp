@@ -267,8 +267,9 @@ TEST_F(DownloadTransferTest, WholeBodyIsDownloadedAndAnnounced)
     EXPECT_EQ(100, item->GetPercentage());
     ASSERT_TRUE(mPeer.WaitForRequests(1));
     EXPECT_EQ("", RangeOf(0)) << "a fresh start sends no Range";
-    // A resource that allows background transfers is asked with mode 0 forced.
-    EXPECT_NE(std::string::npos, mPeer.Requests()[0].raw.find("transferMode.dlna.org: Streaming\r\n"));
+    // A resource that allows background transfers is asked with mode 0
+    // forced, which is then the background mode.
+    EXPECT_NE(std::string::npos, mPeer.Requests()[0].raw.find("transferMode.dlna.org: Background\r\n"));
     EXPECT_FALSE(item->Start(false)) << "Downloaded is final";
     EXPECT_FALSE(item->Abort());
     mHost.Pump([] { return false; }, 100);

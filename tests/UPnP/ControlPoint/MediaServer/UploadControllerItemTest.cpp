@@ -135,9 +135,9 @@ TEST_F(UploadItemTest, IncompleteCreationAnswersFailWithMinus2)
         const char* mName;
         CreateAnswer mAnswer;
     };
-    std::vector<Case> cases(6);
-    cases[0].mName = "two resources";
-    cases[0].mAnswer.mResources = 2;
+    std::vector<Case> cases(7);
+    cases[0].mName = "no resource";
+    cases[0].mAnswer.mResources = 0;
     cases[1].mName = "no import URI";
     cases[1].mAnswer.mImportURI = "";
     cases[2].mName = "no MIME type";
@@ -148,6 +148,10 @@ TEST_F(UploadItemTest, IncompleteCreationAnswersFailWithMinus2)
     cases[4].mAnswer.mImportURI = "file:///etc/passwd";
     cases[5].mName = "no host";
     cases[5].mAnswer.mImportURI = "http:///upload";
+    cases[6].mName = "several resources, none with an http import URI";
+    cases[6].mAnswer.mImportURI = "ftp://{{HOST}}:{{PORT}}/upload";
+    cases[6].mAnswer.mResources = 2;
+    cases[6].mAnswer.mLeadingResources = "<res protocolInfo=\"http-get:*:audio/mpeg:*\"></res>";
     std::string answers;
     for (const Case& c : cases)
         answers += (answers.empty() ? "" : ", ") + c.mAnswer.Json();
@@ -159,6 +163,51 @@ TEST_F(UploadItemTest, IncompleteCreationAnswersFailWithMinus2)
         EXPECT_EQ(kOndexStatus_MissingArgument, Error(item)) << c.mName;
     }
     EXPECT_TRUE(Posts().empty());
+}
+
+// A server that offers one resource per format it can make: the first with
+// an http import URI is taken, its MIME type and resume flag with it.
+TEST_F(UploadItemTest, TheFirstResourceWithAnHttpImportURIIsTaken)
+{
+    CreateAnswer answer;
+    answer.mLeadingResources = "<res protocolInfo=\"http-get:*:audio/mpeg:*\"></res>"
+                               "<res protocolInfo=\"http-get:*:audio/x-ms-wma:*\" importUri=\"rtsp://h/up\"></res>";
+    answer.mProtocolInfo = "http-get:*:audio/L16;rate=8000;channels=1:DLNA.ORG_PN=LPCM";
+    answer.mResume = "0";
+    answer.mResources = 1;
+    CreateAnswer two = answer;
+    two.mResources = 2;
+    mScript.mAnswers["/ctl/ContentDir#CreateObject"] = "[" + answer.Json() + ", " + two.Json() + "]";
+    Start();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        zoRef<Item> item = Started(3000);
+        EXPECT_EQ(Item::kState_Uploaded, WaitSettled(item));
+        EXPECT_EQ(0, Error(item));
+        EXPECT_FALSE(item->IsResumeSupported());
+        ASSERT_EQ((size_t)round + 1, Posts().size());
+        const std::string post = Posts().back();
+        EXPECT_EQ(0u, post.find("POST /upload HTTP/1.1\r\n"));
+        EXPECT_EQ("audio/L16;rate=8000;channels=1", RequestHeader(post, "Content-Type"));
+        EXPECT_NE(std::string::npos, RequestHeader(post, "contentFeatures.dlna.org").find("DLNA.ORG_PN=LPCM"));
+        EXPECT_EQ(mContent, UploadedBody(post));
+    }
+}
+
+// Aborted before the object exists, the item starts with the creation.
+TEST_F(UploadItemTest, StartAfterAnAbortInReadyCreatesTheObjectFirst)
+{
+    Serve(CreateAnswer());
+    zoRef<Item> item = NewItem(File(5000), "7");
+    ASSERT_TRUE(item->Abort());
+    EXPECT_EQ(Item::kState_Aborted, item->GetState());
+    ASSERT_TRUE(item->Start());
+    EXPECT_EQ(Item::kState_Creating, item->GetState());
+    EXPECT_EQ(Item::kState_Uploaded, WaitSettled(item));
+    EXPECT_EQ(0, Error(item));
+    EXPECT_EQ(1u, ActionCount("CreateObject"));
+    ASSERT_EQ(1u, Posts().size());
+    EXPECT_EQ(mContent, UploadedBody(Posts()[0]));
 }
 
 TEST_F(UploadItemTest, CreationErrorsPassOn)

@@ -4,11 +4,13 @@
 #include "UPnP/ControlPoint/Printer/PrinterControlPointModule.h"
 
 #include "UPnP/ControlPoint/Printer/Printer.h"
+#include "platform/zo/zoFileCacheManager.h"
 #include "support/PrintRoad.h"
 #include "support/PrinterHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
@@ -43,17 +45,19 @@ TEST(PrintPhotosEndToEndTest, ThreeLocalJpegsAndANetworkImage)
     EXPECT_EQ(0, out.mCreateError);
     EXPECT_EQ(5, out.mJobId);
 
-    // The document: published as XHTML_PT (4 images per page in its name).
-    // The streaming helper writes DLNA headers only for image, audio, video
-    // and text/xml answers: when the answer names features, they are these.
+    // The document: published as XHTML_PT (4 images per page in its name),
+    // and served with that profile's features.
     EXPECT_NE(std::string::npos, out.mDocumentHeaders.find("HTTP 200")) << out.mDocumentHeaders;
     EXPECT_NE(std::string::npos, out.mDocumentHeaders.find("Content-Type: application/vnd.pwg-xhtml-print+xml"));
-    EXPECT_EQ("XHTML_PT", PrintRoadProfile(host, job->GetURI().c_str()));
+    EXPECT_EQ("XHTML_PT", out.mDocumentProfile);
     std::smatch features;
-    if (std::regex_search(out.mDocumentHeaders, features,
-                          std::regex("contentFeatures\\.dlna\\.org: ([^\\r\\n]*)", std::regex::icase))) {
-        EXPECT_NE(std::string::npos, features[1].str().find("DLNA.ORG_PN=XHTML_PT")) << features[1];
-    }
+    ASSERT_TRUE(std::regex_search(out.mDocumentHeaders, features,
+                                  std::regex("contentFeatures\\.dlna\\.org: ([^\\r\\n]*)", std::regex::icase)))
+        << out.mDocumentHeaders;
+    EXPECT_NE(std::string::npos, features[1].str().find("DLNA.ORG_PN=XHTML_PT")) << features[1];
+    EXPECT_TRUE(std::regex_search(out.mDocumentHeaders,
+                                  std::regex("transferMode\\.dlna\\.org: Interactive\r?\n", std::regex::icase)))
+        << out.mDocumentHeaders;
     const std::vector<std::string> creates = host.Requests("POST /ctl/PrintEnhanced");
     ASSERT_FALSE(creates.empty());
     EXPECT_NE(std::string::npos, creates.back().find(std::string("<SourceURI>") + job->GetURI().c_str()));
@@ -75,6 +79,8 @@ TEST(PrintPhotosEndToEndTest, ThreeLocalJpegsAndANetworkImage)
     EXPECT_EQ((std::vector<std::string>{"Queuing", "Queuing", "Printed"}), out.mStates);
     EXPECT_EQ(kUPnPPrinterJob_Printed, job->GetState());
     EXPECT_EQ(0u, host.Printer()->GetJobCount());
+    // Printed: the document has left the print-file cache.
+    EXPECT_EQ(0u, host.Module()->GetFileCache()->GetFileCount());
 
     if (!HaveXmllint())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
@@ -89,9 +95,37 @@ TEST(PrintPhotosEndToEndTest, OneJpegRoad)
     EXPECT_EQ(17, out.mJobId);
     ASSERT_EQ(1u, out.mImages.size());
     EXPECT_EQ(PrintRoadRead(PrintRoadMedia("jpeg_640x480.jpg")), out.mImages[0]);
-    EXPECT_EQ("XHTML_Baseline", PrintRoadProfile(host, out.mDocumentURI));
+    EXPECT_EQ("XHTML_Baseline", out.mDocumentProfile);
     EXPECT_NE(std::string::npos, out.mDocument.find("class=\"page_last\""));
     EXPECT_EQ("Printed", out.mStates.back());
+}
+
+// At the default cache limit of 100 KB, documents of about 6 KB keep
+// printing: each leaves the cache when its job is printed.
+TEST(PrintPhotosEndToEndTest, TwoHundredJobsAtTheDefaultCacheLimit)
+{
+    std::string text = kPrintRoadTemplate;
+    text.insert(text.find("<html"), "<!-- " + std::string(6 * 1024 - text.size() - 10, 'p') + " -->\n");
+    PrinterHost host(PrintRoadOptions(1, text));
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    ASSERT_TRUE(host.Discover());
+    ASSERT_EQ(100u * 1024, host.Module()->GetFileCache()->GetMaxBytes());
+    const std::string jpeg = PrintRoadMedia("jpeg_160x160.jpg");
+    long long slowest = 0;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        zoRef<UPnPPrinterJob> job = host.Printer()->NewJob(host.Module());
+        ASSERT_FALSE(job->AddImage(zoCString(jpeg.c_str())).IsError());
+        PrintRoadOutcome out = PrintRoadRun(host, job);
+        ASSERT_EQ("", out.mFailure);
+        ASSERT_GE(out.mDocument.size(), 6u * 1024);
+        ASSERT_EQ(PrintRoadRead(jpeg), out.mImages.at(0));
+        slowest = std::max(slowest, out.mQueueJobMs);
+        ASSERT_LT(out.mQueueJobMs, 1000);
+        ASSERT_LE(host.Module()->GetFileCache()->GetFileCount(), 1u);
+    }
+    RecordProperty("SlowestQueueJobMs", std::to_string(slowest));
+    EXPECT_LE(host.Module()->GetDocumentCount(), 1u);
 }
 
 } // namespace

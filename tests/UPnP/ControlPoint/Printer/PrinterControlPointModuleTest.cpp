@@ -261,11 +261,14 @@ TEST_F(PrinterModuleTest, JobListAndQueuedAnswers)
     b->GetJobState().mJobId = 40;
     printer->RegisterJob(a);
     printer->RegisterJob(b);
+    // A job registers once: a second registration adds no entry and no
+    // reference.
     printer->RegisterJob(a);
-    EXPECT_EQ(printer->GetJobCount(), 3u);
-    EXPECT_EQ(a->_GetRefCount(), 3);
+    EXPECT_EQ(printer->GetJobCount(), 2u);
+    EXPECT_EQ(a->_GetRefCount(), 2);
     EXPECT_EQ(printer->GetJob(40), a.Get());
     printer->UnregisterJob(a);
+    EXPECT_EQ(printer->GetJob(40), b.Get());
     printer->UnregisterJob(a);
     printer->UnregisterJob(b);
     EXPECT_EQ(a->_GetRefCount(), 1);
@@ -288,6 +291,55 @@ TEST_F(PrinterModuleTest, JobListAndQueuedAnswers)
     Drain();
     // Created->Queuing twice, Error once, the accepted ID once.
     EXPECT_EQ(Seen(kCmdPrinterJobChanged_ID), 4u);
+}
+
+TEST_F(PrinterModuleTest, QueuingARegisteredJobAgainKeepsOneRegistration)
+{
+    ASSERT_TRUE(mStack.start());
+    UPnPPrinter* printer = AddPrinter();
+    ASSERT_NE(nullptr, printer);
+    zoRef<UPnPPrinterJob> job = printer->NewJob(mModule);
+    ASSERT_TRUE(job->Register());
+    ASSERT_TRUE(job->Register());
+    EXPECT_EQ(printer->GetJobCount(), 1u);
+    job->SetQueued(0, 17);
+    Event(kPrinterEvent_JobEndState, [](CmdPrinterEvent* e) { e->mJobEndState = "17,j,tv,1,successful"; });
+    EXPECT_EQ(job->GetState(), kUPnPPrinterJob_Printed);
+    // The ended job receives nothing more.
+    EXPECT_EQ(printer->GetJobCount(), 0u);
+    EXPECT_EQ(nullptr, printer->GetJob(17));
+}
+
+// A job the printer has not accepted yet has ID 0; IDs that are 0, negative
+// or not numbers in lists and job states name no job.
+TEST_F(PrinterModuleTest, EventsWithoutARealJobIdLeaveAPendingJobAlone)
+{
+    ASSERT_TRUE(mStack.start());
+    UPnPPrinter* printer = AddPrinter();
+    ASSERT_NE(nullptr, printer);
+    zoRef<UPnPPrinterJob> job = printer->NewJob(mModule);
+    ASSERT_TRUE(job->Register());
+    ASSERT_EQ(job->GetJobState().mJobId, 0);
+    Drain();
+    const size_t changed = Seen(kCmdPrinterJobChanged_ID);
+    EXPECT_EQ(nullptr, printer->GetJob(0));
+    EXPECT_EQ(nullptr, printer->GetJob(-3));
+
+    Event(kPrinterEvent_ContentCompleteList, [](CmdPrinterEvent* e) { e->mContentCompleteList = "x"; });
+    Event(kPrinterEvent_JobIdList, [](CmdPrinterEvent* e) { e->mJobIdList = "0,-1,abc"; });
+    Event(kPrinterEvent_JobEndState, [](CmdPrinterEvent* e) { e->mJobEndState = "abc,other,tv,1,successful"; });
+    Event(kPrinterEvent_JobAbortState, [](CmdPrinterEvent* e) { e->mJobAbortState = "0,other,tv,0,aborted"; });
+    printer->mState.mJobId = 0;
+    Event(kPrinterEvent_JobMediaSheetsCompleted, [](CmdPrinterEvent* e) { e->mJobMediaSheetsCompleted = 2; });
+    EXPECT_EQ(job->GetState(), kUPnPPrinterJob_Queuing);
+    EXPECT_EQ(job->GetJobState().mMediaSheetsCompleted, 0);
+    EXPECT_EQ(printer->GetJobCount(), 1u);
+    EXPECT_EQ(Seen(kCmdPrinterJobChanged_ID), changed);
+
+    // Once accepted, its own ID reaches it.
+    job->SetQueued(0, 21);
+    Event(kPrinterEvent_JobEndState, [](CmdPrinterEvent* e) { e->mJobEndState = "21,j,tv,1,successful"; });
+    EXPECT_EQ(job->GetState(), kUPnPPrinterJob_Printed);
 }
 
 TEST_F(PrinterModuleTest, JobsMoveThroughEvents)

@@ -187,11 +187,13 @@ TEST_F(PrinterPrintingTest, MediaServerItems)
     EXPECT_STREQ("http://10.0.0.2/p.png", job->GetImageURI(0).c_str());
     EXPECT_STREQ("Harbour", job->GetImageTitle(0).c_str());
 
-    std::unique_ptr<CDSResourceInfo> unfit(Resources({{"http://10.0.0.2/v.mp4", "http-get:*:video/mp4:*"}}));
+    // An item none of whose resources is in the printer's formats.
+    std::unique_ptr<CDSResourceInfo> unfit(Resources({{"http://10.0.0.2/v.mp4", "http-get:*:video/mp4:*"},
+                                                      {"http://10.0.0.2/p.gif", "http-get:*:image/gif:*"}}));
     zoError none = job->AddImage(&entry, unfit.get());
-    // The choice falls back on any resource; its type is then refused.
     EXPECT_EQ(-24, none.GetErrorCode());
-    EXPECT_STREQ("File of mime type 'video/mp4' is not supported by the printer", none.GetErrorStr().c_str());
+    EXPECT_STREQ("Media has no resource that matches printer capability", none.GetErrorStr().c_str());
+    EXPECT_EQ(1u, job->GetImageCount());
     std::unique_ptr<CDSResourceInfo> empty(Resources({}));
     zoError nothing = job->AddImage(&entry, empty.get());
     EXPECT_EQ(-24, nothing.GetErrorCode());
@@ -369,6 +371,104 @@ TEST_F(PrinterPrintingTest, ACacheThatRefusesEveryFile)
     const PrinterSeen* seen = mHost->WaitFor(command->mUniqueID);
     ASSERT_NE(nullptr, seen);
     EXPECT_EQ(-19, seen->mError);
+}
+
+// ---- documents of ended jobs
+
+// A template of about 6 KB (its size is padding inside a comment).
+std::string SixKilobyteTemplate()
+{
+    std::string text = kPrintRoadTemplate;
+    const std::string padding = "<!-- " + std::string(6 * 1024 - text.size() - 10, 'p') + " -->\n";
+    return text.insert(text.find("<html"), padding);
+}
+
+// Each way a job's document stops being needed takes it out of the cache
+// and the push module's table.
+TEST_F(PrinterPrintingTest, ADocumentLeavesWhenItsJobEnds)
+{
+    enum { kEndState, kAbortState, kRefused, kPrinterRemoved, kDeleted, kQueuedAgain };
+    struct Case {
+        const char* mName;
+        int mHow;
+        const char* mText;
+        int mState; // of the job afterwards
+    };
+    const Case cases[] = {
+        {"printed", kEndState, "17,n,u,1,successful", kUPnPPrinterJob_Printed},
+        {"canceled", kEndState, "17,n,u,0,canceled", kUPnPPrinterJob_Canceled},
+        {"ended otherwise", kEndState, "17,n,u,0,failed", kUPnPPrinterJob_Error},
+        {"aborted", kAbortState, "17,n,u,0,aborted", kUPnPPrinterJob_Error},
+        {"refused by the printer", kRefused, "", kUPnPPrinterJob_Error},
+        {"printer removed", kPrinterRemoved, "", kUPnPPrinterJob_Queuing},
+        {"deleted by the host", kDeleted, "", kUPnPPrinterJob_Queuing},
+        {"queued again", kQueuedAgain, "", kUPnPPrinterJob_Queuing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        FakePrinterOptions options = PrintRoadOptions();
+        options.mFetch = false;
+        Start(options);
+        if (HasFatalFailure())
+            return;
+        UPnPPrinterControlPointModule* module = mHost->Module();
+        zoRef<UPnPPrinterJob> job = NewJob();
+        AddNetworkImages(job, 1);
+        ASSERT_EQ(0, Queue(job));
+        const std::string uri = job->GetURI().c_str();
+        ASSERT_EQ(1u, Files(CacheDir()).size());
+        ASSERT_NE("?", PrintRoadProfile(*mHost, uri));
+        ASSERT_EQ(1u, module->GetDocumentCount());
+        if (c.mHow == kEndState || c.mHow == kAbortState) {
+            UPnPCommand* subscribe = mHost->Printer()->SubscribeToEvents();
+            ASSERT_NE(nullptr, mHost->WaitFor(subscribe->mUniqueID));
+            ASSERT_EQ(200, mHost->Notify({{c.mHow == kEndState ? "JobEndState" : "JobAbortState", c.mText}}));
+            ASSERT_TRUE(mHost->Pump([&] { return job->GetState() == c.mState; }));
+        } else if (c.mHow == kRefused) {
+            job->SetQueued(760, -1);
+        } else if (c.mHow == kPrinterRemoved) {
+            mHost->Stack().removeDevice(kFakePrinterUDN, mHost->Location().c_str());
+            ASSERT_TRUE(mHost->Pump([&] { return mHost->Printer(true) == nullptr; }));
+        } else if (c.mHow == kDeleted) {
+            mHost->Printer()->UnregisterJob(job);
+            job = zoRef<UPnPPrinterJob>();
+        } else {
+            ASSERT_EQ(0, Queue(job));
+            EXPECT_NE(uri, job->GetURI().c_str());
+            EXPECT_EQ(1u, module->GetDocumentCount());
+        }
+        if (!job.IsNull()) {
+            EXPECT_EQ(c.mState, job->GetState());
+        }
+        EXPECT_EQ(c.mHow == kQueuedAgain ? 1u : 0u, Files(CacheDir()).size());
+        EXPECT_EQ(c.mHow == kQueuedAgain ? 1u : 0u, module->GetFileCache()->GetFileCount());
+        EXPECT_EQ("?", PrintRoadProfile(*mHost, uri));
+        mHost.reset();
+    }
+}
+
+// Only the documents of live jobs fill the cache: once they alone exceed it,
+// queuing fails with -19, and an ended job makes room again.
+TEST_F(PrinterPrintingTest, OnlyLiveJobsFillTheCache)
+{
+    FakePrinterOptions options = PrintRoadOptions(1, SixKilobyteTemplate());
+    options.mFetch = false;
+    options.mConfig = "[PrinterController]\nCacheMaxSize=12\n";
+    Start(options);
+    std::vector<zoRef<UPnPPrinterJob>> jobs;
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(NewJob());
+        AddNetworkImages(jobs.back(), 1);
+    }
+    EXPECT_EQ(0, Queue(jobs[0]));
+    EXPECT_EQ(0, Queue(jobs[1]));
+    EXPECT_EQ(-19, Queue(jobs[2]));
+    EXPECT_EQ(2u, Files(CacheDir()).size());
+    jobs[0]->SetQueued(765, -1);
+    zoRef<UPnPPrinterJob> next = NewJob();
+    AddNetworkImages(next, 1);
+    EXPECT_EQ(0, Queue(next));
+    EXPECT_EQ(2u, Files(CacheDir()).size());
 }
 
 TEST_F(PrinterPrintingTest, ADocumentThatCannotBePublishedLeavesTheCache)

@@ -90,18 +90,22 @@ const ListingCase kCases[] = {
      }},
     {"ids.xml", "renamed",
      [](const RUIServerApplicationList& aList) { EXPECT_STREQ("Second", App(aList, 0)->mName.c_str()); }},
-    {"lifetime.xml", "minus-one,hour,absent,max",
+    // A lifetime that does not read keeps the default and the ui.
+    {"lifetime.xml", "minus-one,hour,letters,empty,absent,too-big,max",
      [](const RUIServerApplicationList& aList) {
-         EXPECT_EQ(0xFFFFFFFFul, App(aList, 0)->mLifetime);
-         EXPECT_EQ(3600ul, App(aList, 1)->mLifetime);
-         EXPECT_EQ(0xFFFFFFFFul, App(aList, 2)->mLifetime);
-         EXPECT_EQ(4294967294ul, App(aList, 3)->mLifetime);
+         const unsigned long expected[] = {0xFFFFFFFFul, 3600ul,       0xFFFFFFFFul, 0xFFFFFFFFul,
+                                           0xFFFFFFFFul, 0xFFFFFFFFul, 4294967294ul};
+         for (uint32_t i = 0; i < 7; ++i)
+             EXPECT_EQ(expected[i], App(aList, i)->mLifetime) << i;
      }},
-    {"fork.xml", "fork-true,fork-zero,no-fork",
+    // A fork that does not read keeps the default, and the rest of the ui is read.
+    {"fork.xml", "fork-true,fork-zero,fork-bad,no-fork",
      [](const RUIServerApplicationList& aList) {
          EXPECT_TRUE(App(aList, 0)->mFork);
          EXPECT_FALSE(App(aList, 1)->mFork);
          EXPECT_FALSE(App(aList, 2)->mFork);
+         EXPECT_STREQ("C", App(aList, 2)->mName.c_str());
+         EXPECT_FALSE(App(aList, 3)->mFork);
      }},
     {"icons.xml", "icons,no-icons,empty-icons",
      [](const RUIServerApplicationList& aList) {
@@ -160,11 +164,33 @@ const ListingCase kCases[] = {
          EXPECT_EQ(nullptr, app->GetRUIServerApplicationProtocolInfo("RDP"));
          EXPECT_EQ(2u, zoArray_GetCount(Protocol(app, 2)->mURIs));
      }},
-    // "(null)" in fork or lifetime drops that ui only; as a description it is a text.
-    {"null-texts.xml", "first,third",
+    // "(null)" as a whole text is empty; in fork or lifetime it leaves the
+    // default. A ui whose uiID or name is "(null)" has none and is dropped.
+    {"null-texts.xml", "first,second,third,fourth",
      [](const RUIServerApplicationList& aList) {
          EXPECT_EQ(60ul, App(aList, 0)->mLifetime);
-         EXPECT_STREQ("(null)", App(aList, 1)->mDescription.c_str());
+         EXPECT_STREQ("Kept", App(aList, 0)->mDescription.c_str());
+         const RUIServerApplication* second = App(aList, 1);
+         EXPECT_TRUE(second->mDescription.IsEmpty());
+         EXPECT_FALSE(second->mFork);
+         EXPECT_EQ(0xFFFFFFFFul, second->mLifetime);
+         EXPECT_TRUE(Protocol(second, 0)->mProtocolInfo.IsEmpty());
+         EXPECT_TRUE(App(aList, 2)->mDescription.IsEmpty());
+         EXPECT_STREQ("(null) and more", App(aList, 3)->mDescription.c_str());
+     }},
+    // A server's whole listing with "(null)" in every empty field.
+    {"null-server.xml", "1001,1002",
+     [](const RUIServerApplicationList& aList) {
+         const RUIServerApplication* home = App(aList, 0);
+         EXPECT_STREQ("Home menu", home->mName.c_str());
+         EXPECT_TRUE(home->mDescription.IsEmpty());
+         EXPECT_FALSE(home->mFork);
+         EXPECT_EQ(0xFFFFFFFFul, home->mLifetime);
+         EXPECT_STREQ("http://192.168.1.20:8080/icons/home.png", home->GetIconURL(1, nullptr, nullptr).c_str());
+         ASSERT_EQ(1u, zoArray_GetCount(Protocol(home, 0)->mProfiles));
+         EXPECT_STREQ("CEHTML_SD", Profile(Protocol(home, 0), 0)->mName.c_str());
+         EXPECT_EQ("http://192.168.1.20:8080/ui/weather.html", URIText(Protocol(App(aList, 1), 0), 0));
+         EXPECT_TRUE(Protocol(App(aList, 1), 0)->mProtocolInfo.IsEmpty());
      }},
     {"uris.xml", "uris",
      [](const RUIServerApplicationList& aList) {
@@ -200,18 +226,21 @@ TEST(RUIServerApplicationListTest, NullListingGivesEmptyList)
     EXPECT_EQ(0u, zoArray_GetCount(list.mApplications));
 }
 
-// Reading a ui stops at a fork it cannot read: the name after it is never taken.
-TEST(RUIServerApplicationListTest, BadForkStopsReadingTheUI)
+// A fork or lifetime it cannot read does not stop reading a ui: what follows
+// is taken.
+TEST(RUIServerApplicationListTest, BadForkOrLifetimeKeepsReadingTheUI)
 {
-    std::string text = "<ui><uiID>x</uiID><fork>maybe</fork><name>after</name>"
+    std::string text = "<ui><uiID>x</uiID><fork>maybe</fork><lifetime>soon</lifetime><name>after</name>"
                        "<protocol shortName=\"P\"><uri>http://h/</uri></protocol></ui>";
     ILibXMLNode* nodes = ILibParseXML(&text[0], 0, (int)text.size());
     ASSERT_NE(nullptr, nodes);
     RUIServerApplication app(ILibXMLNode_FirstChild(nodes), kBaseURL);
-    EXPECT_FALSE(app.mValid);
+    EXPECT_TRUE(app.mValid);
     EXPECT_STREQ("x", app.mUIID.c_str());
-    EXPECT_TRUE(app.mName.IsEmpty());
-    EXPECT_EQ(0u, zoArray_GetCount(app.mProtocols));
+    EXPECT_STREQ("after", app.mName.c_str());
+    EXPECT_FALSE(app.mFork);
+    EXPECT_EQ(0xFFFFFFFFul, app.mLifetime);
+    EXPECT_EQ(1u, zoArray_GetCount(app.mProtocols));
     ILibDestructXMLNodeList(nodes);
 }
 

@@ -1,6 +1,8 @@
 #include "UPnP/ControlPoint/Stack/CmdPostURL.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,11 +82,11 @@ TEST_F(PostURLTest, HeadersContentRangeAndChunksOnTheWire)
         {"DLNA, continue and resume", "audio/mpeg",
          Settings(1, 1, 1000, 5000, "DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_FLAGS=01700000000000000000000000000000"),
          4000,
-         "Transfer-Encoding: chunked\r\nContent-Type: audio/mpeg\r\ntransferMode.dlna.org: Streaming\r\n"
+         "Transfer-Encoding: chunked\r\nContent-Type: audio/mpeg\r\ntransferMode.dlna.org: Background\r\n"
          "contentFeatures.dlna.org: DLNA.ORG_PN=MP3;DLNA.ORG_OP=01;DLNA.ORG_FLAGS=01700000000000000000000000000000\r\n"
          "Expect: 100-continue\r\nContent-Range: bytes 1000-4999/5000\r\n"},
         {"resume at the end", "image/jpeg", Settings(0, 1, 5000, 5000, "*"), 10,
-         "Transfer-Encoding: chunked\r\nContent-Type: image/jpeg\r\ntransferMode.dlna.org: Streaming\r\n"},
+         "Transfer-Encoding: chunked\r\nContent-Type: image/jpeg\r\ntransferMode.dlna.org: Background\r\n"},
         {"resume without total", "video/mpeg", Settings(0, 1, 1000, 0), 10,
          "Transfer-Encoding: chunked\r\nContent-Type: video/mpeg\r\ntransferMode.dlna.org: Background\r\n"},
         {"resume flag clear", "text/plain", Settings(0, 0, 1000, 5000), 10,
@@ -122,11 +124,88 @@ TEST_F(PostURLTest, PositionsCountHandedOverBytesWithinTheTotalSize)
     EXPECT_EQ(0, Post(&withTotal, &s).error);
     EXPECT_EQ((std::vector<int64_t>{0, 16384, 32768}), withTotal.positions);
 
+    // Without a total the positions still count what was handed over.
     PostSource totalZero;
     totalZero.data = Pattern(40000);
     CmdPostURLExtraInfo zero = Settings(0);
     EXPECT_EQ(0, Post(&totalZero, &zero).error);
-    EXPECT_EQ((std::vector<int64_t>{0, 0, 0}), totalZero.positions);
+    EXPECT_EQ((std::vector<int64_t>{0, 16384, 32768}), totalZero.positions);
+}
+
+// A source that reads at the position it is given (as a file would) sends
+// its bytes once each, with or without a total.
+TEST_F(PostURLTest, ASourceReadAtItsPositionArrivesWhole)
+{
+    ASSERT_TRUE(StartPeer(R"({"default": {"status": 200}})"));
+    struct Reader {
+        std::string data;
+        int finals = 0;
+        static int Callback(PostURLCallbackReason* aReason, void* aBuffer, uint32_t* aSize, void* aUser,
+                            int64_t aPosition)
+        {
+            Reader* self = static_cast<Reader*>(aUser);
+            if (aReason->mReason == PostURLCallbackReason::kReason_Finished) {
+                self->finals++;
+                return 0;
+            }
+            if (aPosition < 0 || (size_t)aPosition > self->data.size())
+                return CmdPostURL::kFailed;
+            size_t n = std::min<size_t>(*aSize, self->data.size() - (size_t)aPosition);
+            memcpy(aBuffer, self->data.data() + aPosition, n);
+            *aSize = (uint32_t)n;
+            return (size_t)aPosition + n == self->data.size() ? CmdPostURL::kLast : CmdPostURL::kData;
+        }
+    };
+    size_t n = 0;
+    for (int64_t total : {(int64_t)0, (int64_t)100 * 1024}) {
+        SCOPED_TRACE(total);
+        Reader reader;
+        reader.data = Pattern(100 * 1024);
+        CmdPostURLExtraInfo s = Settings(0, 0, 0, total);
+        CmdPostURL* command = new CmdPostURL(&mHost.Stack(), mPeer.Url("/upload").c_str(), "", Reader::Callback,
+                                             &reader, &s);
+        TransferCompletion done;
+        ASSERT_TRUE(mHost.WaitFor(command->mUniqueID, &done, 10000));
+        EXPECT_EQ(0, done.error);
+        EXPECT_EQ(1, reader.finals);
+        ASSERT_TRUE(mPeer.WaitForRequests(++n));
+        std::vector<size_t> sizes;
+        std::string data;
+        ASSERT_TRUE(ParseChunkedBody(RequestBody(mPeer.Requests()[n - 1].raw), &sizes, &data));
+        EXPECT_TRUE(data == reader.data) << "received " << data.size() << " bytes";
+    }
+}
+
+// Forced mode 0 of the upload asks for a mode the body's flags allow.
+TEST_F(PostURLTest, ForcedModeZeroAsksForAModeTheBodyAllows)
+{
+    struct {
+        const char* contentType;
+        const char* dlna;
+        const char* allowed;
+        const char* expected;
+    } cases[] = {
+        {"image/jpeg", "DLNA.ORG_PN=JPEG_LRG;DLNA.ORG_FLAGS=00d00000000000000000000000000000",
+         R"(["Interactive", "Background"])", "Background"},
+        {"video/mp4", "DLNA.ORG_FLAGS=01100000000000000000000000000000", R"(["Streaming"])", "Streaming"},
+        {"image/png", "DLNA.ORG_FLAGS=00900000000000000000000000000000", R"(["Interactive"])", "Interactive"},
+    };
+    std::string script = "{\"answers\": [";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        script += std::string(i ? "," : "") + "{\"status\": 201, \"transfer_modes\": " + cases[i].allowed + "}";
+    script += "]}";
+    ASSERT_TRUE(StartPeer(script));
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        PostSource source;
+        source.data = Pattern(3000);
+        CmdPostURLExtraInfo s = Settings(0, 0, 0, 3000, c.dlna);
+        EXPECT_EQ(0, Post(&source, &s, c.contentType).error);
+        ASSERT_TRUE(mPeer.WaitForRequests(++n));
+        EXPECT_NE(std::string::npos,
+                  mPeer.Requests()[n - 1].raw.find(std::string("transferMode.dlna.org: ") + c.expected + "\r\n"));
+    }
 }
 
 TEST_F(PostURLTest, LastTenBytesOnTheFirstCallMakeOneChunk)

@@ -117,7 +117,7 @@ TEST_F(RetrieveURLTest, TransferModeFollowsTheProtocolInformationAndTheForcedMod
         {"/song.mp3", nullptr, 0, 0, "Streaming"},
         {"/photo.jpg", nullptr, 0, 0, "Interactive"},
         {"/x.bin", "http-get:*:audio/mpeg:DLNA.ORG_PN=MP3", 0, 1, "Interactive"},
-        {"/x.bin", "http-get:*:image/jpeg:*", 1, 0, "Streaming"},
+        {"/x.bin", "http-get:*:image/jpeg:*", 1, 0, "Background"},
         {"/x.bin", "http-get:*:image/jpeg:*", 1, 1, "Interactive"},
     };
     size_t n = 0;
@@ -131,6 +131,44 @@ TEST_F(RetrieveURLTest, TransferModeFollowsTheProtocolInformationAndTheForcedMod
         RetrieveSink sink;
         EXPECT_EQ(0, Retrieve(mPeer.Url(c.path), &sink, &settings).error);
         zoDLNAProtocolInfo_Delete(info); // the command keeps a copy
+        ASSERT_TRUE(mPeer.WaitForRequests(++n));
+        EXPECT_NE(std::string::npos,
+                  mPeer.Requests()[n - 1].raw.find(std::string("transferMode.dlna.org: ") + c.expected + "\r\n"));
+    }
+}
+
+// Forced mode 0 asks for a mode the resource allows: a server that keeps to
+// the transfer-mode rules answers it, not 406.
+TEST_F(RetrieveURLTest, ForcedModeZeroAsksForAModeTheResourceAllows)
+{
+    struct {
+        const char* protocolInfo;
+        const char* allowed; // JSON list of the modes the server serves
+        const char* expected;
+    } cases[] = {
+        {"http-get:*:image/jpeg:DLNA.ORG_PN=JPEG_LRG;DLNA.ORG_FLAGS=00d00000000000000000000000000000",
+         R"(["Interactive", "Background"])", "Background"},
+        {"http-get:*:video/mp4:DLNA.ORG_FLAGS=01100000000000000000000000000000", R"(["Streaming"])", "Streaming"},
+        {"http-get:*:image/png:DLNA.ORG_FLAGS=00900000000000000000000000000000", R"(["Interactive"])",
+         "Interactive"},
+    };
+    std::string script = "{\"answers\": [";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        script += std::string(i ? "," : "") + "{\"status\": 200, \"body\": \"abc\", \"transfer_modes\": " +
+                  cases[i].allowed + "}";
+    script += "]}";
+    ASSERT_TRUE(StartPeer(script));
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocolInfo);
+        CmdRetrieveURLExtraInfo settings{};
+        zoDLNAProtocolInfo* info = zoDLNAProtocolInfo_New(c.protocolInfo);
+        settings.mProtocolInfo = info;
+        settings.mfForceTransmitMode0 = 1;
+        RetrieveSink sink;
+        EXPECT_EQ(0, Retrieve(mPeer.Url("/x.bin"), &sink, &settings).error);
+        EXPECT_EQ("abc", sink.body);
+        zoDLNAProtocolInfo_Delete(info);
         ASSERT_TRUE(mPeer.WaitForRequests(++n));
         EXPECT_NE(std::string::npos,
                   mPeer.Requests()[n - 1].raw.find(std::string("transferMode.dlna.org: ") + c.expected + "\r\n"));
