@@ -344,13 +344,32 @@ TEST(RendererDiscovery, BestResourceForTheRendererSinkList)
 
 TEST(RendererDiscovery, RendererOptionsReachTheAddedCommand)
 {
-    RendererStack stack(PlainSpec(), "UpdatePositionDelay=-1\nInterpolatePosition=0\n");
+    // Interpolation is on only for a value greater than 0.
+    struct Case {
+        const char* mSection;
+        int32_t mDelay;
+        uint8_t mfInterpolate;
+    };
+    const Case cases[] = {
+        {"UpdatePositionDelay=-1\nInterpolatePosition=0\n", -1, 0},
+        {"InterpolatePosition=-1\n", 5, 0},
+        {"UpdatePositionDelay=2\nInterpolatePosition=3\n", 2, 1},
+        {"", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mSection);
+        RendererStack stack(PlainSpec(), c.mSection);
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+        EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mUpdatePositionDelay, c.mDelay);
+        EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mfInterpolate, c.mfInterpolate);
+        EXPECT_EQ(stack.Renderer()->mUpdatePositionDelay, c.mDelay);
+    }
+    RendererStack stack(PlainSpec());
     ASSERT_TRUE(stack.Ok()) << stack.Error();
     stack.Add();
     ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
-    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mUpdatePositionDelay, -1);
-    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mfInterpolate, 0);
-    EXPECT_EQ(stack.Renderer()->mUpdatePositionDelay, -1);
     // gmediarender's allowed values, as the engine joins them.
     EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlayModes, "INTRO,REPEAT_ALL,NORMAL");
     EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlaySpeeds, "vendor-defined,1");
