@@ -3,8 +3,9 @@
 
 // RenderingControl layer of media renderers: the discovery probe that builds
 // the first connection's channel table and reads each channel's volume and
-// mute (connections added later get the same table), the SetVolume and SetMute commands, the volume mapping between the
-// host's 0..100 and the renderer's "Volume" range, and the LastChange event.
+// mute (connections added later get the same table), the SetVolume and
+// SetMute commands, the volume mapping between the host's 0..100 and the
+// renderer's "Volume" range, and the LastChange event.
 //
 // The command channel is "Master" when the table lists it, else the first
 // channel in description order. The probe and the event run on the
