@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "UPnP/ControlPoint/Stack/GenericCP_DeviceInfo.h"
+#include "platform/zo/zoPtrList.h"
 #include "platform/zoLog/zoExport.h"
 
 struct UPnPDevice;
@@ -58,6 +59,11 @@ ONDEX_API void Ondex_ContentDirectory_FreeFormQuery(UPnPDevice* aDevice, CmdFree
 ONDEX_API void Ondex_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPDevice* aDevice,
                                                                      CmdGetSupportedDLNAUploadProfiles* aCommand);
 
+// Appends every object of a DIDL-Lite Result, at most aLimit (0: no limit),
+// to anEntries with its resource list to aResources; the number of objects
+// read goes to *aParsed. -5 when the Result is not well formed.
+int Ondex_ContentDirectory_ParseResult(const char* aLocationURL, const char* aResult, uint32_t aLimit,
+                                       zoPtrList* anEntries, zoPtrList* aResources, uint32_t* aParsed);
 void Ondex_CB_ContentDirectory_BrowseOrSearch(UPnPService* aService, int aError, void* aData, const char* aResult,
                                               uint32_t aNumberReturned, uint32_t aTotalMatches, uint32_t anUpdateID);
 void Ondex_CB_ContentDirectory_FreeFormQuery(UPnPService* aService, int aError, void* aData,

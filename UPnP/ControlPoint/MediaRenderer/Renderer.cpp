@@ -60,7 +60,6 @@ UPnPRenderer::UPnPRenderer(UPnPStack* aStack, void* aDevice, zoPackedData_t* anI
                                                                    UPnPPlaySpeed::kFlag_AddNormal)),
       mPlayModes(UPnPPlayModes::GetSortedPlayModeList(anAdded->mCurrentPlayModes)),
       mMaxBGMCount(anAdded->mMaxBGMCount),
-      mVolume(kRendererFullVolume),
       mUpdatePositionDelay(anAdded->mUpdatePositionDelay),
       mfInterpolatePosition(anAdded->mfInterpolatePosition != 0),
       mSinkProtocolInfo(zoDLNAProtocolInfoList_New(anAdded->mSinkProtocolInfo.c_str())),
@@ -372,7 +371,6 @@ void CmdStateChange::completed()
 
     state.mfMute = mMute != 0;
     state.mVolume = mVolume;
-    renderer->mVolume = (uint32_t)(mVolume < 0 ? 0 : mVolume);
     state.mTrackDuration = mTrackDuration;
     state.mMediaDuration = mMediaDuration;
     state.mPlayMode = mPlayMode;
@@ -406,6 +404,8 @@ void CmdStateChange::completed()
         playSpeeds = renderer->mDescriptionPlaySpeeds;
     state.mPlaySpeeds = UPnPPlaySpeed::GetSortedPlaySpeedList(playSpeeds, UPnPPlaySpeed::kFlag_AddNormal);
 
-    if (position->SetPlaySpeed(mPlaySpeed))
+    // A new speed needs a poll only while the renderer moves through the track.
+    bool moving = mTransportState == kUPnPPlayState_Playing || mTransportState == kUPnPPlayState_Transitioning;
+    if (position->SetPlaySpeed(mPlaySpeed) && moving)
         renderer->GetPoller()->Start();
 }

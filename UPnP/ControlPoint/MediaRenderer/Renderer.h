@@ -115,7 +115,6 @@ public:
     zoCString mPlayModes;               // CurrentPlayMode allowed values
     uint32_t mMaxBGMCount;
     zoCString mLatestURI;
-    uint32_t mVolume;                   // 0..100, the base of relative volume steps
     int32_t mUpdatePositionDelay;       // seconds; negative: no polling
     bool mfInterpolatePosition;
 

@@ -277,7 +277,6 @@ CmdSetVolume::CmdSetVolume(UPnPRenderer* aRenderer, long aMode, long aValue)
     if (volume > kRendererFullVolume)
         volume = kRendererFullVolume;
     state.mVolume = (int32_t)volume;
-    aRenderer->mVolume = (uint32_t)volume;
     mVolume = state.mVolume;
     performCommand();
 }

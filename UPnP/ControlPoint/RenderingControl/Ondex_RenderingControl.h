@@ -3,8 +3,9 @@
 
 // RenderingControl layer of media renderers: the discovery probe that builds
 // the first connection's channel table and reads each channel's volume and
-// mute, the SetVolume and SetMute commands, the volume mapping between the
-// host's 0..100 and the renderer's "Volume" range, and the LastChange event.
+// mute (connections added later get the same table), the SetVolume and
+// SetMute commands, the volume mapping between the host's 0..100 and the
+// renderer's "Volume" range, and the LastChange event.
 //
 // The command channel is "Master" when the table lists it, else the first
 // channel in description order. The probe and the event run on the
@@ -40,6 +41,10 @@ ONDEX_API void Ondex_RenderingControl_GetVolumeAndMuteAtDiscovery(MediaRendererC
 // Channel table from the allowed values of "A_ARG_TYPE_Channel", in
 // description order: volume 100, mute 0 each.
 ONDEX_API void Ondex_RenderingControl_InitChannels(UPnPService* aService, MediaRendererConnection* aConnection);
+// The channel table of a connection that an event adds, before it is linked:
+// volumes and mutes of a linked connection of the same RenderingControl
+// instance, else the presets.
+void Ondex_RenderingControl_InitAddedConnection(MediaRendererConnection* aConnection);
 ONDEX_API void Ondex_RenderingControl_GetVolumeAtDiscovery(UPnPService* aService, MediaRendererConnection* aConnection);
 ONDEX_API void Ondex_RenderingControl_GetMuteAtDiscovery(UPnPService* aService, MediaRendererConnection* aConnection);
 ONDEX_API void Ondex_CB_RenderingControl_GetVolumeAtDiscovery(UPnPService* aService, int aError, void* aUser,
@@ -70,6 +75,8 @@ ONDEX_API uint16_t Ondex_RenderingControl_MapFromDevice(uint16_t aMin, uint16_t 
 ONDEX_API extern const GenericCP_EventVariable Ondex_RenderingControl_Event[];
 
 ONDEX_API void Ondex_EventCB_RenderingControl_LastChange(UPnPService* aService, const char* aValue);
+// Applies one InstanceID element to every connection of that instance; the
+// state change carries the first of them.
 ONDEX_API void Ondex_RenderingControl_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* anInstance, uint32_t anID);
 
 #endif

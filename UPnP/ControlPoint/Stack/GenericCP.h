@@ -283,7 +283,8 @@ char* GenericCP_GetIconURL(const void* aIconData, const char* aBaseURL, uint32_t
 
 // ---- SOAP support ----
 
-// UPnP errorCode of a SOAP fault body (500 when not a number), else aDefault.
+// UPnP errorCode of a SOAP fault body (500 when not a number from 1 to
+// INT32_MAX), else aDefault.
 int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength);
 // -1 when the service's SCPD lists the action, else 0 (also for null).
 int GenericCP_HasAction(UPnPService* aService, const char* aAction);

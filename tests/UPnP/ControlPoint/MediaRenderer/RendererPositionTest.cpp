@@ -334,6 +334,44 @@ TEST(GetPositionTask, FailingPollsAndHostPolls)
     }
 }
 
+TEST(GetPositionTask, ASpeedChangeStartsThePollerOnlyWhilePlayingOrTransitioning)
+{
+    struct Case {
+        const char* mName;
+        const char* mBefore;   // an event sent first, the poller stopped after it (none when empty)
+        const char* mEvent;
+        bool mPolls;
+    };
+    const Case cases[] = {
+        {"STOPPED at speed 2", "", "<TransportState val=\"STOPPED\"/><TransportPlaySpeed val=\"2\"/>", false},
+        {"PAUSED at speed 2", "", "<TransportState val=\"PAUSED_PLAYBACK\"/><TransportPlaySpeed val=\"2\"/>", false},
+        {"PLAYING at 1, then 2", "<TransportState val=\"PLAYING\"/>", "<TransportPlaySpeed val=\"2\"/>", true},
+        {"TRANSITIONING at 2", "<TransportState val=\"PLAYING\"/>",
+         "<TransportState val=\"TRANSITIONING\"/><TransportPlaySpeed val=\"2\"/>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, false, "UpdatePositionDelay=1\n");
+        ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+        ASSERT_NE(p.R(), nullptr);
+        if (c.mBefore[0] != '\0') {
+            p.Event(c.mBefore);
+            p.mStack.Pump([&] { return p.Poller()->GetPositionState() == PositionTaskState_WaitTrigger; });
+            p.Poller()->Stop();
+        }
+        size_t before = p.Polls("GetPositionInfo");
+        p.Event(c.mEvent);
+        EXPECT_EQ(p.R()->mPosition.mPlaySpeed, 2.0);
+        EXPECT_EQ(p.Poller()->IsStarted(), c.mPolls);
+        if (c.mPolls) {
+            EXPECT_TRUE(p.mStack.Pump([&] { return p.Polls("GetPositionInfo") > before; }));
+        } else {
+            p.mStack.Pump([] { return false; }, 3000);
+            EXPECT_EQ(p.Polls("GetPositionInfo"), before);
+        }
+    }
+}
+
 TEST(GetPositionTask, PollAnswersUpdateTheRecord)
 {
     const struct {
