@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "UPnP/ControlPoint/Stack/CPContext.h"
@@ -18,13 +19,13 @@
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "platform/ILib/ILibHTTPPacket.h"
+#include "platform/ILib/ILibRetryAfter.h"
 #include "platform/ILib/ILibSSDPClient.h"
 #include "platform/ILib/ILibStringParsers.h"
 #include "platform/ILib/ILibUri.h"
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/zo/zoDLNAProtocolInfo.h"
 #include "platform/zoLog/zoAssert.h"
-#include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "zo/zo/uint64.h"
@@ -464,15 +465,10 @@ void PostURL_Response(ILibWebClient_StateObject aSender, int anInterruptCode, pa
         } else if (aHeader->StatusCode == 413) {
             char* retryAfter = ILibGetHeaderLine(aHeader, "Retry-After", 11);
             failure = 2;
-            if (retryAfter != nullptr) {
-                char* text = retryAfter;
-                int length = ILibTrimString(&text, (int)strlen(text));
-                text[length] = '\0';
-                uint32_t seconds = 0;
-                if (zoConvert_strtouint32(text, &seconds) == 0) {
-                    info->mRetryAfter = seconds;
-                    failure = 1;
-                }
+            uint32_t seconds = 0;
+            if (retryAfter != nullptr && ILibReadRetryAfter(retryAfter, (int64_t)time(nullptr), &seconds)) {
+                info->mRetryAfter = seconds;
+                failure = 1;
             }
             zoFree(retryAfter);
         } else if (aHeader->StatusCode < 200 || aHeader->StatusCode > 299) {
