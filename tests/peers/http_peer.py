@@ -31,7 +31,8 @@ An answer A (every key optional):
   close_after (false: close the connection after this answer),
   ranges (true: a request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes of
   the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
-  range_shift (added to the first byte that Content-Range states: a server that misstates it).
+  range_shift (added to the first byte that Content-Range states: a server that misstates it),
+  range_total (the total that Content-Range states instead of the body's length).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -154,7 +155,8 @@ def answer_bytes(a, fields=None):
             last = min(last, total - 1)
             body = body[first:last + 1]
             status, reason = 206, "Partial Content"
-            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last, total)])
+            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last,
+                                                                 a.get("range_total", total))])
     framing = a.get("framing", "length")
     head = "HTTP/1.1 %d %s\r\n" % (status, reason)
     for name, value in headers:
