@@ -32,7 +32,8 @@ An answer A (every key optional):
   ranges (true: a request with "Range: bytes=N-" or "bytes=N-M" gets 206 with those bytes of
   the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
   range_shift (added to the first byte that Content-Range states: a server that misstates it),
-  range_total (the total that Content-Range states instead of the body's length).
+  range_total (the total that Content-Range states instead of the body's length),
+  endless (true: a 200 with a chunked body of chunk_size (65536) blocks that never ends).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -219,6 +220,13 @@ def serve(sock, script, record_path):
             if a.get("no_answer"):
                 sock.close()
                 return
+            if a.get("endless"):
+                # A chunked body that never ends, until the client goes.
+                sock.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                size = a.get("chunk_size", 65536)
+                chunk = b"%x\r\n" % size + b"x" * size + b"\r\n"
+                while True:
+                    sock.sendall(chunk)
             data = answer_bytes(a, fields)
             if "stall_after" in a:
                 sock.sendall(data[:a["stall_after"]])
