@@ -806,14 +806,14 @@ static bool Arriving(Session* aSession)
     return !aSession->mfClosed && !aSession->mfBroken && aSession->mfInRequest && !aSession->mfRequestDone;
 }
 
-// How long the peer has taken no byte of an answer waiting for it; 0 when
+// How long the peer has taken no byte of an answer waiting for it; -1 when
 // no answer waits.
-static uint64_t StalledFor(Session* aSession, uint64_t aNow)
+static int64_t StalledFor(Session* aSession, uint64_t aNow)
 {
     std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
     if (aSession->mfClosed || aSession->mfBroken || !aSession->mfAnswerStarted || aSession->mOut.empty())
-        return 0;
-    return aNow > aSession->mLastTaken ? aNow - aSession->mLastTaken : 0;
+        return -1;
+    return aNow > aSession->mLastTaken ? (int64_t)(aNow - aSession->mLastTaken) : 0;
 }
 
 // The stalled answers (kStalledAfterMs and more) of the address holding the
@@ -822,9 +822,9 @@ static std::vector<Session*> MostStalledPeer(Impl* aServer, uint64_t aNow, size_
 {
     std::vector<std::pair<uint64_t, Session*>> stalled; // (stalled for, session)
     for (Session* s : aServer->mSessions) {
-        uint64_t stalledFor = StalledFor(s, aNow);
-        if (stalledFor >= kStalledAfterMs)
-            stalled.push_back({stalledFor, s});
+        int64_t stalledFor = StalledFor(s, aNow);
+        if (stalledFor >= (int64_t)kStalledAfterMs)
+            stalled.push_back({(uint64_t)stalledFor, s});
     }
     std::sort(stalled.begin(), stalled.end(),
               [](const std::pair<uint64_t, Session*>& a, const std::pair<uint64_t, Session*>& b) {
@@ -1073,9 +1073,9 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
             }
             if (arriving)
                 left = std::min(left, s->mRequestDeadline - now);
-            uint64_t stalledFor = StalledFor(s, now);
-            if (stalledFor > 0 && stalledFor < kStalledAfterMs)
-                left = std::min(left, kStalledAfterMs - stalledFor); // then it counts as stalled
+            int64_t stalledFor = StalledFor(s, now);
+            if (stalledFor >= 0 && stalledFor < (int64_t)kStalledAfterMs)
+                left = std::min(left, kStalledAfterMs - (uint64_t)stalledFor); // then it counts as stalled
             if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
                 *aBlockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }
