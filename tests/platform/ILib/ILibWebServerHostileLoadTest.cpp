@@ -228,10 +228,11 @@ TEST_F(ILibWebServerHostileLoadTest, TrickledBodiesGiveWayAndEndAtTheirOwnBound)
     auto started = std::chrono::steady_clock::now();
     for (int round = 0; round < 3; ++round)
         EXPECT_TRUE(HonestNotify()) << "round " << round;
+    EXPECT_TRUE(HonestReader());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    // The first honest NOTIFY took a trickler's place; each ended itself, and
+    // The first honest request took a trickler's place; each ended itself, and
     // the next one found that place free.
-    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 4; })) << mDisconnects.load();
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 5; })) << mDisconnects.load();
     // A byte every 10 s keeps the idle bound away, not the request's own:
     // 30 s of head time-out plus 1 s for the 1000 announced bytes.
     int cut = mDisconnects.load();
@@ -243,7 +244,7 @@ TEST_F(ILibWebServerHostileLoadTest, TrickledBodiesGiveWayAndEndAtTheirOwnBound)
     }
     EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == cut; }, 100)) << "still within the bound";
     mRunner.Advance(1001);
-    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() >= 64 + 3; }))
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() >= 64 + 4; }))
         << "every trickled request ends at its bound; ended " << mDisconnects.load();
     EXPECT_TRUE(HonestNotify());
 }
@@ -261,7 +262,10 @@ TEST_F(ILibWebServerHostileLoadTest, ReadersThatReadNothingKeepFourStalledAnswer
     mRunner.Advance(1500);
     EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 48; }))
         << "4 stalled answers an address stay; cut " << mDisconnects.load();
+    auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(HonestReader());
+    EXPECT_TRUE(HonestNotify());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     size_t whole = 0;
     size_t cutShort = 0;
     for (int fd : deaf) {
