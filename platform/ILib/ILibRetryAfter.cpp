@@ -115,10 +115,10 @@ bool ILibReadHTTPDate(const char* aText, int64_t* aSeconds)
     // asctime: "Sun Nov  6 08:49:37 1994"
     if (!read) {
         c = start;
-        if (c.OneOf(kDays, 7, &weekday) && c.Literal(" ") && c.OneOf(kMonths, 12, &month) && c.Literal(" ") &&
-            (c.Literal(" ") || true) && c.Number(2, &day, true) && c.Literal(" ") && c.Time(&hour, &minute, &second) &&
-            c.Literal(" ") && c.Number(4, &year)) {
-            read = true;
+        if (c.OneOf(kDays, 7, &weekday) && c.Literal(" ") && c.OneOf(kMonths, 12, &month) && c.Literal(" ")) {
+            c.Literal(" "); // a day below 10 is padded with a space
+            read = c.Number(2, &day, true) && c.Literal(" ") && c.Time(&hour, &minute, &second) && c.Literal(" ") &&
+                   c.Number(4, &year);
         }
     }
     if (!read || c.p != c.end || !ValidDate(year, month + 1, day, hour, minute, second))
