@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +96,26 @@ bool ClosedWithin(int aFd, int aTimeoutMs)
     bool closed = false;
     ReadUntil(aFd, "", aTimeoutMs, &closed);
     return closed;
+}
+
+// Waits (at most 5 s) until nothing more arrives on any of the connections:
+// their receive buffers are full, so the server's output to them is stuck.
+bool UntilNothingMoves(const std::vector<int>& aFds)
+{
+    std::vector<int> last(aFds.size(), -1);
+    int steady = 0;
+    for (int round = 0; round < 100 && steady < 3; ++round) {
+        usleep(50 * 1000);
+        bool same = true;
+        for (size_t i = 0; i < aFds.size(); ++i) {
+            int queued = 0;
+            ioctl(aFds[i], FIONREAD, &queued);
+            same = same && queued == last[i] && queued > 0;
+            last[i] = queued;
+        }
+        steady = same ? steady + 1 : 0;
+    }
+    return steady >= 3;
 }
 
 const char* const kAttackers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
@@ -184,11 +205,11 @@ protected:
     }
     // Readers of the big answer that read nothing: aCount from each of
     // aAddresses attackers; waits until all are answered.
-    std::vector<int> DeafReaders(size_t anAddresses, size_t aCount)
+    std::vector<int> DeafReaders(size_t anAddresses, size_t aCount, size_t aFirst = 0)
     {
         std::vector<int> fds;
         int before = mAnswered.load();
-        for (size_t a = 0; a < anAddresses; ++a)
+        for (size_t a = aFirst; a < aFirst + anAddresses; ++a)
             for (size_t k = 0; k < aCount; ++k) {
                 int fd = Connect(kAttackers[a], 4096);
                 EXPECT_GE(fd, 0);
@@ -196,6 +217,8 @@ protected:
                     fds.push_back(fd);
             }
         EXPECT_TRUE(mRunner.WaitFor([&] { return mAnswered.load() - before >= (int)fds.size(); }));
+        EXPECT_TRUE(UntilNothingMoves(fds));
+        mRunner.Advance(0); // the loop has seen the last bytes move
         return fds;
     }
 
@@ -292,19 +315,15 @@ TEST_F(ILibWebServerHostileLoadTest, AFullTableGivesUpTricklersBeforeStalledAnsw
     std::vector<int> fromA = DeafReaders(1, 4);  // 127.0.0.2
     int trickler = Connect(kAttackers[2]);
     ASSERT_TRUE(SendAll(trickler, "NOTIFY /event HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\na"));
-    int fromB[2];
-    for (int& fd : fromB) {
-        fd = Connect(kAttackers[1], 4096);
-        ASSERT_TRUE(SendAll(fd, "GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
-    }
+    std::vector<int> fromB = DeafReaders(1, 2, 1);  // 127.0.0.3
     ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() == 7 && mAnswered.load() == 6; }));
     mRunner.Advance(1);
     EXPECT_TRUE(HonestNotify()) << "the trickled request gives way";
     EXPECT_TRUE(ClosedWithin(trickler, 2000));
     // Only answers stalled under 10 s are left: none is taken.
-    int deaf = Connect(kAttackers[3], 4096);
-    ASSERT_TRUE(SendAll(deaf, "GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
-    ASSERT_TRUE(mRunner.WaitFor([&] { return mAnswered.load() == 8; }));
+    std::vector<int> fromD = DeafReaders(1, 1, 3);  // 127.0.0.5
+    ASSERT_EQ(1u, fromD.size());
+    ASSERT_EQ(8, mAnswered.load());
     std::string refused = ReadUntil(Connect(kHonest), "\r\n\r\n", 2000);
     EXPECT_EQ(0u, refused.find("HTTP/1.1 503 ")) << refused;
     mRunner.Advance(11000);
@@ -318,7 +337,7 @@ TEST_F(ILibWebServerHostileLoadTest, AFullTableGivesUpTricklersBeforeStalledAnsw
             ++cutA;
     }
     EXPECT_EQ(1u, cutA);
-    for (int fd : {fromB[0], fromB[1], deaf}) {
+    for (int fd : {fromB[0], fromB[1], fromD[0]}) {
         std::string got = ReadUntil(fd, "\r\n0\r\n\r\n", 3000);
         EXPECT_EQ(0, got.compare(got.size() - 7, 7, "\r\n0\r\n\r\n")) << "whole";
     }
