@@ -34,6 +34,14 @@ const uint64_t kAcceptPauseMs = 100;
 const int kAnswersPerPass = 64;
 // Small copied pieces of an answer are joined up to this size.
 const size_t kCoalesceBytes = 65536;
+// A request's head and body arrive within the head time-out plus this much
+// per started 64 KiB of announced body (a chunked body announces the most
+// the server takes).
+const uint64_t kBodyMsPer64KiB = 1000;
+// An answer whose peer took no byte for this long is stalled: a full table
+// may give it up, and one address keeps at most kMaxStalledPerPeer of them.
+const uint64_t kStalledAfterMs = 10000;
+const size_t kMaxStalledPerPeer = 4;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -116,16 +124,26 @@ struct ILibWebServer_Session {
     uint32_t mIdleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
     uint64_t mHeadStart = 0;
     uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
+    uint64_t mRequestDeadline = 0; // the whole request (head and body) must have arrived by then
+    uint64_t mLastTaken = 0;       // the peer last took a byte, or output began to wait (session lock)
 };
 
 typedef ILibWebServer_Session Session;
 
 // ---- sending (any thread, session lock held) ----
 
+// Output that starts to wait starts the stall clock of its session.
+static void MarkWaiting(Session* aSession)
+{
+    if (aSession->mOut.empty())
+        aSession->mLastTaken = Now(aSession->mServer->mChain);
+}
+
 static void QueueCopy(Session* aSession, const char* aData, size_t aLength)
 {
     if (aLength == 0)
         return;
+    MarkWaiting(aSession);
     if (!aSession->mOut.empty() && aSession->mOut.back().mFile < 0 && aSession->mOut.back().mOwned == nullptr &&
         aSession->mOut.back().mCopy.size() + aLength <= kCoalesceBytes && aSession->mOut.back().mSent == 0) {
         aSession->mOut.back().mCopy.append(aData, aLength);
@@ -145,6 +163,7 @@ static void QueueOwned(Session* aSession, char* aData, size_t aLength)
         zoFree(aData);
         return;
     }
+    MarkWaiting(aSession);
     OutItem item;
     item.mOwned = aData;
     item.mLength = aLength;
@@ -211,8 +230,10 @@ static bool Flush(Session* aSession)
         }
         break;
     }
-    if (moved)
+    if (moved) {
         aSession->mLastActivity = Now(aSession->mServer->mChain);
+        aSession->mLastTaken = aSession->mLastActivity;
+    }
     return true;
 }
 
@@ -367,6 +388,7 @@ int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t 
             aSession->mfBroken = true;
             return ILibWebServer_SendFailed;
         }
+        MarkWaiting(aSession);
         OutItem item;
         item.mFile = own;
         item.mFileOffset = aOffset;
@@ -621,6 +643,20 @@ static void Deliver(Session* aSession)
         ILibHTTPParser_Consume(aSession->mParser, (size_t)std::min<int>(begin, (int)length));
 }
 
+// When the request whose head was just read must have arrived whole.
+static uint64_t RequestDeadline(Session* aSession)
+{
+    const ILibWebServer_Config& config = aSession->mServer->mConfig;
+    uint64_t body = 0;
+    int64_t length = ILibHTTPParser_ContentLength(aSession->mParser);
+    if (length > 0)
+        body = (uint64_t)length;
+    else if (ILibHTTPParser_GetFraming(aSession->mParser) == ILibHTTPParser_Chunked)
+        body = config.maxBodyBytes;
+    uint64_t start = aSession->mHeadStart != 0 ? aSession->mHeadStart : Now(aSession->mServer->mChain);
+    return start + config.headTimeoutMs + (body + 65535) / 65536 * kBodyMsPer64KiB;
+}
+
 static void Pump(Session* aSession)
 {
     for (;;) {
@@ -665,6 +701,7 @@ static void Pump(Session* aSession)
             aSession->mRequest->SourceAddress = aSession->mPeerAddress;
             aSession->mRequest->SourcePort = aSession->mPeerPort;
             aSession->mfHeadRequest = ILibRequestGetMethod(aSession->mRequest) == ILibMethod_HEAD;
+            aSession->mRequestDeadline = RequestDeadline(aSession);
             if (MajorVersion(aSession->mRequest) >= 2) {
                 zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (505)\n");
                 SendError(aSession, 505, "HTTP Version Not Supported");
@@ -706,6 +743,7 @@ static void FinishAnswer(Session* aSession)
         aSession->mFraming = kFrame_None;
         aSession->mLengthLeft = 0;
         aSession->mHeadStart = 0;
+        aSession->mRequestDeadline = 0;
         aSession->mWaitingSince = Now(aSession->mServer->mChain);
         ILibHTTPParser_Next(aSession->mParser);
     }
@@ -761,6 +799,101 @@ static bool Evictable(Session* aSession)
     return !aSession->mfClosed && !aSession->mfBroken && !aSession->mfInRequest && aSession->mOut.empty();
 }
 
+// A request whose head was read while its body still arrives.
+static bool Arriving(Session* aSession)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return !aSession->mfClosed && !aSession->mfBroken && aSession->mfInRequest && !aSession->mfRequestDone;
+}
+
+// How long the peer has taken no byte of an answer waiting for it; -1 when
+// no answer waits.
+static int64_t StalledFor(Session* aSession, uint64_t aNow)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (aSession->mfClosed || aSession->mfBroken || !aSession->mfAnswerStarted || aSession->mOut.empty())
+        return -1;
+    return aNow > aSession->mLastTaken ? (int64_t)(aNow - aSession->mLastTaken) : 0;
+}
+
+// The stalled answers (kStalledAfterMs and more) of the address holding the
+// most of them, the longest stalled first; empty when none is stalled.
+static std::vector<Session*> MostStalledPeer(Impl* aServer, uint64_t aNow, size_t* aPeerCount)
+{
+    std::vector<std::pair<uint64_t, Session*>> stalled; // (stalled for, session)
+    for (Session* s : aServer->mSessions) {
+        int64_t stalledFor = StalledFor(s, aNow);
+        if (stalledFor >= (int64_t)kStalledAfterMs)
+            stalled.push_back({(uint64_t)stalledFor, s});
+    }
+    std::sort(stalled.begin(), stalled.end(),
+              [](const std::pair<uint64_t, Session*>& a, const std::pair<uint64_t, Session*>& b) {
+                  return a.first > b.first;
+              });
+    uint32_t peer = 0;
+    size_t most = 0;
+    for (const auto& a : stalled) {
+        size_t count = 0;
+        for (const auto& b : stalled)
+            count += b.second->mPeerAddress == a.second->mPeerAddress ? 1 : 0;
+        if (count > most) {
+            most = count;
+            peer = a.second->mPeerAddress;
+        }
+    }
+    std::vector<Session*> out;
+    for (const auto& a : stalled)
+        if (a.second->mPeerAddress == peer)
+            out.push_back(a.second);
+    if (aPeerCount != nullptr)
+        *aPeerCount = most;
+    return out;
+}
+
+// One address keeps at most kMaxStalledPerPeer stalled answers: the longest
+// stalled beyond those are cut (the connection closes, no final chunk).
+static void CutStalledBeyondThePeerShare(Impl* aServer, uint64_t aNow)
+{
+    for (;;) {
+        size_t count = 0;
+        std::vector<Session*> stalled = MostStalledPeer(aServer, aNow, &count);
+        if (count <= kMaxStalledPerPeer)
+            return;
+        zoLog(kzoLog_Info, kLogModule, "ILibWebServer: more than %u stalled answers from one address, cutting one\n",
+              (unsigned)kMaxStalledPerPeer);
+        EndSession(stalled.front());
+    }
+}
+
+// The session a full table gives up for a newcomer: the longest wait for a
+// request head; else the request arriving longest past its own bound (the
+// earliest deadline); else the longest stalled answer of the address with
+// the most stalled answers. None when every session is busy and moving.
+static Session* EvictionVictim(Impl* aServer, uint64_t aNow, const char** aWhat)
+{
+    Session* oldestHead = nullptr;
+    Session* slowestRequest = nullptr;
+    for (Session* s : aServer->mSessions) {
+        if (s->mfClosed)
+            continue;
+        if (Evictable(s) && (oldestHead == nullptr || s->mWaitingSince < oldestHead->mWaitingSince))
+            oldestHead = s;
+        if (Arriving(s) && (slowestRequest == nullptr || s->mRequestDeadline < slowestRequest->mRequestDeadline))
+            slowestRequest = s;
+    }
+    if (oldestHead != nullptr) {
+        *aWhat = "the oldest waiting one";
+        return oldestHead;
+    }
+    if (slowestRequest != nullptr) {
+        *aWhat = "the slowest request";
+        return slowestRequest;
+    }
+    std::vector<Session*> stalled = MostStalledPeer(aServer, aNow, nullptr);
+    *aWhat = "the longest stalled answer";
+    return stalled.empty() ? nullptr : stalled.front();
+}
+
 static void Accept(Impl* aServer, int aListener)
 {
     for (int i = 0; i < 64; ++i) {
@@ -777,21 +910,22 @@ static void Accept(Impl* aServer, int aListener)
         }
         size_t fromPeer = 0;
         size_t open = 0;
-        Session* oldestHead = nullptr; // the longest wait for a request head
         for (Session* s : aServer->mSessions)
             if (!s->mfClosed) {
                 ++open;
                 if (s->mPeerAddress == peer)
                     ++fromPeer;
-                if (Evictable(s) && (oldestHead == nullptr || s->mWaitingSince < oldestHead->mWaitingSince))
-                    oldestHead = s;
             }
-        if (open >= aServer->mConfig.maxSessions && fromPeer < aServer->mConfig.maxSessionsPerPeer &&
-            oldestHead != nullptr) {
-            // A full table gives way to the newcomer: slow heads cannot pin every session.
-            zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing the oldest waiting one\n");
-            EndSession(oldestHead);
-            --open;
+        if (open >= aServer->mConfig.maxSessions && fromPeer < aServer->mConfig.maxSessionsPerPeer) {
+            // A full table gives way to the newcomer: slow heads, trickled
+            // bodies and readers that read nothing cannot pin every session.
+            const char* what = "";
+            Session* victim = EvictionVictim(aServer, Now(aServer->mChain), &what);
+            if (victim != nullptr) {
+                zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing %s\n", what);
+                EndSession(victim);
+                --open;
+            }
         }
         if (open >= aServer->mConfig.maxSessions || fromPeer >= aServer->mConfig.maxSessionsPerPeer) {
             static const char kBusy[] =
@@ -857,6 +991,7 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
         if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
             *aBlockTimeMs = (int)left;
     }
+    CutStalledBeyondThePeerShare(impl, now);
     size_t kept = 0;
     for (size_t i = 0; i < impl->mSessions.size(); ++i) {
         Session* s = impl->mSessions[i];
@@ -907,6 +1042,12 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
             EndSession(s);
             continue;
         }
+        bool arriving = Arriving(s);
+        if (arriving && now >= s->mRequestDeadline) {
+            zoLog(kzoLog_Info, kLogModule, "ILibWebServer: request body timed out\n");
+            EndSession(s);
+            continue;
+        }
         if (waitingForPeer && idle >= idleBound) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: idle session closed\n");
             EndSession(s);
@@ -930,6 +1071,11 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
                 uint64_t headLeft = impl->mConfig.headTimeoutMs - (now - s->mHeadStart);
                 left = std::min(left, headLeft);
             }
+            if (arriving)
+                left = std::min(left, s->mRequestDeadline - now);
+            int64_t stalledFor = StalledFor(s, now);
+            if (stalledFor >= 0 && stalledFor < (int64_t)kStalledAfterMs)
+                left = std::min(left, kStalledAfterMs - (uint64_t)stalledFor); // then it counts as stalled
             if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
                 *aBlockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }

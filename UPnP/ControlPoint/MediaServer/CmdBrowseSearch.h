@@ -16,7 +16,10 @@ class CDSResourceInfo;
 // The browse and search commands: the request, the objects collected from
 // its answers (one entry and one resource packed-data record per object, at
 // the same index) and the continuation that asks for the rest of a short
-// answer. The host receives one completion for the whole requested range.
+// answer. The host receives one completion for the whole requested range,
+// or, once a command holds the module's MaxObjectsPerCommand objects, for
+// those: it then completes 0 with the server's total matches, and a host
+// that wants more asks again from mStartIndex + mNumberReturned.
 class ONDEX_API CmdBrowseSearch : public UPnPCommand {
 public:
     // A requested count of 0 asks for the metadata of the object itself and

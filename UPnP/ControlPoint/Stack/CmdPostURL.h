@@ -12,7 +12,8 @@
 struct ONDEX_API PostURLCallbackReason {
     enum { kReason_Data = 0, kReason_Finished = 1 };
     int mReason;
-    // Seconds from a 413 answer's "Retry-After", else 0.
+    // Seconds from a 413 answer's "Retry-After" (delay or date, at least
+    // 1), else 0.
     uint32_t mRetryAfter;
     // With kReason_Finished: 0, -9 (refused) or -11 (failed, may be retried).
     int mError;

@@ -8,9 +8,7 @@
 
 enum { kLogModule = 5, kInitialBufferSize = 128 };
 
-namespace {
-
-uint32_t sMaxRetrieveBufferBytes(UPnPStack* aStack)
+uint32_t CmdRetrieveURLInBuffer::ConfiguredMaxRetrieveBufferBytes(UPnPStack* aStack)
 {
     zoConfigFile_t* config = zoConfigFile_Open(aStack->getConfigReadOnlyPath().c_str(),
                                                aStack->getConfigReadWritePath().c_str(),
@@ -21,15 +19,13 @@ uint32_t sMaxRetrieveBufferBytes(UPnPStack* aStack)
     return bytes;
 }
 
-} // namespace
-
 CmdRetrieveURLInBuffer::CmdRetrieveURLInBuffer(UPnPStack* aStack, const zoCString& aURL, unsigned int aMaximum,
                                                CmdRetrieveURLExtraInfo* aSettings)
     : CmdRetrieveURL(aStack, aURL, sCmdRetrieveURLInBufferData, nullptr, aSettings, true),
       mBuffer(kInitialBufferSize),
       mfTruncated(0),
       mMaximum(aMaximum),
-      mLimit(aMaximum != kNoMaximum ? aMaximum : sMaxRetrieveBufferBytes(aStack))
+      mLimit(aMaximum != kNoMaximum ? aMaximum : ConfiguredMaxRetrieveBufferBytes(aStack))
 {
     zoLog(kzoLog_Debug, kLogModule, "Starting to download '%s' in a buffer\n",
           Ondex_Stack_URLForLog(aURL.c_str()).c_str());

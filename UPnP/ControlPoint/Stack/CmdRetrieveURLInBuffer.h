@@ -25,6 +25,10 @@ public:
     zoGrowingBuffer& GetBuffer() { return mBuffer; }
     bool IsTruncated() const { return mfTruncated != 0; }
 
+    // The "WebClient" key "MaxRetrieveBufferBytes" of the stack's
+    // configuration (kDefaultMaxRetrieveBufferBytes without it).
+    static uint32_t ConfiguredMaxRetrieveBufferBytes(UPnPStack* aStack);
+
     // The data callback (aUser unused).
     static int sCmdRetrieveURLInBufferData(void* aData, int aLength, void* aUser, CmdRetrieveURL* aCommand);
 

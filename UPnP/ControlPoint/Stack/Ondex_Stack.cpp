@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "UPnP/ControlPoint/Stack/CPContext.h"
@@ -25,7 +26,6 @@
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/zo/zoDLNAProtocolInfo.h"
 #include "platform/zoLog/zoAssert.h"
-#include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "zo/zo/uint64.h"

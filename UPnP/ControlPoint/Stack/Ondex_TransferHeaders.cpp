@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/ILib/ILibHTTPPacket.h"
+#include "platform/ILib/ILibRetryAfter.h"
 #include "platform/ILib/ILibStringParsers.h"
 #include "platform/zo/zoCString.h"
 #include "platform/zo/zoDLNAProtocolInfo.h"
-#include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -83,17 +84,7 @@ zoDLNAProtocolInfo* Ondex_TransferHeaders_ContentInfo(packetheader* aHeader)
 bool Ondex_TransferHeaders_RetryAfter(packetheader* aHeader, uint32_t* aSeconds)
 {
     char* retryAfter = ILibGetHeaderLine(aHeader, "Retry-After", 11);
-    bool found = false;
-    if (retryAfter != nullptr) {
-        char* text = retryAfter;
-        int length = ILibTrimString(&text, (int)strlen(text));
-        text[length] = '\0';
-        uint32_t seconds = 0;
-        if (zoConvert_strtouint32(text, &seconds) == 0) {
-            *aSeconds = seconds;
-            found = true;
-        }
-    }
+    const bool found = retryAfter != nullptr && ILibReadRetryAfter(retryAfter, (int64_t)time(nullptr), aSeconds);
     zoFree(retryAfter);
     return found;
 }

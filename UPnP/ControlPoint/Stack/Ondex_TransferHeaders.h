@@ -22,7 +22,8 @@ bool Ondex_TransferHeaders_TotalSize(packetheader* aHeader, bool aRanged, zouint
 // The protocol information of "contentFeatures.dlna.org" with the answer's
 // content type (a new record), or null without one or when it does not read.
 zoDLNAProtocolInfo* Ondex_TransferHeaders_ContentInfo(packetheader* aHeader);
-// The seconds of "Retry-After"; false without a number there.
+// The seconds to wait that "Retry-After" gives (delta seconds or an HTTP
+// date, at least 1); false without one that reads.
 bool Ondex_TransferHeaders_RetryAfter(packetheader* aHeader, uint32_t* aSeconds);
 
 #endif

@@ -58,6 +58,10 @@ public:
     zoRef<UPnPCachedURL> PopWaiting();
     unsigned GetWaitingCount() const { return mWaitingList.size(); }
     zoCache* GetCache() const { return mCache; }
+    // The most bytes one body may take: the element maximum, or without one
+    // the "WebClient" MaxRetrieveBufferBytes; never more than an entry alone
+    // can weigh within the cache budget.
+    uint32_t GetBodyLimit() const;
 
 private:
     UPnPCacheURLInfo* GetInfo(const zoCString& aURL);
@@ -68,6 +72,7 @@ private:
     zoList<zoRef<UPnPCachedURL> > mWaitingList;
     int32_t mFreeSlots;
     unsigned int mElementMaxSize;
+    uint32_t mRetrieveLimit;
 };
 
 #endif

@@ -17,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -542,6 +547,81 @@ TEST(PushControllerLife, OnePeerCannotHoldMoreSessionsThanItsBound)
     EXPECT_EQ(2, host.UseCount(uri));
     for (TcpClient& c : clients)
         c.Close();
+    EXPECT_TRUE(host.WaitUseCount(uri, 0, 5000 * TestTimeScale()));
+}
+
+// Readers that read nothing fill the session table; once their answers have
+// stalled 10 s, their address keeps 4 of them and a new reader is served,
+// while a kept reader (a renderer that paused) goes on where it stopped.
+TEST(PushControllerLife, ReadersThatReadNothingGiveWayOnceStalled)
+{
+    PushControllerHost host("[WebServer]\nMaxSessions=8\n[Streaming]\nSendBufferSize=4096\n");
+    ASSERT_NE(0, host.Port());
+    zoMediaInfo info;
+    info.Set("mt", "audio/mpeg");
+    std::string uri = host.Publish(host.Dir().Write("held.mp3", Pattern(4 * 1024 * 1024)), &info);
+    std::string request = "GET " + PushControllerHost::PathOf(uri) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto connectFrom = [&](const char* aSource) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, aSource, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(host.Port());
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local));
+        EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote));
+        EXPECT_EQ((ssize_t)request.size(), send(fd, request.data(), request.size(), MSG_NOSIGNAL));
+        return fd;
+    };
+    auto readFor = [](int aFd, int aMs, bool* aClosed) {
+        std::string got;
+        *aClosed = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{aFd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            ssize_t n = recv(aFd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                *aClosed = true;
+                break;
+            }
+            got.append(buffer, (size_t)n);
+            if (got.size() > 100000)
+                break;
+        }
+        return got;
+    };
+    std::vector<int> deaf;
+    for (int k = 0; k < 8; ++k)
+        deaf.push_back(connectFrom("127.0.0.2"));
+    ASSERT_TRUE(host.WaitUseCount(uri, 8, 5000));
+    bool closed = false;
+    int early = connectFrom("127.0.0.9");
+    EXPECT_EQ(0u, readFor(early, 2000, &closed).find("HTTP/1.1 503 ")) << "nothing has stalled 10 s yet";
+    close(early);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+    EXPECT_TRUE(host.WaitUseCount(uri, 4, 3000 * TestTimeScale())) << "4 stalled answers stay for the address " << host.UseCount(uri);
+    auto started = std::chrono::steady_clock::now();
+    int honest = connectFrom("127.0.0.9");
+    std::string got = readFor(honest, 5000, &closed);
+    EXPECT_EQ(0u, got.find("HTTP/1.1 200 ")) << got.substr(0, 200);
+    EXPECT_GT(got.size(), 10000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    close(honest);
+    size_t goingOn = 0;
+    for (int fd : deaf) {
+        std::string more = readFor(fd, 300, &closed);
+        if (!closed && more.size() > 10000)
+            ++goingOn;
+        close(fd);
+    }
+    EXPECT_EQ(4u, goingOn) << "the kept readers go on where they stopped";
     EXPECT_TRUE(host.WaitUseCount(uri, 0, 5000 * TestTimeScale()));
 }
 

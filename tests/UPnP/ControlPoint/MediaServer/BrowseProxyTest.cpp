@@ -292,6 +292,35 @@ TEST_F(BrowseProxyTest, FailedFetchThenAFetchAgain)
     EXPECT_EQ(2u, Sent("Browse", "ObjectID").size());
 }
 
+// A fetch that replaces a locked result leaves it to its readers: readable
+// until the last lock goes, freed then (a leak under LeakSanitizer before).
+TEST_F(BrowseProxyTest, ResultReplacedWhileLockedIsFreedWithItsLastLock)
+{
+    Start();
+    LogCapture log;
+    UPnPBrowseProxy* p = Block("1", 0, 5);
+    p->SetWanted();
+    ASSERT_TRUE(PumpUntilIdle(p));
+    UPnPBrowseResult* first = p->Lock();
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(first, p->Lock());
+    p->SetWanted();
+    ASSERT_TRUE(PumpUntilIdle(p));
+    ASSERT_TRUE(p->IsAvailable());
+    UPnPBrowseResult* second = p->Lock();
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ("T0", std::string(first->GetEntryInfo(0)->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str()));
+    p->Unlock();
+    p->Unlock();
+    EXPECT_EQ(0u, log.Count("replaced results")) << "a lock is still held";
+    EXPECT_EQ(5u, first->mCount);
+    p->Unlock();
+    EXPECT_EQ(1u, log.Count("Freeing 1 replaced results"));
+    EXPECT_EQ(5u, p->Lock()->mCount);
+    p->Unlock();
+}
+
 TEST_F(BrowseProxyTest, ParkedActions)
 {
     Start();
