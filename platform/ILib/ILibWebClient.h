@@ -13,6 +13,11 @@
 // FIFO order, one in flight per connection; a kept-alive connection is reused
 // when the peer allows it, else a new one is opened.
 //
+// When the answer to a written request times out, the request fails with
+// kILibError_TimedOut, and so do at once the requests to that destination
+// (address, port) not yet written, unless the destination answered on another
+// connection within that time-out. A written request is never sent again.
+//
 // Every queued request reaches its response handler exactly once with done set
 // and a final answer or no header: also when it is cancelled, deleted, timed
 // out, refused, or when the chain ends. Earlier calls with done clear deliver
