@@ -229,8 +229,8 @@ void sRetrieveURL_ReadStatus(CmdRetrieveURL* aCommand, packetheader* aHeader)
 void sRetrieveURL_ReadTotalSize(CmdRetrieveURL* aCommand, packetheader* aHeader)
 {
     // A whole answer to a ranged request (the range ignored) states its
-    // length like an unranged one.
-    if (aCommand->mRangeStart == 0 || aHeader->StatusCode != 206) {
+    // length like an unranged one; a 416 states it as "bytes */T".
+    if (aHeader->StatusCode != 416 && (aCommand->mRangeStart == 0 || aHeader->StatusCode != 206)) {
         char* length = ILibGetHeaderLine(aHeader, "CONTENT-LENGTH", 14);
         if (length != nullptr)
             aCommand->mTotalSize = zouint64::FromString(length, kzouint64_Max);
@@ -324,6 +324,13 @@ void sRetrieveURL_Response(ILibWebClient_StateObject aSender, int anInterruptCod
     if (stopped)
         success = false;
     CmdRetrieveURL* command = sFindRetrieval(context, uniqueID);
+    if (command != nullptr && aHeader != nullptr && !info->mfHeaderSeen) {
+        // A failing answer's status and stated length, for the callback to judge.
+        info->mfHeaderSeen = 1;
+        sRetrieveURL_ReadStatus(command, aHeader);
+        if (command->mTotalSize == kzouint64_Max && aHeader->StatusCode == 416)
+            sRetrieveURL_ReadTotalSize(command, aHeader);
+    }
     info->mCallback(nullptr, success ? 0 : -1, info->mUser, command);
     if (command != nullptr) {
         if (aHeader != nullptr)
