@@ -312,6 +312,22 @@ Connection* Open(Client* aClient, Pipeline* aPipeline, int* aError)
     return conn;
 }
 
+// Closes one kept-alive connection without request, of a pipeline other than
+// aExcept, to make room; aAddress 0 takes any host, aQOS -1 any class.
+bool CloseIdle(Client* aClient, const Pipeline* aExcept, uint32_t aAddress, int aQOS)
+{
+    for (Pipeline* other : aClient->mPipelines) {
+        Connection* conn = other->mConn;
+        if (other == aExcept || conn == nullptr || conn->mfDead || conn->mCurrent != nullptr ||
+            conn->mState != kConn_Open || (aAddress != 0 && other->mAddress != aAddress) ||
+            (aQOS >= 0 && other->mQOS != aQOS))
+            continue;
+        CloseConnection(aClient, conn);
+        return true;
+    }
+    return false;
+}
+
 // Starts the next request of a pipeline when its connection is free.
 void Kick(Client* aClient, Pipeline* aPipeline)
 {
@@ -323,16 +339,9 @@ void Kick(Client* aClient, Pipeline* aPipeline)
         if (aPipeline->mConn != nullptr && aPipeline->mConn->mCurrent != nullptr)
             return;
         if (aPipeline->mConn == nullptr) {
-            if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections) {
-                // Make room by closing an idle connection elsewhere.
-                for (Pipeline* other : aClient->mPipelines)
-                    if (other->mConn != nullptr && other->mConn->mCurrent == nullptr && other != aPipeline) {
-                        CloseConnection(aClient, other->mConn);
-                        break;
-                    }
-                if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections)
-                    return;
-            }
+            if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections &&
+                !CloseIdle(aClient, aPipeline, 0, -1))
+                return;
             int error = 0;
             aPipeline->mConn = Open(aClient, aPipeline, &error);
             if (aPipeline->mConn == nullptr) {
@@ -357,10 +366,26 @@ std::unordered_map<uint32_t, uint32_t> ConnectionsPerHost(Client* aClient)
     return count;
 }
 
+// Connections the discovery class may hold at once.
+uint32_t DiscoveryShare(const ILibWebClient_Config& aConfig)
+{
+    uint32_t kept = std::max<uint32_t>(1, aConfig.maxConnections / 4);
+    return aConfig.maxConnections > kept ? aConfig.maxConnections - kept : 1;
+}
+
+uint32_t DiscoveryConnections(Client* aClient)
+{
+    uint32_t count = 0;
+    for (Pipeline* p : aClient->mPipelines)
+        if (p->mQOS == ILibWebClient_QOSDiscovery && p->mConn != nullptr && !p->mConn->mfDead)
+            ++count;
+    return count;
+}
+
 // Starts what can start: requests on their pipeline's free connection first,
 // then new connections, to the pipeline whose next request has waited longest,
 // each host keeping to its share of the connections, so that one host's
-// queue cannot starve the others.
+// queue cannot starve the others, and discovery to its share.
 void KickAll(Client* aClient)
 {
     std::vector<Pipeline*> waiting;
@@ -377,15 +402,29 @@ void KickAll(Client* aClient)
         return aLeft->mQueue.front()->mQueuedAt < aRight->mQueue.front()->mQueuedAt;
     });
     std::unordered_map<uint32_t, uint32_t> perHost = ConnectionsPerHost(aClient);
+    uint32_t discovery = DiscoveryConnections(aClient);
+    const uint32_t discoveryShare = DiscoveryShare(aClient->mConfig);
     for (Pipeline* p : waiting) {
         if (p->mConn != nullptr || p->mQueue.empty() || p->mQueue.front()->mState != kReq_Queued)
             continue; // a handler called meanwhile changed it
         uint32_t& used = perHost[p->mAddress];
-        if (used >= aClient->mConfig.maxConnectionsPerHost)
-            continue;
+        if (used >= aClient->mConfig.maxConnectionsPerHost) {
+            if (!CloseIdle(aClient, p, p->mAddress, -1))
+                continue;
+            --used;
+        }
+        bool discovering = p->mQOS == ILibWebClient_QOSDiscovery;
+        if (discovering && discovery >= discoveryShare) {
+            if (!CloseIdle(aClient, p, 0, ILibWebClient_QOSDiscovery))
+                continue;
+            --discovery;
+        }
         Kick(aClient, p);
-        if (p->mConn != nullptr)
+        if (p->mConn != nullptr) {
             ++used;
+            if (discovering)
+                ++discovery;
+        }
     }
 }
 
@@ -1054,9 +1093,9 @@ ILibWebClient_RequestToken ILibWebClient_PipelineRequestSafeWithTO(ILibWebClient
                                                                    const struct sockaddr_in* aDestination,
                                                                    packetheader* aPacket,
                                                                    ILibWebClient_OnResponse aHandler, void* aUser1,
-                                                                   void* aUser2, int aTimeoutSeconds)
+                                                                   void* aUser2, int aTimeoutSeconds, int aQOS)
 {
-    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, 0, false);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, false);
     r->mTimeoutSeconds = aTimeoutSeconds;
     FromPacket(r, aPacket);
     ILibWebClient_RequestToken token = Token(r);

@@ -758,3 +758,43 @@ TEST_F(ILibWebClientTest, AServerThatAnsweredElsewhereWithinTheTimeOutKeepsItsQu
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ((std::vector<std::string>{"/hang0", "/answer", "/hang1"}), peer.Targets());
 }
+
+TEST_F(ILibWebClientTest, DiscoveryLeavesAQuarterOfTheConnectionsToOtherRequests)
+{
+    StartPeer(R"({"default": {"body": "known"}})");
+    // Two silent ports on each of four other loopback addresses: within each
+    // host's share, together as many as all the connections.
+    std::vector<int> silent;
+    std::vector<sockaddr_in> silentAddresses;
+    for (int i = 0; i < 8; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, ("127.0.0." + std::to_string(2 + i / 2)).c_str(), &a.sin_addr);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+        ASSERT_EQ(0, listen(fd, 64));
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        silent.push_back(fd);
+        silentAddresses.push_back(a);
+    }
+    ILibWebClient_Config eight{};
+    eight.maxConnections = 8;
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &eight); });
+    std::vector<Outcome> held(8);
+    for (size_t i = 0; i < held.size(); ++i)
+        ILibWebClient_PipelineRequestSafe(nullptr, limited, &silentAddresses[i], Get("/desc.xml"), sOnResponse,
+                                          &held[i], nullptr, ILibWebClient_QOSDiscovery);
+    mRunner.Advance(0);
+    Outcome known;
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_PipelineRequestSafe(nullptr, limited, &a, Get("/"), sOnResponse, &known, nullptr, 0);
+    ASSERT_TRUE(known.WaitDone(2000)) << "discovery took every connection";
+    EXPECT_EQ("known", known.body);
+    for (Outcome& o : held)
+        EXPECT_EQ(0, o.doneCalls);
+    mRunner.Stop();
+    for (int fd : silent)
+        close(fd);
+}

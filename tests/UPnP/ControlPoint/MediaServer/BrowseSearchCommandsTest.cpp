@@ -128,9 +128,11 @@ TEST_F(BrowseCommandsTest, BrowsesQueuedToAServerThatStopsAnsweringEndAtTheFirst
         << mHost->Count(kCmdBrowse2_ID) << " of 35 browses ended";
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(took.count(), (answerTimeoutSeconds + 5) * 1000);
-    for (const ServerSeen& seen : mHost->mSeen)
-        if (seen.mCommandID == kCmdBrowse2_ID)
+    for (const ServerSeen& seen : mHost->mSeen) {
+        if (seen.mCommandID == kCmdBrowse2_ID) {
             EXPECT_NE(kOndexStatus_OK, seen.mError);
+        }
+    }
     EXPECT_EQ(1u, CountSent("Browse"));
 }
 
