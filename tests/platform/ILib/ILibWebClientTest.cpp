@@ -798,3 +798,18 @@ TEST_F(ILibWebClientTest, DiscoveryLeavesAQuarterOfTheConnectionsToOtherRequests
     for (int fd : silent)
         close(fd);
 }
+
+TEST_F(ILibWebClientTest, AServerThatClosesAfterEveryAnswerWithoutSayingSoAnswersEveryRequest)
+{
+    // As some device servers do: HTTP/1.1 answers without "Connection: close",
+    // each connection closed after its answer.
+    StartPeer(R"({"default": {"body": "once", "close_after": true}})");
+    std::vector<Outcome> o(100);
+    for (size_t i = 0; i < o.size(); ++i)
+        Send(&o[i], Get("/" + std::to_string(i)), (int)(i % 2) * 4);
+    for (size_t i = 0; i < o.size(); ++i) {
+        ASSERT_TRUE(o[i].WaitDone()) << i;
+        EXPECT_EQ(0, o[i].code) << i;
+        EXPECT_EQ("once", o[i].body) << i;
+    }
+}
