@@ -104,7 +104,8 @@ struct Answered {
     uint64_t mOtherAt = 0;
 };
 
-// What an answer time-out says of a destination is remembered this long.
+// When a destination last answered is remembered this long (longer than any
+// time-out the stack sets).
 const uint64_t kAnsweredMemoryMs = 3600u * 1000u;
 
 enum OpKind { kOp_Add, kOp_Cancel, kOp_Reset, kOp_Delete };
