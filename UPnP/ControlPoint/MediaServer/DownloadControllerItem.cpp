@@ -452,7 +452,13 @@ int UPnPDownloadControllerItem::sDownloadURLCallback(void* aData, int aLength, v
     long long total = (long long)aCommand->GetTotalSize().GetValue();
 
     if (aData == nullptr || aLength <= 0) {
-        if (aLength < 0) {
+        if (aLength < 0 && aCommand->GetStatusCode() == 416 && state->mStartOffset > 0 && stated &&
+            total == state->mStartOffset) {
+            // A resume at the length the server states: every byte came before the pause.
+            state->mFile->Close();
+            state->SetEstimatedDownloadSize(total);
+            state->ChangeState(UPnPDownloadState::kDownloaded, UPnPDownloadState::kError_None);
+        } else if (aLength < 0) {
             state->ChangeState(UPnPDownloadState::kError, UPnPDownloadState::kError_Transfer);
         } else {
             AnswerCheck check = sCheckAnswer(state, aCommand);

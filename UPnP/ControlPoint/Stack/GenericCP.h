@@ -121,6 +121,8 @@ struct UPnPDevice {
     void* mIconData;                // flat bytes of the icon packed-data record
     int32_t mSCPDError;             // 0, 1 fetch failed, 2 not usable XML
     int32_t mSCPDsLeft;
+    UPnPService* mSCPDNext;         // the next service whose SCPD is to be read
+    int32_t mSCPDsInFlight;
     int32_t mReferenceCount;
     int32_t mReferenceTiedToEvents;
     char* mLocalInterfaceAddress;   // dotted text of the local address

@@ -31,7 +31,9 @@ enum {
     // Locations kept per probing state.
     kGenericCP_MaxLocations = 16,
     // Largest max-age taken from an advertisement, in seconds.
-    kGenericCP_MaxAgeLimit = 86400
+    kGenericCP_MaxAgeLimit = 86400,
+    // Service-description reads of one device in flight at once.
+    kGenericCP_MaxSCPDReadsPerDevice = 4
 };
 
 extern const char* const kGenericCP_SourcePath;

@@ -287,6 +287,13 @@ void sRetrieveURL_Response(ILibWebClient_StateObject aSender, int anInterruptCod
     if (stopped)
         success = false;
     CmdRetrieveURL* command = sFindRetrieval(context, uniqueID);
+    if (command != nullptr && aHeader != nullptr && !info->mfHeaderSeen) {
+        // A failing answer's status and stated length, for the callback to judge.
+        info->mfHeaderSeen = 1;
+        sRetrieveURL_ReadStatus(command, aHeader);
+        if (command->mTotalSize == kzouint64_Max && aHeader->StatusCode == 416)
+            sRetrieveURL_ReadTotalSize(command, aHeader);
+    }
     info->mCallback(nullptr, success ? 0 : -1, info->mUser, command);
     if (command != nullptr) {
         if (aHeader != nullptr)

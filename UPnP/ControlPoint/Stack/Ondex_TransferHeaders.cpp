@@ -41,8 +41,8 @@ bool Ondex_TransferHeaders_TotalSize(packetheader* aHeader, bool aRanged, zouint
 {
     bool found = false;
     // A whole answer to a ranged request (the range ignored) states its
-    // length like an unranged one.
-    if (!aRanged || aHeader->StatusCode != 206) {
+    // length like an unranged one; a 416 states it as "bytes */T".
+    if (aHeader->StatusCode != 416 && (!aRanged || aHeader->StatusCode != 206)) {
         char* length = ILibGetHeaderLine(aHeader, "CONTENT-LENGTH", 14);
         if (length != nullptr) {
             *aSize = zouint64::FromString(length, kzouint64_Max);

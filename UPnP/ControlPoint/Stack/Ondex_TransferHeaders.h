@@ -16,8 +16,8 @@ struct zoDLNAProtocolInfo;
 // it does not read so.
 int64_t Ondex_TransferHeaders_RangeStart(packetheader* aHeader);
 // The whole size of what the answer carries part of: for a 206 to a request
-// asking from a byte other than the first (aRanged), the total of
-// "Content-Range", else "Content-Length". False (aSize untouched) without it.
+// asking from a byte other than the first (aRanged), or for a 416, the total
+// of "Content-Range", else "Content-Length". False (aSize untouched) without it.
 bool Ondex_TransferHeaders_TotalSize(packetheader* aHeader, bool aRanged, zouint64* aSize);
 // The protocol information of "contentFeatures.dlna.org" with the answer's
 // content type (a new record), or null without one or when it does not read.

@@ -184,7 +184,12 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
 
 TEST(RendererCommands, PlayAndSeekRestartThePoller)
 {
-    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "]");
+    // The restarted poller asks at once; its answer is good, so that a
+    // failing poll racing the host's look cannot stop it.
+    const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:01:00\"], "
+                                 "[\"TrackMetaData\", \"\"], [\"TrackURI\", \"\"], [\"RelTime\", \"0:00:10\"], "
+                                 "[\"AbsTime\", \"NOT_IMPLEMENTED\"], [\"RelCount\", \"1\"], [\"AbsCount\", \"2\"]]}";
+    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "], \"GetPositionInfo\": [" + position + "]");
     ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
     UPnPRenderer* r = host.R();
     ASSERT_NE(r, nullptr);

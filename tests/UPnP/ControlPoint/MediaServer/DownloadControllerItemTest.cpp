@@ -371,6 +371,27 @@ TEST_F(DownloadTransferTest, ResumedBodyLongerThanItsContentRangeTotalStopsThere
     EXPECT_EQ(mSource.substr(0, 10000), File(item.Get())) << "nothing past the stated total on disk";
 }
 
+TEST_F(DownloadTransferTest, AResumeAfterEveryByteCameEndsDownloaded)
+{
+    // Every body byte arrives, the end of the chunked body does not; the host
+    // pauses then. The resume asks for nothing the file lacks: the server's
+    // 416 for a range starting at its length says the file is whole.
+    ASSERT_TRUE(StartAll("{\"connections\": [[" +
+                         Whole(", \"framing\": \"chunked\", \"stall_after\": -5, \"stall_ms\": 3000") +
+                         "]], \"default\": " + Whole(", \"ranges\": true") + "}"));
+    zoRef<UPnPDownloadControllerItem> item = Create("/r.mp3", kResumableProtocolInfo);
+    ASSERT_TRUE(item->Start(false));
+    ASSERT_TRUE(WaitDownloaded(item.Get(), (long long)mSource.size()));
+    ASSERT_TRUE(item->Pause());
+    ASSERT_TRUE(item->Start(true));
+    ASSERT_TRUE(mHost.WaitForNotices(item.Get(), 1, 8000));
+    EXPECT_EQ(S::kDownloaded, mHost.Notices(item.Get())[0].state);
+    EXPECT_EQ(S::kDownloaded, item->GetState());
+    EXPECT_EQ(mSource, File(item.Get()));
+    ASSERT_TRUE(mPeer.WaitForRequests(2));
+    EXPECT_EQ("Range: bytes=" + std::to_string(mSource.size()) + "-", RangeOf(1));
+}
+
 TEST_F(DownloadTransferTest, PauseThenFreshStartRemovesAndRestarts)
 {
     ASSERT_TRUE(StartAll("{\"connections\": [[" + Stalled(6000) + "]], \"default\": " + Whole() + "}"));
