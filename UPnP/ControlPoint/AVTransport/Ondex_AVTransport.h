@@ -8,11 +8,16 @@
 // nothing is sent. Wrappers run on the performing thread, answers on the
 // event-loop thread.
 
-#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
-#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "UPnP/ControlPoint/AVTransport/UPnPPlayState.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstdint>
+
+struct UPnPDevice;
+struct UPnPService;
+struct UPnPServiceInfo;
+struct GenericCP_EventVariable;
+struct MediaRendererConnection;
 
 class CmdPlayMedia;
 class CmdPauseMedia;
@@ -66,24 +71,10 @@ struct ILibXMLNode;
 class CDSEntryInfo;
 class CDSResourceInfo;
 
-// The TransportState texts as numbers.
-enum UPnPPlayState {
-    kUPnPPlayState_Playing = 0,
-    kUPnPPlayState_Stopped = 1,
-    kUPnPPlayState_PausedPlayback = 2,
-    kUPnPPlayState_PausedRecording = 3,
-    kUPnPPlayState_Recording = 4,
-    kUPnPPlayState_Transitioning = 5,
-    kUPnPPlayState_NoMediaPresent = 6,
-    kUPnPPlayState_Other = 7
-};
-
 // The renderer's AVTransport probe (name "AVTransport"), run after the
 // ConnectionManager probe: five actions fill the first connection's media
 // lists, URIs, track, play mode and transport actions.
-struct UPnPAVTransportInfo {
-    UPnPServiceInfo mHead;   // name, free and start hooks; no data of its own
-};
+struct UPnPAVTransportInfo;
 
 ONDEX_API UPnPServiceInfo* UPnPAVTransportInfo_New();
 ONDEX_API void UPnPAVTransportInfo_Free(UPnPServiceInfo* anInfo);

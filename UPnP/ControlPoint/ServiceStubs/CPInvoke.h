@@ -25,8 +25,7 @@
 // device is removed meanwhile (with a failure), on a time-out or when the
 // loop ends; it holds a device reference until then.
 
-#include "UPnP/ControlPoint/Stack/GenericCP.h"
-#include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibChain.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstddef>
@@ -35,6 +34,17 @@
 // Kinds of an argument. In: text (XML-escaped), u32 ("%u"), i32 ("%d"),
 // Base64 (bytes and length, sent as Base64 text). Out: text, u32, i32,
 // boolean and Base64 (bytes and length).
+struct UPnPDevice;
+struct UPnPService;
+struct GenericCP_CP;
+struct GenericCP_InitRecord;
+struct ILibWebClient_RequestTag;
+struct packetheader;
+
+// The HTTP client's response handler (ILibWebClient_OnResponse) of an action.
+typedef void CPInvokeSink(ILibWebClient_RequestTag* aSender, int aInterruptCode, packetheader* aHeader, char* aBody,
+                          int* aBeginPointer, int aEndPointer, int aDone, void* aService, void* aState, int* aPause);
+
 enum CPInvokeKind : uint8_t {
     kCPInvoke_Text = 0,
     kCPInvoke_U32 = 1,
@@ -63,7 +73,7 @@ struct CPInvokeAction {
     uint32_t mInCount;
     const CPInvokeArgument* mOut;
     uint32_t mOutCount;
-    ILibWebClient_OnResponse mSink;   // handed to the HTTP client
+    CPInvokeSink* mSink;              // handed to the HTTP client
 };
 
 // One in- or out-value. Texts and Base64 bytes point elsewhere; a Base64
@@ -105,8 +115,6 @@ ONDEX_API void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aServic
 // (request, interruption code, header, body, begin offset, end offset, done,
 // service, CPInvokeState, pause). The exported CPInvoke_<Service>_<Action>_Sink
 // of the actions without out-arguments are this function under their names.
-typedef void CPInvokeSink(ILibWebClient_StateObject aSender, int aInterruptCode, packetheader* aHeader, char* aBody,
-                          int* aBeginPointer, int aEndPointer, int aDone, void* aService, void* aState, int* aPause);
 ONDEX_API CPInvokeSink CPInvoke_ResponseSink;
 
 // The SOAP body of an action as a new zoMalloc'd text; its length goes to

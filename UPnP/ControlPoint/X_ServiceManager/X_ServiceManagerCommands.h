@@ -28,6 +28,9 @@ public:
     CmdXServiceManagerGetProperty(UPnPDeviceBase* aDevice, const zoCString& aServiceID, const zoCString& aProperty,
                                   const zoCString& aParameters);
 
+    // The property's value from the answer; empty until then.
+    const zoCString& GetValue() const { return mValue; }
+
     zoCString mServiceID;
     zoCString mProperty;
     zoCString mParameters;
