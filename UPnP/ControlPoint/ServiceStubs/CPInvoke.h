@@ -108,21 +108,21 @@ struct CPInvokeState {
 
 // Checks, writes and queues one action (the typed invokers call it). aIn holds
 // the in-values in the action's order (a Base64 value in two slots).
-ONDEX_API void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvokeDispatch aDispatch,
+void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvokeDispatch aDispatch,
                              CPInvokeCallback aCallback, void* aUser, const CPInvokeValue* aIn);
 
 // The response sink of every action, in the HTTP client's handler form:
 // (request, interruption code, header, body, begin offset, end offset, done,
 // service, CPInvokeState, pause). The exported CPInvoke_<Service>_<Action>_Sink
 // of the actions without out-arguments are this function under their names.
-ONDEX_API CPInvokeSink CPInvoke_ResponseSink;
+CPInvokeSink CPInvoke_ResponseSink;
 
 // The SOAP body of an action as a new zoMalloc'd text; its length goes to
 // *aLength.
-ONDEX_API char* CPInvoke_BuildBody(const CPInvokeAction* aAction, const char* aTypeNoVersion,
+char* CPInvoke_BuildBody(const CPInvokeAction* aAction, const char* aTypeNoVersion,
                                    const CPInvokeValue* aIn, size_t* aLength);
 // The request head; its length goes to *aLength.
-ONDEX_API char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* aTypeNoVersion, const char* aPath,
+char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* aTypeNoVersion, const char* aPath,
                                      const char* aHost, unsigned short aPort, const char* aUserAgent,
                                      size_t aBodyLength, size_t* aLength);
 
@@ -130,12 +130,12 @@ ONDEX_API char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* 
 // aOut (kCPInvoke_MaxValues slots, zeroed first). Returns 0 when every
 // out-argument was met, else -2 with every slot zero. Base64 values are
 // zoMalloc'd; CPInvoke_FreeValues frees them.
-ONDEX_API int CPInvoke_ReadAnswer(const CPInvokeAction* aAction, char* aBody, int aLength, CPInvokeValue* aOut);
-ONDEX_API void CPInvoke_FreeValues(const CPInvokeAction* aAction, CPInvokeValue* aValues);
+int CPInvoke_ReadAnswer(const CPInvokeAction* aAction, char* aBody, int aLength, CPInvokeValue* aOut);
+void CPInvoke_FreeValues(const CPInvokeAction* aAction, CPInvokeValue* aValues);
 
 // The pieces behind CP_GetService_<Service> and <Service>_CreateControlPoint.
-ONDEX_API UPnPService* CPInvoke_GetService(UPnPDevice* aDevice, const CPInvokeService* aService);
+UPnPService* CPInvoke_GetService(UPnPDevice* aDevice, const CPInvokeService* aService);
 // A zero-filled control point initialised on the loop with the init record.
-ONDEX_API GenericCP_CP* CPInvoke_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* CPInvoke_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 #endif
