@@ -174,6 +174,8 @@ private:
     bool acquireHandling(bool aWait);
     void releaseHandling();
     void cancelRemainingCommands();
+    std::vector<unsigned long> pendingCommandIDs();
+    void cancelCommandsPendingAtStop(const std::vector<unsigned long>& aUniqueIDs);
     bool commandListIsEmpty(); // under the command-list lock
     void deleteRemainingCommands();
     void endLayers();
