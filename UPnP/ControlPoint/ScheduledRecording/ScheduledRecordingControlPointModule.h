@@ -19,6 +19,10 @@ class UPnPContentServer;
 // and are written from the answer just before the command completes (empty
 // and 0 when the action failed). The fields follow the action table of
 // ScheduledRecordingActions.h, which the definitions are generated from.
+// Completion codes: those of a SOAP action (Command.h: -4 also for a server
+// without the ScheduledRecording service), the service's fault codes among
+// them (such as 701 no such record schedule, 702 no such record task, 704
+// invalid value); -3 and -7 as for every command.
 class ONDEX_API CmdSRSCreateRecordSchedule : public UPnPCommand {
 public:
     explicit CmdSRSCreateRecordSchedule(UPnPContentServer* aServer, const zoCString& aElements);
