@@ -204,8 +204,7 @@ class ONDEX_API UPnPScheduledRecordingControlPointModule : public UPnPControlPoi
 public:
     UPnPScheduledRecordingControlPointModule(UPnPStack* aStack, const zoCString& aConfigFile);
 
-    UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aDeviceHandle,
-                            bool* aHandled) override;
+    UPnPCommand* NewCommand(UPnPStack* aStack, unsigned long aCommandID, void* aDeviceHandle, bool* aHandled) override;
     bool Perform(UPnPStack* aStack, UPnPCommand* aCommand) override;
     void Start(UPnPStack* aStack, ILibBaseChain_t* aChain) override;
     const char* GetCommandName(UPnPCommand* aCommand) override;
@@ -214,27 +213,28 @@ public:
     // CmdSRSGetStateUpdateID to ask the server).
     CmdSRSCreateRecordSchedule* CreateRecordSchedule(UPnPContentServer* aServer, const zoCString& aElements);
     CmdSRSGetRecordSchedule* GetRecordSchedule(UPnPContentServer* aServer, const zoCString& aRecordScheduleID,
-        const zoCString& aFilter);
+                                               const zoCString& aFilter);
     CmdSRSDeleteRecordSchedule* DeleteRecordSchedule(UPnPContentServer* aServer, const zoCString& aRecordScheduleID);
     CmdSRSEnableRecordSchedule* EnableRecordSchedule(UPnPContentServer* aServer, const zoCString& aRecordScheduleID);
     CmdSRSDisableRecordSchedule* DisableRecordSchedule(UPnPContentServer* aServer, const zoCString& aRecordScheduleID);
     CmdSRSGetRecordTask* GetRecordTask(UPnPContentServer* aServer, const zoCString& aRecordTaskID,
-        const zoCString& aFilter);
+                                       const zoCString& aFilter);
     CmdSRSDeleteRecordTask* DeleteRecordTask(UPnPContentServer* aServer, const zoCString& aRecordTaskID);
     CmdSRSResetRecordTask* ResetRecordTask(UPnPContentServer* aServer, const zoCString& aRecordTaskID);
     CmdSRSEnableRecordTask* EnableRecordTask(UPnPContentServer* aServer, const zoCString& aRecordTaskID);
     CmdSRSDisableRecordTask* DisableRecordTask(UPnPContentServer* aServer, const zoCString& aRecordTaskID);
     CmdSRSGetRecordTaskConflicts* GetRecordTaskConflicts(UPnPContentServer* aServer, const zoCString& aRecordTaskID);
     CmdSRSGetRecordScheduleConflicts* GetRecordScheduleConflicts(UPnPContentServer* aServer,
-        const zoCString& aRecordScheduleID);
+                                                                 const zoCString& aRecordScheduleID);
     CmdSRSBrowseRecordTasks* BrowseRecordTasks(UPnPContentServer* aServer, const zoCString& aRecordScheduleID,
-        const zoCString& aFilter, unsigned long aStartingIndex, unsigned long aRequestedCount,
-        const zoCString& aSortCriteria);
+                                               const zoCString& aFilter, unsigned long aStartingIndex,
+                                               unsigned long aRequestedCount, const zoCString& aSortCriteria);
     CmdSRSBrowseRecordSchedules* BrowseRecordSchedules(UPnPContentServer* aServer, const zoCString& aFilter,
-        unsigned long aStartingIndex, unsigned long aRequestedCount, const zoCString& aSortCriteria);
+                                                       unsigned long aStartingIndex, unsigned long aRequestedCount,
+                                                       const zoCString& aSortCriteria);
     CmdSRSGetSortCapabilities* GetSortCapabilities(UPnPContentServer* aServer);
     CmdSRSGetAllowedValues* GetAllowedValues(UPnPContentServer* aServer, const zoCString& aDataTypeID,
-        const zoCString& aFilter);
+                                             const zoCString& aFilter);
     CmdSRSGetPropertyList* GetPropertyList(UPnPContentServer* aServer, const zoCString& aDataTypeID);
 
     // Read what discovery and state changes left; nothing is sent.

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     std::vector<std::string> names;
     for (UPnPControlPointModule* module : modules)
         names.push_back(module->GetName().c_str());
-    names.push_back("PrinterPush");   // the printer module's own push controller
+    names.push_back("PrinterPush"); // the printer module's own push controller
 
     if (!stack.start()) {
         fprintf(stderr, "all-modules host: the stack did not start\n");

@@ -38,7 +38,7 @@ TEST(ILibError_GetErrorStr, EveryCompletionCodeHasAText)
 {
     for (int code = -27; code <= -1; ++code) {
         if (code == -20 || code == -21)
-            continue;   // not used
+            continue; // not used
         EXPECT_STRNE(ILibError_GetErrorStr(code), "Unknown error") << code;
     }
     for (int code = kILibError_ConnectFailed; code >= kILibError_Shutdown; --code)
