@@ -21,7 +21,7 @@ enum { kILibWebServerStreaming_LogModule = 11 };
 #define kILibWebServerStreaming_Boundary "--++5A6F6C74++--"
 
 // What the answer is built from; filled by the streaming agent.
-class ONDEX_API ILibWebServerStreamingHelperInfo {
+class ILibWebServerStreamingHelperInfo {
 public:
     ILibWebServerStreamingHelperInfo();
     virtual ~ILibWebServerStreamingHelperInfo();
@@ -51,7 +51,7 @@ public:
 
 // Status line, DLNA and framing headers, read sizes and the stall timer of
 // one streaming answer. No lock: used under its agent's mutex.
-class ONDEX_API ILibWebServerStreamingHelper {
+class ILibWebServerStreamingHelper {
 public:
     explicit ILibWebServerStreamingHelper(ILibWebServerStreamingHelperInfo* aInfo);
     virtual ~ILibWebServerStreamingHelper();

@@ -1,6 +1,7 @@
 #include "platform/UPnPUtil/UPnPDIDL.h"
 
 #include "platform/ILib/ILibStringParsers.h"
+#include "platform/ILib/ILibXML.h"
 #include "platform/ILib/ILibXmlEscape.h"
 #include "platform/zo/zoArray.h"
 #include "platform/zo/zoStringArray.h"

@@ -16,7 +16,7 @@ class zoFile;
 // Capabilities: 1 byte seek and 8 file descriptor; 5, 6 and 7 from the DLNA
 // protocol information (the byte-seek and time-seek digits of DLNA.ORG_OP and
 // the HTTP-stalling flag of DLNA.ORG_FLAGS); never 3 or 4.
-class ONDEX_API zoFileGetStream : public zoStream {
+class zoFileGetStream : public zoStream {
 public:
     zoFileGetStream(zoFile* aFile, const char* aMimeType, const char* aName);
 

@@ -14,7 +14,7 @@
 // download that is interrupted there ends with kzoStream_DownloadInterrupted.
 // It registers with the manager on creation (AddStream) and leaves it on
 // Release (DeleteStream). It offers no file descriptor.
-class ONDEX_API zoProgressiveStream : public zoStream {
+class zoProgressiveStream : public zoStream {
 public:
     zoProgressiveStream(zoStream* aStream, zoProgressiveStreamDownloaderMgr* aManager, const zoCString& aPath);
 

@@ -41,7 +41,7 @@ typedef void (*zoStreamThresholdCallback)(void* aUser);
 // A source of bytes for a streaming agent. Operations are called by one
 // thread at a time, except the threshold callback's registration and
 // DataAvailable-style signals of subclasses.
-class ONDEX_API zoStream {
+class zoStream {
 public:
     zoStream();
     zoStream(const zoStream&) = delete;

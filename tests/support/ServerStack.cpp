@@ -132,7 +132,7 @@ void ServerStack::sCompletion(UPnPCommand* aCommand, void* aUser)
         seen.mValue = (uint32_t) static_cast<CmdIsValidated*>(aCommand)->mResult;
         break;
     case kCmdXServiceManagerGetProperty_ID:
-        seen.mText = static_cast<CmdXServiceManagerGetProperty*>(aCommand)->mValue.c_str();
+        seen.mText = static_cast<CmdXServiceManagerGetProperty*>(aCommand)->GetValue().c_str();
         break;
     default:
         break;

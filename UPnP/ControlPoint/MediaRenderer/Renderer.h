@@ -167,6 +167,9 @@ public:
 // until answered). Performed when constructed; anUniqueID, when given, gets
 // the command's ID before it is performed. Its completion updates the
 // renderer's position and poller.
+// Completion codes: 0; those of a SOAP action (Command.h), GetPositionInfo
+// having out-arguments: the transport's code (such as -1001) when no answer
+// came; -3 and -7 as for every command.
 class ONDEX_API CmdGetPosition : public UPnPCommand {
 public:
     CmdGetPosition(UPnPRenderer* aRenderer, bool aNotify, uint32_t* anUniqueID = nullptr);

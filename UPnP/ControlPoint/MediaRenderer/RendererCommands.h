@@ -6,6 +6,14 @@
 // renderer module performs it through the AV access layer and the completion
 // comes back on the host's thread. Commands whose notify flag is cleared
 // (volume, mute, next value) never reach the host's completion callback.
+//
+// Completion codes: those of a SOAP action (Command.h), with -4 also when the
+// renderer has no connection; the renderer's fault codes, such as 701
+// (transition not available), 705 (transport locked, see CmdSetURI2), 710
+// and 711 (seek mode, seek target), 712 (play mode) and 717 (play speed);
+// -1 for a request that got no answer (these actions have no out-arguments);
+// -3 and -7 as for every command, -7 also for a command whose renderer object
+// is gone.
 
 #include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
 #include "UPnP/ControlPoint/Stack/Device.h"

@@ -349,6 +349,35 @@ void UPnPStack::cancelRemainingCommands()
     mContext->Unlock();
 }
 
+// The unique IDs of the commands not completed yet, in list order.
+std::vector<unsigned long> UPnPStack::pendingCommandIDs()
+{
+    std::vector<unsigned long> ids;
+    mContext->Lock();
+    for (UPnPCommand* command : mCommands)
+        if (!command->mfCompleted)
+            ids.push_back(command->mUniqueID);
+    mContext->Unlock();
+    return ids;
+}
+
+// Commands pending when the stop began complete with -7, also those that the
+// ending layers completed meanwhile with an error of their own (a request cut
+// off by the loop's end).
+void UPnPStack::cancelCommandsPendingAtStop(const std::vector<unsigned long>& aUniqueIDs)
+{
+    mContext->Lock();
+    for (UPnPCommand* command : mCommands) {
+        if (std::find(aUniqueIDs.begin(), aUniqueIDs.end(), command->mUniqueID) == aUniqueIDs.end())
+            continue;
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n",
+              command->GetName(), (unsigned long)command->mUniqueID);
+        command->mfCompleted = 0;
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
+    }
+    mContext->Unlock();
+}
+
 void UPnPStack::deleteRemainingCommands()
 {
     if (mContext == nullptr)
@@ -375,6 +404,7 @@ void UPnPStack::stop()
         zoLog(kzoLog_Error, kLogModule, "stop cannot be called on the event-loop thread\n");
         return;
     }
+    std::vector<unsigned long> pending = pendingCommandIDs();
     mfRunning.store(0);
     if (mCondition != nullptr)
         mCondition->Signal();
@@ -382,6 +412,7 @@ void UPnPStack::stop()
 
     // A host thread inside handleEvent finishes first.
     acquireHandling(true);
+    cancelCommandsPendingAtStop(pending);
     handleCompletedCommands();
     zoLog(kzoLog_Info, kLogModule, "Removing remaining devices:\n");
     removeRemainingDevices();
@@ -427,8 +458,10 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     zoAssertText(!mfHandlingEvents.load(), "!mfHandlingEvents", __FILE__, __LINE__);
     if (mfRunning.load()) {
         mStopState = 1;
+        std::vector<unsigned long> pending = pendingCommandIDs();
         mfRunning.store(0);
         endLayers();
+        cancelCommandsPendingAtStop(pending);
     }
     if (mStopState == 1) {
         UPnPCommand* command = getCommandToHandle();

@@ -65,6 +65,9 @@ public:
     unsigned long GetNextUniqueID();
     // Sets the value the counter gives out next (tests of the wrap).
     void setNextUniqueID(unsigned long aNext) { mUniqueID.store((uint32_t)aNext); }
+    // The text of a completion code (ILibError_GetErrorStr's table: the
+    // library's codes, transport codes, HTTP statuses, UPnP and AV action
+    // codes); static, never null.
     const char* GetErrorStr(int aCode);
 
     // GLOBAL (true, the default) or LOCAL socket mode.
@@ -174,6 +177,8 @@ private:
     bool acquireHandling(bool aWait);
     void releaseHandling();
     void cancelRemainingCommands();
+    std::vector<unsigned long> pendingCommandIDs();
+    void cancelCommandsPendingAtStop(const std::vector<unsigned long>& aUniqueIDs);
     bool commandListIsEmpty(); // under the command-list lock
     void deleteRemainingCommands();
     void endLayers();

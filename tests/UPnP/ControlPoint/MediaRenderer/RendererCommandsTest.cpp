@@ -392,3 +392,30 @@ TEST(RendererCommands, NextValueOnARunningRendererBeingRemoved)
     EXPECT_EQ(log.Count("Sending command 'GetParamNextValue'"), 0u);
     delete next;
 }
+
+// Requests the renderer has not answered, or that were not sent yet, when the
+// stack stops: the ending loop cuts them off, and each command reaches the
+// host with -7.
+TEST(RendererCommands, CommandsPendingAtStopCompleteMinus7)
+{
+    // The discovery probe's GetPositionInfo is answered; the host's is not.
+    const std::string late = "{\"delay_ms\": 10000, \"response\": {}}";
+    Host h("\"Pause\": [" + late + "], \"GetPositionInfo\": [" + kOK + ", " + late + "], \"Stop\": [" + late + "]",
+           "UpdatePositionDelay=-1\n");
+    ASSERT_TRUE(h.mStack.Ok()) << h.mStack.Error();
+    ASSERT_NE(nullptr, h.R());
+    const unsigned long pause = (new CmdPauseMedia(h.R()))->mUniqueID;
+    const unsigned long position = (new CmdGetPosition(h.R(), true))->mUniqueID;
+    const unsigned long stop = (new CmdStopMedia(h.R()))->mUniqueID;
+    // The transport's requests go one at a time: the other two wait in the
+    // HTTP client behind the unanswered pause.
+    ASSERT_TRUE(h.mStack.Pump([&] { return !h.mStack.Requests("Pause").empty(); }));
+    for (unsigned long id : {pause, position, stop})
+        ASSERT_EQ(nullptr, h.mStack.Find(id)) << "completed before the stop: " << id;
+    h.mStack.Stack().stop();
+    for (unsigned long id : {pause, position, stop}) {
+        const RendererSeen* seen = h.mStack.Find(id);
+        ASSERT_NE(nullptr, seen) << id;
+        EXPECT_EQ(kOndexStatus_DeviceRemoved, seen->mError) << id;
+    }
+}

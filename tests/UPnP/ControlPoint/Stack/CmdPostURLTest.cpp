@@ -409,7 +409,7 @@ TEST_F(PostURLTest, StopWithTransfersInFlightEndsEachOnce)
         for (const TransferCompletion& c : done)
             if (c.uniqueID == ids[i]) {
                 ++count;
-                EXPECT_EQ(i < 3 ? kOndexStatus_TransferFailed : kOndexStatus_NoUploadAnswer, c.error);
+                EXPECT_EQ(kOndexStatus_DeviceRemoved, c.error) << "pending at the stop";
             }
         EXPECT_EQ(1, count);
     }

@@ -384,3 +384,20 @@ TEST_F(RetrieveURLTest, RetrievalOnAStoppedStackCompletesWithMinus3WithoutCalls)
 }
 
 } // namespace
+
+// A retrieval the server has not answered when the stack stops is cut off
+// by the ending HTTP client and reaches the host with -7.
+TEST_F(RetrieveURLTest, RetrievalPendingAtStopCompletesMinus7)
+{
+    ASSERT_TRUE(StartPeer(R"({"answers": [{"delay_ms": 10000, "body": "late"}]})"));
+    RetrieveSink sink;
+    CmdRetrieveURL* command = new CmdRetrieveURL(&mHost.Stack(), mPeer.Url("/late").c_str(), RetrieveSink::Callback,
+                                                 &sink, nullptr);
+    const unsigned long id = command->mUniqueID;
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mHost.Stack().stop();
+    std::vector<TransferCompletion> completions = mHost.Completions();
+    ASSERT_EQ(1u, completions.size());
+    EXPECT_EQ(id, completions[0].uniqueID);
+    EXPECT_EQ(kOndexStatus_DeviceRemoved, completions[0].error);
+}

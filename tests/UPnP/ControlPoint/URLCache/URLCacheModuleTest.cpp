@@ -322,7 +322,7 @@ TEST_F(URLCacheTest, StopWithTransfersRunningAndEntriesHeld)
     EXPECT_EQ(nullptr, Manager());
     EXPECT_EQ(3u, ReportCount());
     for (int error : Reports())
-        EXPECT_EQ(kOndexStatus_StackNotRunning, error);
+        EXPECT_EQ(kOndexStatus_DeviceRemoved, error) << "pending at the stop";
     for (const Entry& e : {a, b, c, d}) {
         bool hasBody = true;
         Read(e, &hasBody);
