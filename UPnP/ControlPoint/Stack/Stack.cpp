@@ -208,7 +208,10 @@ void UPnPStack::CommandCompleted(UPnPCommand* aCommand)
     aCommand->completed();
     // A command that took its completion back is not completed for the
     // modules either.
-    if (!aCommand->mfCompleted)
+    mContext->Lock();
+    bool pending = !aCommand->mfCompleted;
+    mContext->Unlock();
+    if (pending)
         return;
     for (size_t i = 0; i < mModules.size(); ++i)
         mModules[i]->CommandCompleted(aCommand);
