@@ -38,8 +38,9 @@ enum {
 // stands for a live engine record: when its release is performed (which may
 // free the record) or the stack detaches its devices. Without it the service
 // queries answer false and commands made on the device complete with -7. The
-// former handle stays for the look-up of the release still on its way. The handle, the
-// remove-in-progress flag and the last-seen time may be read on any thread.
+// former handle stays for the look-up of the removed and release commands
+// still on their way. The handle, the remove-in-progress flag and the
+// last-seen time may be read on any thread.
 //
 // Virtual operations are inline (see UPnPCommand).
 class ONDEX_API UPnPDeviceBase {
