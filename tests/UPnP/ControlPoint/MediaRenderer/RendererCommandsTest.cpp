@@ -228,7 +228,12 @@ TEST(RendererCommands, ARetryPendingWhenTheStackStopsCompletesOnceWithMinus7)
 
 TEST(RendererCommands, PlayAndSeekRestartThePoller)
 {
-    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "]");
+    // The polls that a start makes at once are answered in full: a failed
+    // poll would stop the poller again, racing the checks below.
+    const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:01:00\"], "
+                                 "[\"TrackMetaData\", \"\"], [\"TrackURI\", \"\"], [\"RelTime\", \"0:00:10\"], "
+                                 "[\"AbsTime\", \"NOT_IMPLEMENTED\"], [\"RelCount\", \"1\"], [\"AbsCount\", \"2\"]]}";
+    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "], \"GetPositionInfo\": [" + position + "]");
     ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
     UPnPRenderer* r = host.R();
     ASSERT_NE(r, nullptr);
