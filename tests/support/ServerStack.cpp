@@ -19,9 +19,12 @@ std::string ServerStackConfig(const std::string& aMore)
     return "[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" + aMore;
 }
 
-ServerStack::ServerStack(const std::string& aConfig) : mConfig(aConfig)
+ServerStack::ServerStack(const std::string& aConfig, const std::function<void(UPnPStack*)>& aFirst)
+    : mConfig(aConfig)
 {
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
+    if (aFirst)
+        aFirst(mStack.get());
     mModule = new UPnPContentServerControlPointModule(mStack.get(), "Stack.ini");
 }
 

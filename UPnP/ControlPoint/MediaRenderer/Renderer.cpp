@@ -229,6 +229,16 @@ void CmdRendererRemoved::completed()
     mRenderer = static_cast<UPnPRenderer*>(mDevice != nullptr ? mDevice : getDevice(kUPnPDevice_Renderer));
 }
 
+void CmdRendererRemoved::handled()
+{
+    // The poller's triggers make polls on the event loop from the engine
+    // handle: Stop waits for a running one and lets no other start, so none
+    // is on its way when the release frees the engine record.
+    if (mRenderer != nullptr)
+        mRenderer->GetPoller()->Stop();
+    CmdDeviceRemoved::handled();
+}
+
 CmdRendererProtocolInfo::CmdRendererProtocolInfo(UPnPStack* aStack, void* aDevice)
     : UPnPProtocolInfoEventCommand(aStack, aDevice, kCmdRendererProtocolInfo_ID), mRenderer(nullptr)
 {

@@ -149,6 +149,8 @@ public:
     CmdRendererRemoved(UPnPStack* aStack, void* aDevice);
     // Also records the renderer object.
     void completed() override;
+    // Stops the renderer's poller before the release is issued.
+    void handled() override;
 
     UPnPRenderer* mRenderer;
 };

@@ -33,7 +33,10 @@ UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long a
 UPnPCommand::UPnPCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID, unsigned long aUniqueID)
     : UPnPCommand(aDevice->getStack(), aDevice->getEngineHandle(), aCommandID, aUniqueID)
 {
-    mfRemoveInProgress = aDevice->IsRemoveInProgress() ? 1 : 0;
+    // A device without engine record (released, or detached by a stop) is
+    // on its way out: the command is refused like one on a device being
+    // removed.
+    mfRemoveInProgress = aDevice->IsRemoveInProgress() || mDeviceHandle == nullptr ? 1 : 0;
 }
 
 UPnPDeviceBase* UPnPCommand::getDevice(int aKind)

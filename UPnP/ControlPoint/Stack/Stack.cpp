@@ -206,6 +206,13 @@ const char* UPnPStack::GetCommandName(UPnPCommand* aCommand)
 void UPnPStack::CommandCompleted(UPnPCommand* aCommand)
 {
     aCommand->completed();
+    // A command that took its completion back is not completed for the
+    // modules either.
+    mContext->Lock();
+    bool pending = !aCommand->mfCompleted;
+    mContext->Unlock();
+    if (pending)
+        return;
     for (size_t i = 0; i < mModules.size(); ++i)
         mModules[i]->CommandCompleted(aCommand);
 }
@@ -695,9 +702,18 @@ void UPnPStack::removeDevice(const char* aFirst, const char* aSecond)
 
 void UPnPStack::HandleSSDPAlive(const char* aUDN, const char* /*aDeviceType*/)
 {
-    UPnPDeviceBase* device = getDeviceByUDN(zoCString(aUDN != nullptr ? aUDN : ""), 0, false);
-    if (device != nullptr)
-        device->UpdateLastSeenSSDPAlive();
+    // The live object of the UDN: an older one still being removed may come
+    // first in the list.
+    zoCString udn(aUDN != nullptr ? aUDN : "");
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (device->mUDN == udn && !device->IsRemoveInProgress()) {
+            device->UpdateLastSeenSSDPAlive();
+            break;
+        }
+    }
+    mContext->Unlock();
 }
 
 void sUPnPStackIPAddressChanged(void* aUser)
@@ -719,6 +735,11 @@ void UPnPStack::pushCommand(UPnPCommand* aCommand)
 void UPnPStack::performCommand(UPnPCommand* aCommand)
 {
     pushCommand(aCommand);
+    performListedCommand(aCommand);
+}
+
+void UPnPStack::performListedCommand(UPnPCommand* aCommand)
+{
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
@@ -865,6 +886,12 @@ UPnPCommand* UPnPStack::getCommandToHandle()
         mContext->Unlock();
         CommandCompleted(command);
         mContext->Lock();
+        if (!command->mfCompleted) {
+            // Its completed() took the completion back: it stays listed,
+            // pending, for a later completion.
+            ++it;
+            continue;
+        }
         if (command->mfNotify) {
             zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n",
                   command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);

@@ -85,7 +85,8 @@ public:
     bool HasModule(const char* aName) { return GetModule(aName) != nullptr; }
     UPnPStackControlPointModule* GetStackModule() { return mStackModule; }
     const char* GetCommandName(UPnPCommand* aCommand);
-    // The command's completed(), then every module's CommandCompleted.
+    // The command's completed(), then every module's CommandCompleted (unless
+    // completed() took the completion back: the command stays pending).
     void CommandCompleted(UPnPCommand* aCommand);
     void AddDependenciesModules();
     void StartControlPointModules(ILibBaseChain_t* aChain);
@@ -104,6 +105,9 @@ public:
     // Handing over (through UPnPCommand::performCommand and friends).
     void pushCommand(UPnPCommand* aCommand);
     void performCommand(UPnPCommand* aCommand);
+    // Performs again a command that is still listed and pending (completed()
+    // took its completion back), with the refusals of performCommand.
+    void performListedCommand(UPnPCommand* aCommand);
     void executeCommand(UPnPCommand* aCommand);
     // Records the error under the command-list lock; signals nothing.
     void commandFailed(UPnPCommand* aCommand, int aError);
@@ -162,7 +166,8 @@ public:
     void addDevice(const char* aFirst, const char* aSecond, const char* aThird);
     void removeDevice(const char* aFirst, const char* aSecond);
     // A device re-announced itself: refreshes the last-seen time of the device
-    // object of that UDN (any kind, not one being removed). Host's thread.
+    // object of that UDN (any kind; objects being removed are skipped).
+    // Host's thread.
     void HandleSSDPAlive(const char* aUDN, const char* aDeviceType);
 
     // Context callbacks (aUser is the stack).

@@ -137,7 +137,18 @@ TEST(RendererCommands, SetURIRoad)
         ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
         ASSERT_NE(host.R(), nullptr);
         host.R()->setLatestURI(zoCString("http://10.0.0.1/old.wav"));
-        CmdSetURI2* command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/new.wav"), nullptr, nullptr, c.mfPlay);
+        // The object the host made is the one completing under U, once, and
+        // is still whole when it does.
+        CmdSetURI2* command = nullptr;
+        std::vector<UPnPCommand*> completedU;
+        host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+            if (aCommand->mCommandID != kCmdSetURI2_ID)
+                return;
+            completedU.push_back(aCommand);
+            EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/new.wav");
+            EXPECT_EQ(command->mfPlay, c.mfPlay);
+        };
+        command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/new.wav"), nullptr, nullptr, c.mfPlay);
         unsigned long unique = command->mUniqueID;
         ASSERT_TRUE(host.mStack.Pump([&] { return host.Road().size() >= c.mRoad.size(); }));
         // Nothing further arrives.
@@ -145,6 +156,7 @@ TEST(RendererCommands, SetURIRoad)
         std::vector<unsigned long> ids;
         EXPECT_EQ(host.Road(&ids), c.mRoad);
         EXPECT_EQ(host.Actions(), c.mActions);
+        EXPECT_EQ(completedU, std::vector<UPnPCommand*>{command});
         for (size_t i = 0; i < ids.size() && i < c.mRoad.size(); ++i) {
             if (c.mRoad[i].first == U)
                 EXPECT_EQ(ids[i], unique) << i;
@@ -167,7 +179,18 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
     Host host("\"SetAVTransportURI\": [" + Fault(705) + "], \"Stop\": [{\"response\": {}, \"delay_ms\": 1500}]");
     ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
     ASSERT_NE(host.R(), nullptr);
-    unsigned long unique = (new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/a.wav"), nullptr, nullptr, true))->mUniqueID;
+    CmdSetURI2* command = nullptr;
+    std::vector<UPnPCommand*> completedU;
+    bool afterStop = false;
+    host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID != kCmdSetURI2_ID)
+            return;
+        completedU.push_back(aCommand);
+        afterStop = host.mStack.Count(kCmdStopMedia_ID) == 1;
+        EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/a.wav");
+    };
+    command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/a.wav"), nullptr, nullptr, true);
+    unsigned long unique = command->mUniqueID;
     ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Requests("Stop").size() == 1; }));
     host.mStack.Stack().removeDevice(kPlainRendererUDN, "");
     ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Find(unique) != nullptr; }));
@@ -176,16 +199,37 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
     for (const RendererSeen& s : host.mStack.mSeen)
         completions += s.mUniqueID == unique ? 1 : 0;
     EXPECT_EQ(completions, 1u);
-    int error = host.mStack.Find(unique)->mError;
-    EXPECT_TRUE(error == 705 || error == kOndexStatus_DeviceRemoved) << error;
+    EXPECT_EQ(completedU, std::vector<UPnPCommand*>{command});
+    EXPECT_TRUE(afterStop) << "completes after the stop's own completion";
+    EXPECT_EQ(host.mStack.Find(unique)->mError, kOndexStatus_DeviceRemoved);
     EXPECT_EQ(host.mStack.Requests("SetAVTransportURI").size(), 1u);
     EXPECT_EQ(host.mStack.Count(kCmdStopMedia_ID), 1u);
 }
 
+TEST(RendererCommands, ARetryPendingWhenTheStackStopsCompletesOnceWithMinus7)
+{
+    Host host("\"SetAVTransportURI\": [" + Fault(705) + "], \"Stop\": [{\"response\": {}, \"delay_ms\": 3000}]");
+    ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
+    ASSERT_NE(host.R(), nullptr);
+    CmdSetURI2* command = nullptr;
+    std::vector<std::pair<UPnPCommand*, int>> completedU;
+    host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID != kCmdSetURI2_ID)
+            return;
+        completedU.push_back({aCommand, aCommand->mError});
+        EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/b.wav");
+    };
+    command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/b.wav"), nullptr, nullptr, false);
+    ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Requests("Stop").size() == 1; }));
+    host.mStack.Stack().stop();
+    EXPECT_EQ(completedU, (std::vector<std::pair<UPnPCommand*, int>>{{command, kOndexStatus_DeviceRemoved}}));
+    EXPECT_EQ(host.mStack.Requests("SetAVTransportURI").size(), 1u);
+}
+
 TEST(RendererCommands, PlayAndSeekRestartThePoller)
 {
-    // The restarted poller asks at once; its answer is good, so that a
-    // failing poll racing the host's look cannot stop it.
+    // The polls that a start makes at once are answered in full: a failed
+    // poll would stop the poller again, racing the checks below.
     const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:01:00\"], "
                                  "[\"TrackMetaData\", \"\"], [\"TrackURI\", \"\"], [\"RelTime\", \"0:00:10\"], "
                                  "[\"AbsTime\", \"NOT_IMPLEMENTED\"], [\"RelCount\", \"1\"], [\"AbsCount\", \"2\"]]}";

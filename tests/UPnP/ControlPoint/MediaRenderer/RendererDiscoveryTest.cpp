@@ -456,11 +456,15 @@ TEST(RendererDiscovery, AnnouncedThenRemovedGivesOneAddedOneRemovedOneRelease)
     stack.Add();
     ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
     stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
-    ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() == nullptr && stack.Count(kCmdRendererRemoved_ID) == 1; }));
+    ASSERT_TRUE(stack.Pump([&] {
+        return stack.Renderer() == nullptr && stack.Count(kCmdRendererRemoved_ID) == 1 &&
+               stack.Count(kCmdRendererRelease_ID) == 1;
+    }));
     stack.Pump([] { return false; }, 200);
     EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 1u);
     EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 1u);
-    EXPECT_LE(stack.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(stack.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(stack.Last(kCmdRendererRelease_ID)->mError, 0);
 }
 
 TEST(RendererDiscovery, RemovalBeforeAnnouncementPostsNothing)

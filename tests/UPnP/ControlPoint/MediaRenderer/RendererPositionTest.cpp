@@ -472,14 +472,22 @@ TEST(RendererState, AnErrorOrNoRendererChangesNothing)
 
 TEST(GetPositionTask, RenderersDestroyedWhileTheirTimersFire)
 {
-    for (int round = 0; round < 6; ++round) {
+    // One running stack: the renderer is removed (its object and poller
+    // deleted on the host's thread) and found again, over and over, while
+    // its 0 ms poll timers fire on the loop.
+    Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, true, "UpdatePositionDelay=0\n");
+    ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
-        Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, true, "UpdatePositionDelay=0\n");
-        ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
-        ASSERT_NE(p.R(), nullptr);
+        ASSERT_TRUE(p.mStack.Pump([&] { return p.R() != nullptr; }));
+        size_t polls = p.Polls("GetPositionInfo");
         p.Event("<TransportState val=\"PLAYING\"/><TransportStatus val=\"OK\"/>");
-        p.mStack.Pump([&] { return p.Polls("GetPositionInfo") >= (size_t)(2 + round); });
-        // The stack stops with polls and 0 ms timers live: the renderer and
-        // its poller go while the loop may be firing them.
+        ASSERT_TRUE(p.R()->GetPoller()->IsStarted());
+        ASSERT_TRUE(p.mStack.Pump([&] { return p.Polls("GetPositionInfo") >= polls + 2; }));
+        size_t released = p.mStack.Count(kCmdRendererRelease_ID);
+        p.mStack.Stack().removeDevice(kPlainRendererUDN, "");
+        ASSERT_TRUE(p.mStack.Pump(
+            [&] { return p.R() == nullptr && p.mStack.Count(kCmdRendererRelease_ID) == released + 1; }));
+        p.mStack.Add();
     }
 }

@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/CmdRetrieveURL.h"
 
+#include <climits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -369,6 +370,27 @@ TEST_F(RetrieveURLTest, OversizedBodyWithoutMaximumIsCutAtTheConfiguredCap)
     EXPECT_EQ(0, done.error);
     EXPECT_FALSE(done.truncated);
     EXPECT_EQ(std::string(1000, 'd'), done.buffer);
+}
+
+TEST_F(RetrieveURLTest, BufferThatCannotGrowFailsWithMinus9EvenUnderAMaximum)
+{
+    // Driven through its data callback on a stopped stack (no transfer): the
+    // second call would take the buffer past its 2 GiB bound; the length is
+    // refused before any byte is read.
+    mHost.Stack().stop();
+    CmdRetrieveURLInBuffer* command =
+        new CmdRetrieveURLInBuffer(&mHost.Stack(), "http://127.0.0.1:1/a", 0xFFFFFFFEu, nullptr);
+    char bytes[2] = {'a', 'b'};
+    EXPECT_EQ(2, CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(bytes, 2, nullptr, command));
+    EXPECT_EQ(-1, CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(bytes, INT_MAX, nullptr, command));
+    EXPECT_FALSE(command->IsTruncated()) << "not a cut at the maximum";
+    // What the transfer reports once its callback stopped it.
+    command->mError = kOndexStatus_TransferFailed;
+    TransferCompletion done;
+    ASSERT_TRUE(mHost.WaitFor(command->mUniqueID, &done));
+    EXPECT_EQ(kOndexStatus_TransferFailed, done.error);
+    EXPECT_FALSE(done.truncated);
+    EXPECT_EQ("ab", done.buffer);
 }
 
 TEST_F(RetrieveURLTest, RetrievalOnAStoppedStackCompletesWithMinus3WithoutCalls)

@@ -255,6 +255,11 @@ TEST_F(URLCacheTest, PerformTakesOnlyItsReportCommand)
     ASSERT_TRUE(mHost.WaitFor(other->mUniqueID, &done));
     EXPECT_EQ(kOndexStatus_NoSuchService, done.error);
     EXPECT_EQ(1u, log.Count("Unable to perform URL cache command"));
+    // Completed with -4 and taken: no other module is offered it.
+    TestCommand unknown(&mHost.Stack(), 0x20007001, nullptr, TestCommand::kNone);
+    EXPECT_TRUE(mModule->Perform(&mHost.Stack(), &unknown));
+    EXPECT_EQ(1, unknown.mfCompleted);
+    EXPECT_EQ(kOndexStatus_NoSuchService, unknown.mError);
     TestCommand search(&mHost.Stack(), 0x30001000, nullptr, TestCommand::kNone);
     log.Clear();
     EXPECT_FALSE(mModule->Perform(&mHost.Stack(), &search));
