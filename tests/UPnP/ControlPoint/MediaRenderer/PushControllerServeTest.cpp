@@ -147,9 +147,9 @@ TEST_F(PushControllerServeTest, ByteRanges)
         EXPECT_EQ(c.status, r.status) << r.headers;
         if (c.status / 100 == 2) {
             EXPECT_EQ(data.substr(c.from, c.count), r.body);
-            // HTTP/1.1 answers are chunked; HTTP/1.0 ones carry the length.
-            bool old = std::string(c.args).find("http1.0") != std::string::npos;
-            EXPECT_EQ(old ? std::to_string(c.count) : "<absent>", Header(r.headers, "Content-Length"));
+            // A complete file's answers carry their exact length, HTTP/1.1 or 1.0.
+            EXPECT_EQ(std::to_string(c.count), Header(r.headers, "Content-Length"));
+            EXPECT_EQ("<absent>", Header(r.headers, "Transfer-Encoding"));
         }
         if (c.status == 206) {
             EXPECT_EQ("bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.count - 1) + "/1000",
@@ -272,6 +272,7 @@ TEST_F(PushControllerServeTest, EvictedEntriesAreGone)
     ASSERT_NE(0, small.Port());
     std::string a = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/mp3_5s.mp3");
     ASSERT_EQ(200, Curl("-I", a).status);
+    ASSERT_TRUE(small.WaitUseCount(a, 0)); // an entry in use is not evicted
     std::string b = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/song.mp3");
     ASSERT_NE("", b);
     EXPECT_EQ(404, Curl("-I", a).status);
