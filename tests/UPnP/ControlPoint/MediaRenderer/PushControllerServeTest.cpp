@@ -428,6 +428,85 @@ TEST_F(PushControllerServeTest, FfprobeSeeksToAnIndexAtTheEnd)
     EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
 }
 
+// HTTP/1.1 clients get the exact length of a complete file, so they can
+// tell its duration and seek: curl sees the length, ffprobe the duration.
+TEST_F(PushControllerServeTest, CompleteFilesCarryTheirLengthForHTTP11Clients)
+{
+    const std::string data = Pattern(1000);
+    std::string uri = PublishBytes("len.mp3", data);
+    CurlResult head = Curl("-I", uri);
+    EXPECT_EQ(200, head.status);
+    EXPECT_EQ("1000", Header(head.headers, "Content-Length"));
+    CurlResult parts = Curl("-r 0-9,20-29", uri);
+    EXPECT_EQ(206, parts.status);
+    EXPECT_EQ(std::to_string(parts.body.size()), Header(parts.headers, "Content-Length"));
+    EXPECT_EQ("<absent>", Header(parts.headers, "Transfer-Encoding"));
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
+    if (!HasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    std::string mp3 = mHost.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/mp3_5s.mp3");
+    int status = -1;
+    std::string out = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mp3 + "'", &status);
+    EXPECT_EQ(0, status) << out;
+    double seconds = atof(out.c_str());
+    EXPECT_GT(seconds, 4.5) << out;
+    EXPECT_LT(seconds, 5.5) << out;
+    EXPECT_TRUE(mHost.WaitUseCount(mp3, 0));
+}
+
+// The published path is opened and parsed, whatever the host's working
+// directory holds under the same name.
+TEST_F(PushControllerServeTest, PublishedPathIsServedFromAnyWorkingDirectory)
+{
+    ScratchDir decoys;
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(decoys.Path().c_str()));
+    for (const char* name : {"mp3_5s.mp3", "mp4_3s.mp4"}) {
+        SCOPED_TRACE(name);
+        std::string real = ScratchDir::Read(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/" + name);
+        ASSERT_FALSE(real.empty());
+        std::string path = mHost.Dir().Write(name, real);
+        decoys.Write(name, "decoy bytes of the same name");
+        std::string uri = mHost.Publish(path);
+        ASSERT_NE("", uri);
+        EXPECT_EQ(real, Curl("", uri).body);
+        // The duration reaches the stream: a time seek inside it is refused as
+        // not offered (406), not as outside the media (400).
+        EXPECT_EQ(406, Curl("-H 'TimeSeekRange.dlna.org: npt=1-'", uri).status);
+        EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
+    }
+    ASSERT_EQ(0, chdir(previous));
+}
+
+// A file that shrinks during the transfer cuts the answer at once: curl sees
+// a partial transfer (18), and the entry's use comes back within a second.
+TEST_F(PushControllerServeTest, AFileThatShrinksCutsTheAnswer)
+{
+    const size_t size = 4 * 1024 * 1024;
+    std::string uri = PublishBytes("shrink.mp3", Pattern(size));
+    std::string path = mHost.Dir().File("shrink.mp3");
+    std::atomic<int> exit{-1};
+    std::atomic<long long> endedMs{0};
+    auto start = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+        int status = -1;
+        RunCommand("curl -s --max-time 30 --limit-rate 1M -o /dev/null '" + uri + "'", &status);
+        exit = status;
+        endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                      .count();
+    });
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, truncate(path.c_str(), 1024 * 1024 + 12345));
+    auto cut = std::chrono::steady_clock::now();
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 0, 1000 * TestTimeScale()));
+    EXPECT_LT(std::chrono::steady_clock::now() - cut, ScaledMs(1000));
+    reader.join();
+    EXPECT_EQ(18, exit.load());
+    EXPECT_LT(endedMs.load(), 20000);
+}
+
 TEST(PushControllerServeLimits, StreamingKeysAreHeldToTheirBounds)
 {
     LogCapture log;
