@@ -247,6 +247,8 @@ static bool Flush(Session* aSession)
                     FreeItem(item);
                     aSession->mOut.pop_front();
                 }
+                if ((size_t)n < want)
+                    break; // the socket is full: wait until it is writable, do not ask again now
                 continue;
             }
             if (n == 0 && want > 0) {
