@@ -26,11 +26,12 @@ const char* const kUUID = "0de0c0de-5e4e-4e4e-8e4e-000000000030";
 const char* const kAddress = "127.20.0.1";
 const int kPort = 49530;
 
-// aSeconds of 48 kHz stereo 16-bit PCM: far more than the sockets buffer,
-// so the transfer lasts while the renderer plays in real time.
+// aSeconds of 96 kHz stereo 16-bit PCM: far more than the sockets and the
+// renderer's buffers, so the transfer lasts while the renderer plays in real
+// time.
 std::string Wav(int aSeconds)
 {
-    const uint32_t rate = 48000, frames = rate * (uint32_t)aSeconds;
+    const uint32_t rate = 96000, frames = rate * (uint32_t)aSeconds;
     std::string data;
     data.reserve(frames * 4);
     for (uint32_t i = 0; i < frames; ++i) {
