@@ -429,7 +429,9 @@ bool ILibWebServerStreamingAgent::GetStatusAndHeaders(packetheader* aResponse, i
             nullptr);
         info->mRedirectURI = redirect->GetURI();
     } else {
-        mRangeRequester = new zoHTTPTimeRequester(mRequestHeader, mStream->GetDuration());
+        // The duration matters only to a time seek; finding it may parse the media.
+        bool timeSeek = ILibRequestHasHeader(mRequestHeader, "TimeSeekRange.dlna.org");
+        mRangeRequester = new zoHTTPTimeRequester(mRequestHeader, timeSeek ? mStream->GetDuration() : zouint64(0u));
         if (mRangeRequester->GetRangeType() == kzoRangeRequest_None) {
             delete mRangeRequester;
             mRangeRequester = CreateHTTPRangeRequester();
