@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/wait.h>
@@ -106,6 +107,9 @@ protected:
         *begin = end;
         if (interrupted || !done)
             return;
+        // Serve's lock orders what the test set up before it (also for a
+        // client in another process) before this thread's use.
+        std::lock_guard<std::mutex> lock(self->mServeMutex);
         zoStream* stream = self->mMakeStream();
         auto* agent = new RecordingAgent(session, request, stream, &self->mStatus);
         if (self->mConfigure)
@@ -116,6 +120,7 @@ protected:
     // The stream given to the next request (the agent releases it).
     void Serve(StreamingTestStream* aStream)
     {
+        std::lock_guard<std::mutex> lock(mServeMutex);
         mStream = aStream;
         mMakeStream = [this]() { return (zoStream*)mStream; };
     }
@@ -147,6 +152,7 @@ protected:
     uint16_t mPort = 0;
     std::atomic<int> mStatus{-1};
     StreamingTestStream* mStream = nullptr;
+    std::mutex mServeMutex;
     std::function<zoStream*()> mMakeStream;
     std::function<void(ILibWebServerStreamingAgent*)> mConfigure;
 };
@@ -307,10 +313,11 @@ TEST_F(ILibWebServerStreamingAgentTest, ReadErrorAfterTheHeaderFailsTheTransferF
     for (bool exact : {false, true}) {
         SCOPED_TRACE(exact ? "Content-Length" : "chunked");
         mStatus = -1;
-        Serve(new StreamingTestStream(Pattern(4 * 1024 * 1024)));
-        mStream->mErrorAt = 1024 * 1024;
+        StreamingTestStream* stream = new StreamingTestStream(Pattern(4 * 1024 * 1024));
+        stream->mErrorAt = 1024 * 1024;
         if (exact)
-            mStream->mCaps.insert(kzoStreamCapability_ExactSize);
+            stream->mCaps.insert(kzoStreamCapability_ExactSize);
+        Serve(stream); // set up before: the client is another process
         std::string command = "curl -s -o /dev/null --max-time 20 http://127.0.0.1:" + std::to_string(mPort) + "/a";
         int status = system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
