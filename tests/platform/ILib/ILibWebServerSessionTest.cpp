@@ -165,9 +165,7 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
             flag->store(true);
             ILibWebServerSession_Unlock(s);
         });
-        // Long enough for a starved thread on a loaded machine: the session may
-        // be freed once the sink returns, and the thread must not outlive it.
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!lockFree.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
