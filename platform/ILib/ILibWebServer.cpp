@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +43,8 @@ const uint64_t kBodyMsPer64KiB = 1000;
 // may give it up, and one address keeps at most kMaxStalledPerPeer of them.
 const uint64_t kStalledAfterMs = 10000;
 const size_t kMaxStalledPerPeer = 4;
+// Byte pieces written by one sendmsg at most.
+const int kMaxVector = 64;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -51,7 +54,7 @@ struct OutItem {
     char* mOwned = nullptr;
     size_t mLength = 0;
     size_t mSent = 0;
-    int mFile = -1;
+    int mFile = -1; // the answer's duplicate (Session::mAnswerFiles), not the item's own
     uint64_t mFileOffset = 0;
     uint64_t mFileLeft = 0;
 
@@ -126,6 +129,16 @@ struct ILibWebServer_Session {
     uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
     uint64_t mRequestDeadline = 0; // the whole request (head and body) must have arrived by then
     uint64_t mLastTaken = 0;       // the peer last took a byte, or output began to wait (session lock)
+    bool mfPeerReset = false;   // a send found the peer gone (reset or broken pipe)
+    // The current answer's own duplicates of the callers' file descriptors
+    // (ILibWebServer_StreamFile), closed when the answer ends.
+    struct AnswerFile {
+        int mCallers;
+        int mOwn;
+        dev_t mDevice;
+        ino_t mInode;
+    };
+    std::vector<AnswerFile> mAnswerFiles;
 };
 
 typedef ILibWebServer_Session Session;
@@ -175,9 +188,62 @@ static void FreeItem(OutItem& aItem)
 {
     zoFree(aItem.mOwned);
     aItem.mOwned = nullptr;
-    if (aItem.mFile >= 0)
-        ILibSocket_Close(aItem.mFile); // the server's own duplicate (ILibWebServer_StreamFile)
     aItem.mFile = -1;
+}
+
+// Closes the answer's file duplicates (no queued piece uses them any more).
+static void CloseAnswerFiles(Session* aSession)
+{
+    for (const Session::AnswerFile& f : aSession->mAnswerFiles)
+        ILibSocket_Close(f.mOwn);
+    aSession->mAnswerFiles.clear();
+}
+
+static void SendFailed(Session* aSession)
+{
+    aSession->mfBroken = true;
+    if (errno == EPIPE || errno == ECONNRESET)
+        aSession->mfPeerReset = true;
+}
+
+// Writes the byte pieces at the head of the queue in one call. The number of
+// bytes written (*aFull when the socket took less than offered), -1 on failure.
+static ssize_t SendBytes(Session* aSession, bool* aFull)
+{
+    struct iovec vector[kMaxVector];
+    int count = 0;
+    size_t total = 0;
+    bool fileFollows = false;
+    for (const OutItem& item : aSession->mOut) {
+        if (item.mFile >= 0) {
+            fileFollows = true; // a size line or head goes out with the file's bytes
+            break;
+        }
+        if (count == kMaxVector)
+            break;
+        vector[count].iov_base = const_cast<char*>(item.Data() + item.mSent);
+        vector[count].iov_len = item.mLength - item.mSent;
+        total += vector[count].iov_len;
+        ++count;
+    }
+    ssize_t n = ILibSocket_SendVector(aSession->mFd, vector, count, fileFollows);
+    *aFull = n >= 0 && (size_t)n < total;
+    if (n <= 0)
+        return n;
+    size_t left = (size_t)n;
+    aSession->mOutBytes -= left;
+    while (left > 0) {
+        OutItem& item = aSession->mOut.front();
+        size_t rest = item.mLength - item.mSent;
+        if (left < rest) {
+            item.mSent += left;
+            break;
+        }
+        left -= rest;
+        FreeItem(item);
+        aSession->mOut.pop_front();
+    }
+    return n;
 }
 
 // Writes what the socket takes now. False when the socket failed.
@@ -188,11 +254,10 @@ static bool Flush(Session* aSession)
     bool moved = false;
     while (!aSession->mOut.empty()) {
         OutItem& item = aSession->mOut.front();
-        ssize_t n;
         if (item.mFile >= 0) {
             // 2 MiB per call: longer sendfile calls measured slower on loopback.
             size_t want = item.mFileLeft > (uint64_t)(2u << 20) ? (size_t)(2u << 20) : (size_t)item.mFileLeft;
-            n = ILibSocket_SendFile(aSession->mFd, item.mFile, &item.mFileOffset, want);
+            ssize_t n = ILibSocket_SendFile(aSession->mFd, item.mFile, &item.mFileOffset, want);
             if (n > 0) {
                 item.mFileLeft -= (uint64_t)n;
                 aSession->mOutBytes -= (size_t)n;
@@ -201,6 +266,8 @@ static bool Flush(Session* aSession)
                     FreeItem(item);
                     aSession->mOut.pop_front();
                 }
+                if ((size_t)n < want)
+                    break; // the socket is full: wait until it is writable, do not ask again now
                 continue;
             }
             if (n == 0 && want > 0) {
@@ -209,26 +276,22 @@ static bool Flush(Session* aSession)
                 aSession->mfBroken = true;
                 return false;
             }
-            if (n == -2)
-                break;
-        } else {
-            n = ILibSocket_Send(aSession->mFd, item.Data() + item.mSent, item.mLength - item.mSent);
-            if (n > 0) {
-                item.mSent += (size_t)n;
-                aSession->mOutBytes -= (size_t)n;
-                moved = true;
-                if (item.mSent == item.mLength) {
-                    FreeItem(item);
-                    aSession->mOut.pop_front();
-                }
-                continue;
+            if (n == -1) {
+                SendFailed(aSession);
+                return false;
             }
+            break;
         }
+        bool full = false;
+        ssize_t n = SendBytes(aSession, &full);
         if (n < 0) {
-            aSession->mfBroken = true;
+            SendFailed(aSession);
             return false;
         }
-        break;
+        if (n > 0)
+            moved = true;
+        if (n == 0 || full)
+            break;
     }
     if (moved) {
         aSession->mLastActivity = Now(aSession->mServer->mChain);
@@ -240,8 +303,11 @@ static bool Flush(Session* aSession)
 static int ResultAfterSend(Session* aSession, bool aDone)
 {
     bool onLoop = ILibChain_IsOnChainThread(aSession->mServer->mChain) != 0;
-    if (!Flush(aSession))
+    if (!Flush(aSession)) {
+        if (!onLoop)
+            ILibForceUnBlockChain(aSession->mServer->mChain); // the loop closes the broken session now
         return ILibWebServer_SendFailed;
+    }
     if (!aSession->mOut.empty()) {
         aSession->mfOwesSendOK = true;
         if (!onLoop)
@@ -364,6 +430,23 @@ int ILibWebServer_StreamBody(ILibWebServer_Session* aSession, char* aBuffer, int
     return ResultAfterSend(aSession, aDone != 0);
 }
 
+// The answer's own duplicate of aFd: the caller may close aFd while a piece
+// waits, and a reused number must never send another file's bytes. One
+// duplicate serves every piece of the answer from the same file.
+static int AnswerFile(Session* aSession, int aFd)
+{
+    struct stat info;
+    if (fstat(aFd, &info) != 0)
+        return -1;
+    for (const Session::AnswerFile& f : aSession->mAnswerFiles)
+        if (f.mCallers == aFd && f.mDevice == info.st_dev && f.mInode == info.st_ino)
+            return f.mOwn;
+    int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0)
+        aSession->mAnswerFiles.push_back({aFd, own, info.st_dev, info.st_ino});
+    return own;
+}
+
 int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t aOffset, uint64_t aLength, int aDone)
 {
     std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
@@ -380,12 +463,12 @@ int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t 
             int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)aLength);
             QueueCopy(aSession, size, (size_t)n);
         }
-        // A duplicate of its own: the caller may close aFd while the piece waits,
-        // and a reused number must never send another file's bytes.
-        int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+        int own = AnswerFile(aSession, aFd);
         if (own < 0) {
             zoLog(kzoLog_Error, kLogModule, "ILibWebServer: cannot duplicate a file descriptor (errno %d)\n", errno);
             aSession->mfBroken = true;
+            if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+                ILibForceUnBlockChain(aSession->mServer->mChain);
             return ILibWebServer_SendFailed;
         }
         MarkWaiting(aSession);
@@ -435,6 +518,24 @@ int ILibWebServer_Send_Raw(ILibWebServer_Session* aSession, char* aBuffer, int a
     if (aDone)
         aSession->mfAnswerDone = true;
     return ResultAfterSend(aSession, aDone != 0);
+}
+
+void ILibWebServer_CutAnswer(ILibWebServer_Session* aSession)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        if (aSession->mfClosed)
+            return;
+        aSession->mfBroken = true; // the loop closes it at its next pass
+    }
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        ILibForceUnBlockChain(aSession->mServer->mChain);
+}
+
+int ILibWebServerSession_PeerClosed(ILibWebServer_Session* aSession)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return aSession->mfPeerClosed || aSession->mfPeerReset ? 1 : 0;
 }
 
 int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* aSession, int aStatus, const char* aReason, int aDone)
@@ -578,6 +679,7 @@ static void CloseSocket(Session* aSession)
         FreeItem(item);
     aSession->mOut.clear();
     aSession->mOutBytes = 0;
+    CloseAnswerFiles(aSession);
 }
 
 // Closes the connection and tells the disconnect sink (once).
@@ -739,6 +841,7 @@ static void FinishAnswer(Session* aSession)
         aSession->mfAnswerStarted = false;
         aSession->mfAnswerDone = false;
         aSession->mfOwesSendOK = false; // the answer ended with its last call: no send-OK is owed
+        CloseAnswerFiles(aSession);
         aSession->mfNoBody = false;
         aSession->mFraming = kFrame_None;
         aSession->mLengthLeft = 0;

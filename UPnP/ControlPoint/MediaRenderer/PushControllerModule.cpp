@@ -708,7 +708,9 @@ void PushControllerModule::ServeFile(ILibWebServer_Session* aSession, packethead
         zoPathName path;
         if (path.MakeFilePath(filePath.c_str())) {
             zoFile* file = new zoFile(path.GetFullPath().c_str(), zoFile::kAccessRead);
-            stream = new zoFileGetStream(file, mimeType.c_str(), path.GetFullName().c_str());
+            // The published path, not the bare name: the host's working
+            // directory is not the file's folder.
+            stream = new zoFileGetStream(file, mimeType.c_str(), path.GetFullPath().c_str());
         }
     }
     if (stream == nullptr) {

@@ -160,6 +160,9 @@ zoCString Ondex_Stack_URLForLog(const char* aURL)
         return zoCString();
     std::string url(aURL);
     size_t cut = url.find_first_of("?#");
+    for (size_t i = 0; i + 3 <= url.size() && i < cut; ++i)
+        if (url[i] == '%' && url[i + 1] == '3' && (url[i + 2] == 'F' || url[i + 2] == 'f'))
+            cut = i; // an encoded query is a query too
     if (cut != std::string::npos)
         url.resize(cut);
     size_t scheme = url.find("://");

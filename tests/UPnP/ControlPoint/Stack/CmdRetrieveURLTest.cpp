@@ -313,6 +313,8 @@ TEST_F(RetrieveURLTest, BufferLogsItsURLWithoutQueryOrUserInformation)
     EXPECT_EQ(0u, log.Count("secret"));
     EXPECT_EQ(0u, log.Count("token=abc"));
     EXPECT_EQ("http://127.0.0.1:8080/a", std::string(Ondex_Stack_URLForLog("http://127.0.0.1:8080/a?b=c").c_str()));
+    EXPECT_EQ("http://127.0.0.1:8080/a", std::string(Ondex_Stack_URLForLog("http://127.0.0.1:8080/a%3Fb=c").c_str()));
+    EXPECT_EQ("http://h.test/a", std::string(Ondex_Stack_URLForLog("http://u:p@h.test/a%3fb#c").c_str()));
 }
 
 // URLs that cannot be requested end on the loop without a connection.
