@@ -205,6 +205,21 @@ inline uint64_t CurlGet(const std::string& aURL, const std::string& anOutput, do
     return strtoull(buffer, nullptr, 10);
 }
 
+// The arguments with random interleaving of repetitions put first: ours and
+// the peer's runs alternate, and the caller's own flags, which follow, may
+// still override it. Initialize Google Benchmark with these.
+inline std::vector<char*> InterleavedArgs(int aArgc, char** aArgv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args;
+    args.push_back(aArgv[0]);
+    args.push_back(interleave);
+    for (int i = 1; i < aArgc; ++i)
+        args.push_back(aArgv[i]);
+    args.push_back(nullptr);
+    return args;
+}
+
 } // namespace httpbench
 
 #endif

@@ -291,7 +291,11 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
     ILibDestructPacket(aPacket);
     QueueOwned(aSession, raw, (size_t)rawLength);
     aSession->mfAnswerStarted = true;
-    return ResultAfterSend(aSession, false);
+    // The header waits for the body or the end of the answer, so that a small
+    // answer leaves in one send; the loop's next pass sends it otherwise.
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        ILibForceUnBlockChain(aSession->mServer->mChain);
+    return ILibWebServer_AllDataSent;
 }
 
 // Appends body bytes with the framing of the answer.

@@ -4,7 +4,14 @@
 
 zoCondition::zoCondition() : mSignalled(false)
 {
-    pthread_mutex_init(&mMutex, nullptr);
+    // Held only for a flag: a contender spins briefly rather than sleeps.
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    pthread_mutex_init(&mMutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
     zoWaitClock_InitCondition(&mCond);
 }
 
@@ -18,8 +25,9 @@ void zoCondition::Signal()
 {
     pthread_mutex_lock(&mMutex);
     mSignalled = true;
-    pthread_cond_signal(&mCond);
     pthread_mutex_unlock(&mMutex);
+    // After the unlock: the woken waiter does not block again on the mutex.
+    pthread_cond_signal(&mCond);
 }
 
 bool zoCondition::Wait(uint32_t aMilliseconds)

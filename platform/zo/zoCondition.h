@@ -16,6 +16,8 @@ public:
     zoCondition(const zoCondition&) = delete;
     zoCondition& operator=(const zoCondition&) = delete;
 
+    // The condition must outlive the call (a waiter may see the signal before
+    // the call returns).
     void Signal();
     // Waits until signalled, at most aMilliseconds of real time (kInfinite:
     // forever). True when signalled, false on time-out.
