@@ -129,7 +129,8 @@ inline bool WaitForPort(uint16_t port, int ms)
     return false;
 }
 
-// nginx serving aRoot on 127.0.0.1: "/" keeps connections alive, "/close/" closes after each answer.
+// nginx serving aRoot on 127.0.0.1: "/" keeps connections alive, "/close/" closes after each answer,
+// "/return200" answers "hello world\n" from memory.
 class Nginx {
 public:
     bool Start(const std::string& aRoot, const std::string& aWorkDir)
@@ -146,7 +147,8 @@ public:
           << "  fastcgi_temp_path " << aWorkDir << "/fc;\n  uwsgi_temp_path " << aWorkDir << "/uw;\n"
           << "  scgi_temp_path " << aWorkDir << "/sc;\n  default_type application/octet-stream;\n"
           << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << aRoot << ";\n"
-          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n  }\n}\n";
+          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n"
+          << "    location = /return200 { default_type text/plain; return 200 \"hello world\\n\"; }\n  }\n}\n";
         f.close();
         mPid = fork();
         if (mPid == 0) {
