@@ -53,6 +53,7 @@ bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
         return false;
     }
     ILibXMLNode* n = nodes;
+    std::vector<ILibXMLAttribute> attributes(8); // reused, as the browse answer's reading does
     while (n != nullptr) {
         if (!n->StartTag) {
             n = n->Next;
@@ -61,14 +62,13 @@ bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
         bool item = n->NameLength == 4 && strncasecmp(n->Name, "item", 4) == 0;
         bool container = n->NameLength == 9 && strncasecmp(n->Name, "container", 9) == 0;
         if (item || container) {
-            ILibXMLAttribute* attributes = ILibGetXMLAttributes(n);
             zoPackedData_t* entry;
             zoPackedData_t* resources;
-            if (UPnPDIDL_Parse(kBaseURL, n, attributes, item ? 1 : 0, &entry, &resources) == 0) {
+            if (UPnPDIDL_Parse(kBaseURL, n, ILibGetXMLAttributesIn(n, attributes), item ? 1 : 0, &entry,
+                               &resources) == 0) {
                 aRecords.mEntries.push_back(entry);
                 aRecords.mResources.push_back(resources);
             }
-            ILibDestructXMLAttributeList(attributes);
             n = n->ClosingTag != nullptr && n->ClosingTag->Next != nullptr ? n->ClosingTag->Next : nullptr;
             continue;
         }

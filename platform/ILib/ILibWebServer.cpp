@@ -293,10 +293,11 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
     QueueCopy(aSession, raw, (size_t)rawLength);
     zoFree(raw);
     aSession->mfAnswerStarted = true;
-    // The header waits for the body or the end of the answer, so that a small
-    // answer leaves in one send; the loop's next pass sends it otherwise.
+    // On the loop the header waits for the body or the end of the answer, so
+    // that a small answer leaves in one send (the loop's next pass sends it
+    // otherwise); another thread's header goes at once.
     if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
-        ILibForceUnBlockChain(aSession->mServer->mChain);
+        return ResultAfterSend(aSession, false);
     return ILibWebServer_AllDataSent;
 }
 

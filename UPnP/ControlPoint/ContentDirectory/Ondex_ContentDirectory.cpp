@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
@@ -252,17 +253,18 @@ int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aRes
         return kOndexStatus_BadDIDL;
     }
     ILibXMLNode* node = list;
+    std::vector<ILibXMLAttribute> attributes(8); // reused from object to object
     while (node != nullptr) {
         if (!node->StartTag) {
             node = node->Next;
             continue;
         }
-        ILibXMLAttribute* attributes = ILibGetXMLAttributes(node);
         zoPackedData_t* entry = nullptr;
         zoPackedData_t* resources = nullptr;
         ILibXMLNode* next;
         if (NameIs(node, "container") || NameIs(node, "item")) {
-            UPnPDIDL_Parse(aDevice->mLocationURL, node, attributes, NameIs(node, "item") ? 1 : 0, &entry, &resources);
+            UPnPDIDL_Parse(aDevice->mLocationURL, node, ILibGetXMLAttributesIn(node, attributes),
+                           NameIs(node, "item") ? 1 : 0, &entry, &resources);
             next = node->Next;
         } else if (NameIs(node, "DIDL-Lite")) {
             next = node->Next;
@@ -277,14 +279,11 @@ int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aRes
             zoPtrList_Append(aCommand->mData, entry);
             zoPtrList_Append(aCommand->mResInfo, resources);
             ++*aParsed;
-            if (aMetadata || (limit != 0 && *aParsed >= limit)) {
-                ILibDestructXMLAttributeList(attributes);
+            if (aMetadata || (limit != 0 && *aParsed >= limit))
                 break;
-            }
         } else {
             zoPackedData_Free(resources);
         }
-        ILibDestructXMLAttributeList(attributes);
         node = next;
     }
     ILibDestructXMLNodeList(list);

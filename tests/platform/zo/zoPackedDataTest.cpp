@@ -57,6 +57,9 @@ void ExpectIcons(const zoPackedData_t* d)
 // ones, before and after compaction.
 TEST(zoPackedDataTest, HeapUsageIsWhatTheHeapHolds)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's: its heap statistics say nothing here";
+#endif
     struct Case {
         const char* name;
         size_t textLength;
