@@ -138,28 +138,45 @@ struct ItemTexts {
     }
 };
 
-void ReadOurs(ILibXMLNode* aList, ItemTexts& aTexts)
+// Texts read into buffers kept from item to item: no allocation per read.
+struct OurScratch {
+    std::string mTitle, mRes, mInfo;
+
+    static size_t ReadText(ILibXMLNode* aNode, std::string& aOut)
+    {
+        char* inner = nullptr;
+        aOut.resize((size_t)ILibReadInnerXML(aNode, &inner) + 1);
+        aOut.resize((size_t)ILibXMLNode_ReadStringInto(aNode, &aOut[0]));
+        return aOut.size();
+    }
+    static size_t ReadAttribute(ILibXMLNode* aNode, const char* aName, std::string& aOut)
+    {
+        if (!ILibXMLNode_ReadAttributeInto(aNode, aName, aOut))
+            aOut.clear();
+        return aOut.size();
+    }
+};
+
+void ReadOurs(ILibXMLNode* aList, ItemTexts& aTexts, OurScratch& aScratch)
 {
     ILibXMLNode* didl = aList;
     for (ILibXMLNode* item = ILibXMLNode_FirstChild(didl); item != nullptr; item = item->Peer) {
         if (ILibXMLNode_Is(item, "item") != 0)
             continue;
-        char* title = nullptr;
-        char* res = nullptr;
-        char* info = nullptr;
+        bool title = false;
+        bool res = false;
         for (ILibXMLNode* child = ILibXMLNode_FirstChild(item); child != nullptr; child = child->Peer) {
-            if (title == nullptr && ILibXMLNode_Is(child, "title") == 0)
-                title = ILibXMLNode_GetString(child, 0, nullptr);
-            else if (res == nullptr && ILibXMLNode_Is(child, "res") == 0) {
-                res = ILibXMLNode_GetString(child, 0, nullptr);
-                ILibXMLNode_GetStringAttribute(child, "protocolInfo", &info);
+            if (!title && ILibXMLNode_Is(child, "title") == 0) {
+                OurScratch::ReadText(child, aScratch.mTitle);
+                title = true;
+            } else if (!res && ILibXMLNode_Is(child, "res") == 0) {
+                OurScratch::ReadText(child, aScratch.mRes);
+                OurScratch::ReadAttribute(child, "protocolInfo", aScratch.mInfo);
+                res = true;
             }
         }
-        aTexts.Add(title, title != nullptr ? strlen(title) : 0, res, res != nullptr ? strlen(res) : 0, info,
-                   info != nullptr ? strlen(info) : 0);
-        zoFree(title);
-        zoFree(res);
-        zoFree(info);
+        aTexts.Add(aScratch.mTitle.c_str(), aScratch.mTitle.size(), aScratch.mRes.c_str(), aScratch.mRes.size(),
+                   aScratch.mInfo.c_str(), aScratch.mInfo.size());
     }
 }
 
@@ -168,11 +185,12 @@ void Ours(benchmark::State& aState, const std::string& aText, bool aRead)
     CheckSameTree(aText);
     std::vector<char> bytes(aText.begin(), aText.end());
     ItemTexts texts;
+    OurScratch scratch;
     for (auto _ : aState) {
         ILibXMLNode* list = ILibParseXML(bytes.data(), 0, static_cast<int>(bytes.size()));
         benchmark::DoNotOptimize(ILibProcessXMLNodeList(list));
         if (aRead)
-            ReadOurs(list, texts);
+            ReadOurs(list, texts, scratch);
         ILibDestructXMLNodeList(list);
     }
     SetRate(aState, aText.size());

@@ -889,6 +889,18 @@ int ILibXMLNode_GetStringAttribute(ILibXMLNode* aNode, const char* aName, char**
     return 1;
 }
 
+int ILibXMLNode_ReadAttributeInto(ILibXMLNode* aNode, const char* aName, std::string& aValue)
+{
+    char* value;
+    int length;
+    if (!FindAttribute(aNode, aName, &value, &length))
+        return 0;
+    aValue.assign(value, static_cast<size_t>(length));
+    if (length > 0 && memchr(value, '&', static_cast<size_t>(length)) != nullptr)
+        aValue.resize(static_cast<size_t>(ILibInPlaceXmlUnEscapeLength(&aValue[0], length)));
+    return 1;
+}
+
 int ILibXMLNode_GetUInt32Attribute(ILibXMLNode* aNode, const char* aName, uint32_t* aValue)
 {
     char* value;

@@ -23,6 +23,7 @@
 #include "platform/ILib/ILibXmlEscape.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum {
@@ -142,6 +143,9 @@ void ILibDestructXMLAttributeList(ILibXMLAttribute* aList);
 // *aValue (zoMalloc) and returns non-zero. Absent: returns 0, *aValue
 // untouched.
 int ILibXMLNode_GetStringAttribute(ILibXMLNode* aNode, const char* aName, char** aValue);
+// The same value into aValue, a buffer the caller keeps from read to read;
+// non-zero when present (absent: aValue untouched).
+int ILibXMLNode_ReadAttributeInto(ILibXMLNode* aNode, const char* aName, std::string& aValue);
 
 // The same attribute read as an unsigned 32-bit decimal number into *aValue:
 // non-zero when present and a number; 0 (and *aValue untouched) otherwise.

@@ -378,6 +378,13 @@ TEST(ILibXML, AttributesInEitherQuote)
     EXPECT_EQ(attribute, nullptr);
     ILibDestructXMLAttributeList(list);
 
+    std::string kept = "untouched";
+    EXPECT_EQ(ILibXMLNode_ReadAttributeInto(res, "missing", kept), 0);
+    EXPECT_EQ(kept, "untouched");
+    EXPECT_NE(ILibXMLNode_ReadAttributeInto(res, "b", kept), 0);
+    EXPECT_EQ(kept, "two & \"2\"");
+    EXPECT_NE(ILibXMLNode_ReadAttributeInto(res, "empty", kept), 0);
+    EXPECT_EQ(kept, "");
     EXPECT_EQ(Attribute(res, "b"), "two & \"2\"");
     EXPECT_EQ(Attribute(res, "dlna:profileID"), "JPEG_TN");
     EXPECT_EQ(Attribute(res, "profileID"), "(absent)");
@@ -399,9 +406,9 @@ TEST(ILibXML, AttributesInEitherQuote)
     EXPECT_EQ(ILibGetXMLAttributesInto(res, few, 2), 7);
     EXPECT_EQ(std::string(few[1].Name, static_cast<size_t>(few[1].NameLength)), "b");
     EXPECT_EQ(few[0].Next, &few[1]);
-    std::vector<ILibXMLAttribute> kept(1);
-    ILibXMLAttribute* head = ILibGetXMLAttributesIn(res, kept);
-    ASSERT_EQ(kept.size(), 7u);
+    std::vector<ILibXMLAttribute> grown(1);
+    ILibXMLAttribute* head = ILibGetXMLAttributesIn(res, grown);
+    ASSERT_EQ(grown.size(), 7u);
     int count = 0;
     for (ILibXMLAttribute* a = head; a != nullptr; a = a->Next, ++count)
         EXPECT_EQ(std::string(a->Name, static_cast<size_t>(a->NameLength)), expected[count].name);
@@ -410,7 +417,7 @@ TEST(ILibXML, AttributesInEitherQuote)
     Doc bare("<a/>");
     EXPECT_EQ(ILibGetXMLAttributes(bare.List()), nullptr);
     EXPECT_EQ(ILibGetXMLAttributes(nullptr), nullptr);
-    EXPECT_EQ(ILibGetXMLAttributesIn(bare.List(), kept), nullptr);
+    EXPECT_EQ(ILibGetXMLAttributesIn(bare.List(), grown), nullptr);
     EXPECT_EQ(ILibGetXMLAttributesInto(nullptr, few, 2), 0);
 }
 
