@@ -2,6 +2,8 @@
 
 #include "platform/zoOS/zoWaitClock.h"
 
+#include <sched.h>
+
 zoCondition::zoCondition() : mSignalled(false)
 {
     // Held only for a flag: a contender spins briefly rather than sleeps.
@@ -17,17 +19,23 @@ zoCondition::zoCondition() : mSignalled(false)
 
 zoCondition::~zoCondition()
 {
+    // A signaller whose signal a waiter has already taken may still be about
+    // to wake the condition: it goes first.
+    while (mSignallers.load(std::memory_order_acquire) != 0)
+        sched_yield();
     pthread_cond_destroy(&mCond);
     pthread_mutex_destroy(&mMutex);
 }
 
 void zoCondition::Signal()
 {
+    mSignallers.fetch_add(1, std::memory_order_relaxed);
     pthread_mutex_lock(&mMutex);
     mSignalled = true;
     pthread_mutex_unlock(&mMutex);
     // After the unlock: the woken waiter does not block again on the mutex.
     pthread_cond_signal(&mCond);
+    mSignallers.fetch_sub(1, std::memory_order_release);
 }
 
 bool zoCondition::Wait(uint32_t aMilliseconds)

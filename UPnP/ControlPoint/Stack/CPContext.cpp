@@ -291,6 +291,8 @@ UPnPCommandList::iterator& UPnPCommandList::iterator::operator++()
 
 void UPnPCommandList::push_back(UPnPCommand* aCommand)
 {
+    zoAssertText(aCommand->mListPrevious == nullptr && aCommand->mListNext == nullptr && aCommand != mFirst,
+                 "a command is listed once", __FILE__, __LINE__);
     aCommand->mListPrevious = mLast;
     aCommand->mListNext = nullptr;
     if (mLast != nullptr)
