@@ -154,8 +154,9 @@ inline bool WaitForPort(uint16_t port, int ms)
 }
 
 // nginx serving aRoot on 127.0.0.1: "/" keeps connections alive, "/close/"
-// closes after each answer. aSendBuffer, when not 0, is the listening
-// socket's send buffer ("listen ... sndbuf=").
+// closes after each answer, "/return200" answers "hello world\n" from memory.
+// aSendBuffer, when not 0, is the listening socket's send buffer
+// ("listen ... sndbuf=").
 class Nginx {
 public:
     bool Start(const std::string& aRoot, const std::string& aWorkDir, unsigned aSendBuffer = 0)
@@ -174,7 +175,8 @@ public:
           << "  server {\n    listen 127.0.0.1:" << mPort
           << (aSendBuffer != 0 ? " sndbuf=" + std::to_string(aSendBuffer) : std::string()) << ";\n    root " << aRoot
           << ";\n"
-          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n  }\n}\n";
+          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n"
+          << "    location = /return200 { default_type text/plain; return 200 \"hello world\\n\"; }\n  }\n}\n";
         f.close();
         mPid = fork();
         if (mPid == 0) {
@@ -231,6 +233,21 @@ inline uint64_t CurlGet(const std::string& aURL, const std::string& anOutput, do
     pclose(f);
     aCpu += ChildrenCpu() - child0;
     return strtoull(buffer, nullptr, 10);
+}
+
+// The arguments with random interleaving of repetitions put first: ours and
+// the peer's runs alternate, and the caller's own flags, which follow, may
+// still override it. Initialize Google Benchmark with these.
+inline std::vector<char*> InterleavedArgs(int aArgc, char** aArgv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args;
+    args.push_back(aArgv[0]);
+    args.push_back(interleave);
+    for (int i = 1; i < aArgc; ++i)
+        args.push_back(aArgv[i]);
+    args.push_back(nullptr);
+    return args;
 }
 
 } // namespace httpbench

@@ -376,9 +376,16 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
     int rawLength = 0;
     char* raw = ILibPacket_GetRaw(aPacket, &rawLength);
     ILibDestructPacket(aPacket);
-    QueueOwned(aSession, raw, (size_t)rawLength);
+    // Copied, so that a small body queued next joins it in one piece.
+    QueueCopy(aSession, raw, (size_t)rawLength);
+    zoFree(raw);
     aSession->mfAnswerStarted = true;
-    return ResultAfterSend(aSession, false);
+    // On the loop the header waits for the body or the end of the answer, so
+    // that a small answer leaves in one send (the loop's next pass sends it
+    // otherwise); another thread's header goes at once.
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        return ResultAfterSend(aSession, false);
+    return ILibWebServer_AllDataSent;
 }
 
 // Appends body bytes with the framing of the answer.

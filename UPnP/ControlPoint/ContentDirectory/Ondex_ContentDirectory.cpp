@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
@@ -247,17 +248,18 @@ int Ondex_ContentDirectory_ParseResult(const char* aLocationURL, const char* aRe
         return kOndexStatus_BadDIDL;
     }
     ILibXMLNode* node = list;
+    std::vector<ILibXMLAttribute> attributes(8); // reused from object to object
     while (node != nullptr) {
         if (!node->StartTag) {
             node = node->Next;
             continue;
         }
-        ILibXMLAttribute* attributes = ILibGetXMLAttributes(node);
         zoPackedData_t* entry = nullptr;
         zoPackedData_t* resources = nullptr;
         ILibXMLNode* next;
         if (NameIs(node, "container") || NameIs(node, "item")) {
-            UPnPDIDL_Parse(aLocationURL, node, attributes, NameIs(node, "item") ? 1 : 0, &entry, &resources);
+            UPnPDIDL_Parse(aLocationURL, node, ILibGetXMLAttributesIn(node, attributes),
+                           NameIs(node, "item") ? 1 : 0, &entry, &resources);
             next = node->Next;
         } else if (NameIs(node, "DIDL-Lite")) {
             next = node->Next;
@@ -272,14 +274,11 @@ int Ondex_ContentDirectory_ParseResult(const char* aLocationURL, const char* aRe
             zoPtrList_Append(anEntries, entry);
             zoPtrList_Append(aResources, resources);
             ++*aParsed;
-            if (limit != 0 && *aParsed >= limit) {
-                ILibDestructXMLAttributeList(attributes);
+            if (limit != 0 && *aParsed >= limit)
                 break;
-            }
         } else {
             zoPackedData_Free(resources);
         }
-        ILibDestructXMLAttributeList(attributes);
         node = next;
     }
     ILibDestructXMLNodeList(list);

@@ -17,13 +17,13 @@ UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long a
     : mUniqueID(0),
       mCommandID((uint32_t)aCommandID),
       mError(0),
+      mfRemoveInProgress(0),
       mDeviceHandle(aDeviceHandle),
       mStack(aStack),
+      mCompletedActions(nullptr),
       mfNotify(1),
       mfAllowMultipleCompletion(0),
       mfCompleted(0),
-      mCompletedActions(nullptr),
-      mfRemoveInProgress(0),
       mfForce(0)
 {
     zoAssert(aStack != nullptr);

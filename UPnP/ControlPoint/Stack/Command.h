@@ -98,22 +98,31 @@ public:
     // consumed the completion (answered non-zero).
     bool ExecuteCommandCompletedActionHandlers();
 
+    // Ordered to pack: a waiting command is small.
     uint32_t mUniqueID;
     uint32_t mCommandID;
     int32_t mError;
+    uint32_t mfRemoveInProgress;
     void* mDeviceHandle;
     UPnPStack* mStack;
+    UPnPCommandCompletedAction* mCompletedActions;
+    zoRef<zoUserData> mUserData;
     uint8_t mfNotify;
     uint8_t mfAllowMultipleCompletion;
     uint8_t mfCompleted;
-    UPnPCommandCompletedAction* mCompletedActions;
-    uint32_t mfRemoveInProgress;
     uint8_t mfForce;
-    zoRef<zoUserData> mUserData;
 
 private:
+    friend class UPnPCommandList;
+
     void DeleteCompletedActions();
     void LogHandled();
+
+    // The command list's links, kept in the command: listing it allocates
+    // nothing.
+    UPnPCommand* mListPrevious = nullptr;
+    UPnPCommand* mListNext = nullptr;
+    UPnPCommand* mIndexNext = nullptr;  // next in its unique-ID bucket, newer first
 };
 
 #endif
