@@ -159,13 +159,17 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
         if (checked.exchange(true))
             return; // the first one (a session the test holds a reference on) is checked
         // The sink runs without the session lock: another thread takes it at once.
+        // The thread holds a reference of its own: on a loaded machine it may
+        // start only after the test has let the session go.
         std::atomic<bool>* flag = &lockFree;
+        ILibWebServer_AddRef(s);
         Spawn([s, flag] {
             ILibWebServerSession_Lock(s);
             flag->store(true);
             ILibWebServerSession_Unlock(s);
+            ILibWebServer_Release(s);
         });
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!lockFree.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
