@@ -212,6 +212,13 @@ public:
     const std::string& Skip() const { return mSkip; }
     const std::string& Dir() const { return mDir; }
     void Terminate() { mProcess.Stop(SIGTERM); }
+    // Whether it still runs, and the end of its output: for failure messages.
+    std::string State()
+    {
+        std::string log = mProcess.Log();
+        return std::string(mProcess.Running() ? "gmediarender runs" : "gmediarender ended") + "; its log ends:\n" +
+               log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
 
 private:
     std::string mSkip;
@@ -281,7 +288,7 @@ TEST(RendererNetnsTest, GmediarenderFoundBySSDPPlaysAWavAndGoesOnSigterm)
     EXPECT_EQ(host.Wait(new CmdGetPosition(r, true)), 0);
     EXPECT_GE(host.mRelativeTime, 0);
     EXPECT_EQ(host.Wait(new CmdPauseMedia(r)), 0);
-    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0) << renderer.State();
     host.Pump([] { return false; }, 500);
     EXPECT_EQ(host.Wait(new CmdPauseMedia(r)), 501);
     // Actions its SCPD lacks: refused before anything is sent.
@@ -393,7 +400,7 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
         << "not muted";
     new CmdSetMute(r);
     ASSERT_TRUE(host.Pump([&] { return host.mStates.back().mMute == 0; }, 10000)) << "not unmuted";
-    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0) << renderer.State();
 }
 
 TEST(RendererNetnsTest, GmediarenderRendererObjectFollowsItsDescriptionAndEvents)
@@ -534,7 +541,7 @@ TEST(RendererNetnsTest, GmediarenderDrivenByTheRendererCommands)
     EXPECT_EQ(host.Wait(new CmdSetPlayMode(r, "SHUFFLE")), -4);
 
     // Stop resets the position.
-    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0);
+    EXPECT_EQ(host.Wait(new CmdStopMedia(r)), 0) << renderer.State();
     ASSERT_TRUE(host.Pump([&] { return r->mState.mTransportState == (int32_t)kUPnPPlayState_Stopped; }, 10000));
     EXPECT_EQ(r->GetPosition()->mRelativeTime, kRendererPosition_UnknownTime);
     EXPECT_FALSE(r->GetPoller()->IsStarted());

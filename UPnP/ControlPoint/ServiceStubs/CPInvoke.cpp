@@ -368,6 +368,8 @@ void CPInvoke_ResponseSink(ILibWebClient_StateObject /*aSender*/, int aInterrupt
         char* body = aBody != nullptr ? aBody + begin : nullptr;
         int length = aBody != nullptr && aEndPointer > begin ? aEndPointer - begin : 0;
         if (aHeader == nullptr) {
+            // Actions without out-arguments report -1 whatever the failure: the log keeps the client's code.
+            zoLog(kzoLog_Info, kLogModule, "%s: no answer (client code %d)\n", action->mName, aInterruptCode);
             error = action->mOutCount > 0 && aInterruptCode != 0 ? aInterruptCode : kOndexStatus_NoAnswer;
         } else if (aHeader->StatusCode < 200 || aHeader->StatusCode > 299) {
             error = GenericCP_GetErrorCode(aHeader->StatusCode, body, length);
