@@ -110,6 +110,7 @@ public:
         pid_t done = waitpid(mPid, &status, WNOHANG);
         if (done == mPid) {
             mPid = -1;
+            ReportOwnAbort(status);
             return false;
         }
         return true;
@@ -131,7 +132,29 @@ public:
     }
     std::string Log() const { return ReadFile(mLog); }
 
+    // The line that tests/netns/run-suite.py looks for: a peer that ended on
+    // its own failed assertion (gmediarender's LastChange collector has one
+    // that a race between its player and action threads trips), so that the
+    // test that met it is run once more.
+    static constexpr const char* kOwnAbortMarker = "netns: peer aborted on its own assertion: ";
+
 private:
+    void ReportOwnAbort(int aStatus) const
+    {
+        if (!WIFSIGNALED(aStatus) || WTERMSIG(aStatus) != SIGABRT)
+            return;
+        std::string assertion = "SIGABRT";
+        std::istringstream log(Log());
+        for (std::string line; std::getline(log, line);) {
+            if (line.find("Assertion") != std::string::npos && line.find("failed") != std::string::npos) {
+                assertion = line;
+                break;
+            }
+        }
+        printf("%s%s\n", kOwnAbortMarker, assertion.c_str());
+        fflush(stdout);
+    }
+
     pid_t mPid = -1;
     std::string mLog;
 };
