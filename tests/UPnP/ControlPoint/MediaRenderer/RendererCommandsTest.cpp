@@ -184,13 +184,20 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
 
 TEST(RendererCommands, PlayAndSeekRestartThePoller)
 {
-    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "]");
+    // Polls answered in full: a failing time poll would stop the poller too.
+    const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:03:00\"], "
+                                 "[\"TrackMetaData\", \"\"], [\"TrackURI\", \"\"], [\"RelTime\", \"0:00:10\"], "
+                                 "[\"AbsTime\", \"NOT_IMPLEMENTED\"], [\"RelCount\", \"1\"], [\"AbsCount\", \"2\"]]}";
+    Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "], \"GetPositionInfo\": [" + position + "]");
     ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
     UPnPRenderer* r = host.R();
     ASSERT_NE(r, nullptr);
     GetPositionTask* poller = r->GetPoller();
     EXPECT_FALSE(poller->IsStarted());
     EXPECT_EQ(host.mStack.WaitFor((new CmdPlayMedia(r, 1L))->mUniqueID), 0);
+    EXPECT_TRUE(poller->IsStarted());
+    // Its first poll succeeds and arms the next one.
+    ASSERT_TRUE(host.mStack.Pump([&] { return poller->GetPositionState() == PositionTaskState_WaitTrigger; }));
     EXPECT_TRUE(poller->IsStarted());
     for (int expected : {710, 0}) {
         SCOPED_TRACE(expected);

@@ -480,11 +480,18 @@ TEST_F(UploadItemTest, PercentageTable)
 
 TEST_F(UploadItemTest, PauseRacesThePostsFinalCall)
 {
-    Serve(CreateAnswer());
+    // Each POST is held after its head until the test has seen Uploading and
+    // opened its round's gate: the upload cannot end unseen within one pump.
+    const int kRounds = 12;
+    std::vector<std::string> posts;
+    for (int round = 0; round < kRounds; ++round)
+        posts.push_back("{\"hold_until\": " + FakeDevice::Quote(mDir.File("gate" + std::to_string(round))) + "}");
+    Serve(CreateAnswer(), posts);
     int uploaded = 0, paused = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         zoRef<Item> item = Started(20000 + 7 * round);
         ASSERT_TRUE(WaitState(item, Item::kState_Uploading));
+        WriteFile("gate" + std::to_string(round), "");
         mHost.Pump(
             [&] {
                 item->Pause();
@@ -497,7 +504,7 @@ TEST_F(UploadItemTest, PauseRacesThePostsFinalCall)
         uploaded += state == Item::kState_Uploaded;
         paused += state == Item::kState_Paused;
     }
-    EXPECT_EQ(12, uploaded + paused);
+    EXPECT_EQ(kRounds, uploaded + paused);
 }
 
 TEST_F(UploadItemTest, HostDropsItsReferenceWhileUploading)
