@@ -272,6 +272,9 @@ TEST_F(PushControllerServeTest, EvictedEntriesAreGone)
     ASSERT_NE(0, small.Port());
     std::string a = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/mp3_5s.mp3");
     ASSERT_EQ(200, Curl("-I", a).status);
+    // An entry in use is never evicted: the server lets go of a after curl
+    // has its answer.
+    ASSERT_TRUE(small.WaitUseCount(a, 0));
     std::string b = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/song.mp3");
     ASSERT_NE("", b);
     EXPECT_EQ(404, Curl("-I", a).status);
