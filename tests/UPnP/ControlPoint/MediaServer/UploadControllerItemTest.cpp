@@ -551,7 +551,9 @@ TEST_F(UploadItemTest, ResumePastFourGiB)
     std::string marker = "the last MiB starts here";
     ASSERT_EQ((ssize_t)marker.size(), pwrite(fd, marker.data(), marker.size(), size - tail));
     close(fd);
-    Serve(CreateAnswer(), {kSlow}, ResumeAnswer(std::to_string(size - tail)));
+    // Both POSTs wait a second for their continue: the resumed one has sent
+    // nothing yet when the test reads its first count.
+    Serve(CreateAnswer(), {kSlow, kSlow}, ResumeAnswer(std::to_string(size - tail)));
 
     zoRef<Item> item = NewItem(path, "7");
     ASSERT_TRUE(item->Start());
