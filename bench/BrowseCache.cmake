@@ -1,9 +1,18 @@
-# Reads through the test support's fake device and minidlna launcher, so it is
-# built only with the tests (ONDEX_TESTS).
+# Reads through the tests' fake device, minidlna launcher and host stack: with
+# the tests built it links their support library, else it builds the support
+# sources itself.
 if(TARGET ondex_test_support)
   target_link_libraries(bench_BrowseCache PRIVATE ondex_test_support)
-  target_compile_definitions(bench_BrowseCache PRIVATE ONDEX_BENCH_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 else()
-  message(STATUS "bench_BrowseCache left out: it needs the tests (ONDEX_TESTS) for its peers")
-  set_target_properties(bench_BrowseCache PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  find_package(GTest REQUIRED)
+  file(GLOB ONDEX_BROWSE_BENCH_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  list(FILTER ONDEX_BROWSE_BENCH_SUPPORT EXCLUDE REGEX "/TestMain\\.cpp$")
+  target_sources(bench_BrowseCache PRIVATE ${ONDEX_BROWSE_BENCH_SUPPORT})
+  target_include_directories(bench_BrowseCache PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(bench_BrowseCache PRIVATE GTest::gtest GTest::gmock)
+  # As the support library: the library's classes carry no type information.
+  target_compile_options(bench_BrowseCache PRIVATE -fno-rtti)
+  target_compile_definitions(bench_BrowseCache PRIVATE ONDEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ONDEX_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 endif()
+target_compile_definitions(bench_BrowseCache PRIVATE ONDEX_BENCH_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

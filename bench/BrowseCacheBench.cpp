@@ -3,7 +3,10 @@
 // from memory. Against the scripted fake server (pages capped at 50, so each
 // block takes a continuation) and, inside a network namespace of its own
 // (run through tests/netns/run-in-netns.sh), against minidlna with 10,000
-// generated files. Beside it, a Python http.client loop posts the same pages.
+// generated files. Beside it, a Python http.client loop posts the same pages
+// and parses what it reads; each repetition runs the Python loop, then ours,
+// on a fresh cache. The host sleeps until the stack's wake-up callback and
+// keeps nothing of the results but what the reading needs.
 //
 // Counters: items per second of each pass, the Browse commands completed,
 // the heap held per cached item beside the weight the cache counts for it,
@@ -12,9 +15,13 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +30,9 @@
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServerCommands.h"
+#include "UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h"
+#include "UPnP/Utilities/CDSResourceInfo.h"
+#include "platform/UPnPUtil/UPnPDIDL.h"
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -31,6 +41,7 @@
 #include "support/FakeServerScript.h"
 #include "support/MiniDlna.h"
 #include "support/ServerStack.h"
+#include "support/StackTestSupport.h"
 
 namespace {
 
@@ -60,17 +71,85 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The host: the content-server module on a stack whose wake-up callback
+// wakes the host's thread; completions go to one callback, copied nowhere.
+class BenchHost {
+public:
+    explicit BenchHost(const std::string& aConfig) : mConfig(aConfig)
+    {
+        mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
+        new UPnPContentServerControlPointModule(mStack.get(), "Stack.ini");
+    }
+    ~BenchHost()
+    {
+        mStack->stop();
+        mStack.reset();
+    }
+    UPnPStack& Stack() { return *mStack; }
+    void Add(const std::string& aUDN, const std::string& aLocation)
+    {
+        mStack->addDevice(aUDN.c_str(), aLocation.c_str(), "urn:schemas-upnp-org:device:MediaServer:1");
+    }
+    // Handles completions until aDone holds, sleeping until the stack wakes
+    // the host (bounded).
+    bool Pump(const std::function<bool()>& aDone, int aTimeoutMs = 5000)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+        for (;;) {
+            mStack->handleEvent();
+            if (aDone())
+                return true;
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!mWoken && !mCondition.wait_until(lock, end, [this] { return mWoken; }))
+                break;
+            mWoken = false;
+        }
+        mStack->handleEvent();
+        return aDone();
+    }
+
+    std::function<void(UPnPCommand*)> mOnCompletion;
+
+private:
+    static void sWakeUp(UPnPCommand*, void* aUser)
+    {
+        BenchHost* self = static_cast<BenchHost*>(aUser);
+        {
+            std::lock_guard<std::mutex> lock(self->mMutex);
+            self->mWoken = true;
+        }
+        self->mCondition.notify_one();
+    }
+    static void sCompletion(UPnPCommand* aCommand, void* aUser)
+    {
+        BenchHost* self = static_cast<BenchHost*>(aUser);
+        if (self->mOnCompletion)
+            self->mOnCompletion(aCommand);
+    }
+
+    TestConfigFolder mConfig;
+    std::unique_ptr<UPnPStack> mStack;
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mWoken = false;
+};
+
 struct Reader {
-    std::unique_ptr<ServerStack> mHost;
+    std::unique_ptr<BenchHost> mHost;
     BrowseCounter* mCounter = nullptr;
     UPnPBrowseCacheModule* mCache = nullptr;
     UPnPContentServer* mServer = nullptr;
     long mDone = 0;
     int mLastError = 0;
+    // The titles and IDs of one plain Browse the host waits for.
+    unsigned long mWatched = 0;
+    bool mWatchedDone = false;
+    uint32_t mWatchedTotal = 0;
+    std::vector<std::pair<std::string, std::string>> mWatchedObjects;
 
     explicit Reader(const std::string& aConfig)
     {
-        mHost.reset(new ServerStack(aConfig));
+        mHost.reset(new BenchHost(aConfig));
         mCounter = new BrowseCounter(&mHost->Stack());
         mCache = new UPnPBrowseCacheModule(&mHost->Stack(), 256u << 20, kBlock, "ControlPoint.ini", "BenchCache");
         mHost->mOnCompletion = [this](UPnPCommand* aCommand) {
@@ -81,7 +160,29 @@ struct Reader {
                 mLastError = c->mError != kOndexStatus_OK ? c->mError : (c->mLockedResult == nullptr ? -100 : 0);
                 ++mDone;
             }
+            if (aCommand->mCommandID == kCmdBrowse2_ID && aCommand->mUniqueID == mWatched) {
+                CmdBrowseSearch* c = static_cast<CmdBrowseSearch*>(aCommand);
+                mWatchedTotal = c->mTotalMatches;
+                uint32_t count = c->mData != nullptr ? zoPtrList_GetCount(c->mData) : 0;
+                for (uint32_t i = 0; i < count; ++i) {
+                    CDSEntryInfo* entry = c->NewEntryInfo(i);
+                    mWatchedObjects.emplace_back(entry->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str(),
+                                                 entry->GetInfoAsCString(kUPnPDIDL_Entry_ID).c_str());
+                    delete entry;
+                }
+                mWatchedDone = true;
+            }
         };
+    }
+
+    // One plain Browse, waited for; false when it did not complete.
+    bool Browse(const std::string& aContainer, unsigned aCount)
+    {
+        mWatchedDone = false;
+        mWatchedTotal = 0;
+        mWatchedObjects.clear();
+        mWatched = (new CmdBrowse2(mServer, aContainer.c_str(), 0, aCount, "*", ""))->mUniqueID;
+        return mHost->Pump([&] { return mWatchedDone; });
     }
 
     // Reads items 0 to kItems - 1 one by one; false on the first failure.
@@ -113,13 +214,13 @@ double PythonRate(const std::string& aHost, uint16_t aPort, const std::string& a
     return got == 3 && seconds > 0 ? items / seconds : 0;
 }
 
-void RunPasses(benchmark::State& aState, Reader& aReader, const char* aContainer, double aPythonRate)
+// One repetition: the Python loop, then both passes of ours on a fresh cache.
+void RunPasses(benchmark::State& aState, Reader& aReader, const char* aContainer,
+               const std::function<double()>& aPython)
 {
     for (auto _ : aState) {
+        double python = aPython();
         long browses = aReader.mCounter->mBrowses;
-        // The host's record of completions is not the cache's.
-        aReader.mHost->mSeen.clear();
-        aReader.mHost->mSeen.shrink_to_fit();
         size_t heap = HeapInUse();
         auto t0 = std::chrono::steady_clock::now();
         if (!aReader.Pass(aContainer)) {
@@ -127,8 +228,6 @@ void RunPasses(benchmark::State& aState, Reader& aReader, const char* aContainer
             return;
         }
         auto t1 = std::chrono::steady_clock::now();
-        aReader.mHost->mSeen.clear();
-        aReader.mHost->mSeen.shrink_to_fit();
         size_t heapCached = HeapInUse();
         long firstBrowses = aReader.mCounter->mBrowses - browses;
         if (!aReader.Pass(aContainer)) {
@@ -144,8 +243,8 @@ void RunPasses(benchmark::State& aState, Reader& aReader, const char* aContainer
         aState.counters["browse_requests_second"] = (double)(aReader.mCounter->mBrowses - browses - firstBrowses);
         aState.counters["heap_per_item"] = (double)(heapCached - heap) / kItems;
         aState.counters["weight_per_item"] = (double)aReader.mCache->GetCache().GetAvailableSize() / kItems;
-        aState.counters["python_items_per_s"] = aPythonRate;
-        aState.counters["first_over_python"] = aPythonRate > 0 ? (kItems / first) / aPythonRate : 0;
+        aState.counters["python_items_per_s"] = python;
+        aState.counters["first_over_python"] = python > 0 ? (kItems / first) / python : 0;
     }
 }
 
@@ -169,11 +268,11 @@ void BM_BrowseCacheFakeDevice(benchmark::State& aState)
         aState.SkipWithError("no server");
         return;
     }
-    double python = PythonRate("127.0.0.1", device.Port(), "c", 50);
-    RunPasses(aState, reader, "c", python);
+    RunPasses(aState, reader, "c", [&] { return PythonRate("127.0.0.1", device.Port(), "c", 50); });
     reader.mHost->Stack().stop();
 }
-BENCHMARK(BM_BrowseCacheFakeDevice)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each repetition runs the function anew: a fresh device, host and cache.
+BENCHMARK(BM_BrowseCacheFakeDevice)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 std::string Wav(int aSeed)
 {
@@ -218,25 +317,18 @@ void BM_BrowseCacheMiniDlna(benchmark::State& aState)
     }
     // The folder of the files, once every one is indexed.
     auto child = [&](const std::string& aContainer, const std::string& aTitle) {
-        unsigned long id = (new CmdBrowse2(reader.mServer, aContainer.c_str(), 0, 50, "*", ""))->mUniqueID;
-        reader.mHost->Pump([&] { return reader.mHost->ByUniqueID(id) != nullptr; });
-        const ServerSeen* s = reader.mHost->ByUniqueID(id);
-        if (s != nullptr)
-            for (size_t i = 0; i < s->mTitles.size(); ++i)
-                if (s->mTitles[i] == aTitle)
-                    return s->mIDs[i];
+        if (reader.Browse(aContainer, 50))
+            for (const auto& object : reader.mWatchedObjects)
+                if (object.first == aTitle)
+                    return object.second;
         return std::string();
     };
     std::string folder;
     uint32_t total = 0;
     for (int i = 0; i < 240 && total < kItems; ++i) {
         folder = child(child("0", "Browse Folders"), "many");
-        if (!folder.empty()) {
-            unsigned long id = (new CmdBrowse2(reader.mServer, folder.c_str(), 0, 1, "*", ""))->mUniqueID;
-            reader.mHost->Pump([&] { return reader.mHost->ByUniqueID(id) != nullptr; });
-            const ServerSeen* s = reader.mHost->ByUniqueID(id);
-            total = s != nullptr ? s->mTotalMatches : 0;
-        }
+        if (!folder.empty())
+            total = reader.Browse(folder, 1) ? reader.mWatchedTotal : 0;
         if (total < kItems)
             reader.mHost->Pump([] { return false; }, 500);
     }
@@ -244,11 +336,10 @@ void BM_BrowseCacheMiniDlna(benchmark::State& aState)
         aState.SkipWithError(("minidlna indexed " + std::to_string(total) + " files only").c_str());
         return;
     }
-    double python = PythonRate("127.0.0.1", server.Port(), folder, 0);
-    RunPasses(aState, reader, folder.c_str(), python);
+    RunPasses(aState, reader, folder.c_str(), [&] { return PythonRate("127.0.0.1", server.Port(), folder, 0); });
     reader.mHost->Stack().stop();
 }
-BENCHMARK(BM_BrowseCacheMiniDlna)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseCacheMiniDlna)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // DIDL-Lite text to content records as a browse result is read: the XML
 // reader, then UPnPDIDL_Parse per object into entry and resource packed data.
 // Side by side on the same bytes: the XML reader alone and pugixml's
-// load_buffer. Each runs with glibc's default heap (large blocks go back to
-// the system between rounds) and with a heap kept between rounds.
+// load_buffer. Each runs with glibc's default heap and with a heap kept
+// between rounds (bench/HeapModes.h).
 #include "platform/ILib/ILibXML.h"
 #include "platform/UPnPUtil/UPnPDIDL.h"
 #include "platform/zo/zoPackedData.h"
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/DidlDocument.h"
+#include "bench/HeapModes.h"
 #include <strings.h>
 #include <vector>
 
@@ -52,6 +53,7 @@ bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
         return false;
     }
     ILibXMLNode* n = nodes;
+    std::vector<ILibXMLAttribute> attributes(8); // reused, as the browse answer's reading does
     while (n != nullptr) {
         if (!n->StartTag) {
             n = n->Next;
@@ -60,14 +62,13 @@ bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
         bool item = n->NameLength == 4 && strncasecmp(n->Name, "item", 4) == 0;
         bool container = n->NameLength == 9 && strncasecmp(n->Name, "container", 9) == 0;
         if (item || container) {
-            ILibXMLAttribute* attributes = ILibGetXMLAttributes(n);
             zoPackedData_t* entry;
             zoPackedData_t* resources;
-            if (UPnPDIDL_Parse(kBaseURL, n, attributes, item ? 1 : 0, &entry, &resources) == 0) {
+            if (UPnPDIDL_Parse(kBaseURL, n, ILibGetXMLAttributesIn(n, attributes), item ? 1 : 0, &entry,
+                               &resources) == 0) {
                 aRecords.mEntries.push_back(entry);
                 aRecords.mResources.push_back(resources);
             }
-            ILibDestructXMLAttributeList(attributes);
             n = n->ClosingTag != nullptr && n->ClosingTag->Next != nullptr ? n->ClosingTag->Next : nullptr;
             continue;
         }
@@ -77,28 +78,14 @@ bool ReadRecords(std::vector<char>& aBytes, Records& aRecords)
     return true;
 }
 
-void UseDefaultHeap()
-{
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    malloc_trim(0);
-}
-
-void KeepHeap()
-{
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
-
 void SetRate(benchmark::State& aState, size_t aBytes)
 {
     aState.counters["MB/s"] =
         benchmark::Counter((double)aBytes * (double)aState.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
-void Records_(benchmark::State& aState, bool aKeepHeap)
+void Records_(benchmark::State& aState)
 {
-    aKeepHeap ? KeepHeap() : UseDefaultHeap();
     std::vector<char> bytes(Didl().begin(), Didl().end());
     Records records;
     // Record memory: the heap the records of one round hold, and their flat size.
@@ -125,9 +112,8 @@ void Records_(benchmark::State& aState, bool aKeepHeap)
     aState.counters["heap B/text B"] = (double)heap / (double)bytes.size();
 }
 
-void Reader(benchmark::State& aState, bool aKeepHeap)
+void Reader(benchmark::State& aState)
 {
-    aKeepHeap ? KeepHeap() : UseDefaultHeap();
     std::vector<char> bytes(Didl().begin(), Didl().end());
     for (auto _ : aState) {
         ILibXMLNode* list = ILibParseXML(bytes.data(), 0, (int)bytes.size());
@@ -137,9 +123,8 @@ void Reader(benchmark::State& aState, bool aKeepHeap)
     SetRate(aState, bytes.size());
 }
 
-void Pugixml(benchmark::State& aState, bool aKeepHeap)
+void Pugixml(benchmark::State& aState)
 {
-    aKeepHeap ? KeepHeap() : UseDefaultHeap();
     const std::string& text = Didl();
     for (auto _ : aState) {
         pugi::xml_document document;
@@ -152,27 +137,27 @@ void Pugixml(benchmark::State& aState, bool aKeepHeap)
 
 void BM_Records_DefaultHeap(benchmark::State& aState)
 {
-    Records_(aState, false);
+    Records_(aState);
 }
 void BM_Reader_DefaultHeap(benchmark::State& aState)
 {
-    Reader(aState, false);
+    Reader(aState);
 }
 void BM_Pugixml_DefaultHeap(benchmark::State& aState)
 {
-    Pugixml(aState, false);
+    Pugixml(aState);
 }
 void BM_Records_KeptHeap(benchmark::State& aState)
 {
-    Records_(aState, true);
+    Records_(aState);
 }
 void BM_Reader_KeptHeap(benchmark::State& aState)
 {
-    Reader(aState, true);
+    Reader(aState);
 }
 void BM_Pugixml_KeptHeap(benchmark::State& aState)
 {
-    Pugixml(aState, true);
+    Pugixml(aState);
 }
 
 } // namespace
@@ -184,4 +169,7 @@ BENCHMARK(BM_Records_KeptHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reader_KeptHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunDefaultThenKeptHeap(argc, argv);
+}

@@ -1,7 +1,8 @@
 // Downloads one 1 GiB file from nginx over loopback (sendfile on) into a
 // local file with a download item, and with "curl -o" of the same URL onto
-// the same file system, in the same run: MB/s and CPU seconds per GB of the
-// fetching side (the whole process for the item, the child for curl).
+// the same file system, in the same run, five repetitions each interleaved
+// (read the medians): MB/s and CPU seconds per GB of the fetching side (the
+// whole process for the item, the child for curl).
 // Usage: bench_Download [size-in-MiB (1024)] [Google Benchmark flags]
 #include "HttpBenchSupport.h"
 
@@ -123,8 +124,8 @@ void BM_Curl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -149,7 +150,10 @@ int main(int argc, char** argv)
     // Warm the page cache once.
     if (system(("curl -s -o /dev/null '" + gURL + "'").c_str()) != 0)
         return 1;
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions each, ours and curl's interleaved: read the medians.
+    std::vector<char*> args = InterleavedArgs(argc, argv);
+    int count = (int)args.size() - 1;
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     nginx.Stop();

@@ -1,10 +1,16 @@
 // Discovery of many devices: from the first advertisement to the last
 // device-added callback, against the scripted fake device serving one
-// description and one SCPD per simulated device.
+// description and one SCPD per simulated device. The advertisements come in
+// waves below the control point's cap of devices under discovery (each wave
+// once the one before it is added), so every device is really discovered;
+// devices_found counts them and the heap is divided by it. The device
+// tracker's "Too Many Devices" records (it tracks a fixed number of devices)
+// are counted per run, not printed; other records go to standard error.
 
 #include "UPnP/ControlPoint/Stack/GenericCP_Internal.h"
 
 #include "platform/ILib/ILibChain.h"
+#include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/FakeDevice.h"
 
@@ -12,8 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -23,8 +31,19 @@ namespace {
 
 // Largest device count of the runs; each run serves its first N devices.
 const int kMaxDevices = 1600;
+// Advertisements per wave: below the cap of devices under discovery.
+const int kWave = kGenericCP_MaxProbingStates / 2;
 
 std::atomic<int> gAdded{0};
+std::atomic<int> gTrackerFull{0};
+
+void CountingSink(void*, int, int, const char*, int, const char* aText)
+{
+    if (strstr(aText, "Too Many Devices") != nullptr)
+        ++gTrackerFull;
+    else
+        fputs(aText, stderr);
+}
 
 void Added(UPnPDevice*)
 {
@@ -85,6 +104,9 @@ void BM_DiscoverDevices(benchmark::State& aState)
     FakeDevice& device = *shared;
     double bytesPerDevice = 0;
     double missing = 0;
+    double foundTotal = 0;
+    zoLog_SetSink(CountingSink, nullptr);
+    gTrackerFull = 0;
     for (auto _ : aState) {
         aState.PauseTiming();
         gAdded = 0;
@@ -104,41 +126,50 @@ void BM_DiscoverDevices(benchmark::State& aState)
         size_t before = HeapInUse();
         aState.ResumeTiming();
 
-        struct Start {
+        struct Wave {
             GenericCP_CP* mCP;
             std::string mBase;
+            int mFirst;
             int mCount;
-        } start{cp, device.Url("/d"), kDevices};
-        ILibChain_RunOnChain(
-            chain,
-            [](void* aUser, int aAborted) {
-                if (aAborted != 0)
-                    return;
-                Start* s = static_cast<Start*>(aUser);
-                for (int i = 0; i < s->mCount; ++i) {
-                    std::string udn = "bench-" + std::to_string(i);
-                    std::string location = s->mBase + std::to_string(i) + "/desc.xml";
-                    GenericCP_DiscoverySink(nullptr, udn.c_str(), 1, location.c_str(), 1800, 2, s->mCP);
-                }
-            },
-            &start);
+        };
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (gAdded.load() < kDevices && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (int first = 0; first < kDevices && std::chrono::steady_clock::now() < end; first += kWave) {
+            Wave wave{cp, device.Url("/d"), first, std::min(kWave, kDevices - first)};
+            ILibChain_RunOnChain(
+                chain,
+                [](void* aUser, int aAborted) {
+                    if (aAborted != 0)
+                        return;
+                    Wave* w = static_cast<Wave*>(aUser);
+                    for (int i = w->mFirst; i < w->mFirst + w->mCount; ++i) {
+                        std::string udn = "bench-" + std::to_string(i);
+                        std::string location = w->mBase + std::to_string(i) + "/desc.xml";
+                        GenericCP_DiscoverySink(nullptr, udn.c_str(), 1, location.c_str(), 1800, 2, w->mCP);
+                    }
+                },
+                &wave);
+            // The wave lives on this stack: wait until it is added (or the time is up).
+            while (gAdded.load() < first + wave.mCount && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
 
         aState.PauseTiming();
-        bytesPerDevice = (double)(HeapInUse() - before) / kDevices;
+        int found = gAdded.load();
+        bytesPerDevice = found > 0 ? (double)(HeapInUse() - before) / found : 0;
         // Devices not announced in time are counted, not fatal.
-        missing += kDevices - gAdded.load();
+        missing += kDevices - found;
+        foundTotal += found;
         ILibStopChain(chain);
         loop.join();
         aState.ResumeTiming();
     }
     aState.SetItemsProcessed(aState.iterations() * kDevices);
-    aState.counters["devices_per_s"] =
-        benchmark::Counter((double)kDevices * (double)aState.iterations(), benchmark::Counter::kIsRate);
+    aState.counters["devices_per_s"] = benchmark::Counter(foundTotal, benchmark::Counter::kIsRate);
     aState.counters["heap_bytes_per_device"] = bytesPerDevice;
     aState.counters["missing_devices"] = missing / (double)aState.iterations();
+    aState.counters["devices_found"] = foundTotal / (double)aState.iterations();
+    aState.counters["tracker_full_records"] = gTrackerFull.load() / (double)aState.iterations();
+    zoLog_SetSink(nullptr, nullptr);
 }
 
 } // namespace

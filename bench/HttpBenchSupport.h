@@ -92,6 +92,30 @@ inline double ThreadsCpu(pid_t pid)
     return total;
 }
 
+// Nanoseconds a thread (task) of a process ran on a CPU (the first field of
+// its schedstat); 0 when it cannot be read.
+inline uint64_t TaskRunNs(pid_t pid, pid_t tid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long ns = 0;
+    f >> ns;
+    return ns;
+}
+
+// The sum of TaskRunNs over the threads of a process, but aExcept (0: none).
+inline uint64_t ThreadsRunNs(pid_t pid, pid_t aExcept = 0)
+{
+    uint64_t total = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && (pid_t)atoi(e->d_name) != aExcept)
+                total += TaskRunNs(pid, (pid_t)atoi(e->d_name));
+        closedir(d);
+    }
+    return total;
+}
+
 inline uint16_t FreePort()
 {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -129,10 +153,13 @@ inline bool WaitForPort(uint16_t port, int ms)
     return false;
 }
 
-// nginx serving aRoot on 127.0.0.1: "/" keeps connections alive, "/close/" closes after each answer.
+// nginx serving aRoot on 127.0.0.1: "/" keeps connections alive, "/close/"
+// closes after each answer, "/return200" answers "hello world\n" from memory.
+// aSendBuffer, when not 0, is the listening socket's send buffer
+// ("listen ... sndbuf=").
 class Nginx {
 public:
-    bool Start(const std::string& aRoot, const std::string& aWorkDir)
+    bool Start(const std::string& aRoot, const std::string& aWorkDir, unsigned aSendBuffer = 0)
     {
         if (access("/usr/sbin/nginx", X_OK) != 0)
             return false;
@@ -145,8 +172,11 @@ public:
           << "  client_body_temp_path " << aWorkDir << "/cb;\n  proxy_temp_path " << aWorkDir << "/px;\n"
           << "  fastcgi_temp_path " << aWorkDir << "/fc;\n  uwsgi_temp_path " << aWorkDir << "/uw;\n"
           << "  scgi_temp_path " << aWorkDir << "/sc;\n  default_type application/octet-stream;\n"
-          << "  server {\n    listen 127.0.0.1:" << mPort << ";\n    root " << aRoot << ";\n"
-          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n  }\n}\n";
+          << "  server {\n    listen 127.0.0.1:" << mPort
+          << (aSendBuffer != 0 ? " sndbuf=" + std::to_string(aSendBuffer) : std::string()) << ";\n    root " << aRoot
+          << ";\n"
+          << "    location /close/ { keepalive_timeout 0; alias " << aRoot << "/; }\n"
+          << "    location = /return200 { default_type text/plain; return 200 \"hello world\\n\"; }\n  }\n}\n";
         f.close();
         mPid = fork();
         if (mPid == 0) {
@@ -203,6 +233,21 @@ inline uint64_t CurlGet(const std::string& aURL, const std::string& anOutput, do
     pclose(f);
     aCpu += ChildrenCpu() - child0;
     return strtoull(buffer, nullptr, 10);
+}
+
+// The arguments with random interleaving of repetitions put first: ours and
+// the peer's runs alternate, and the caller's own flags, which follow, may
+// still override it. Initialize Google Benchmark with these.
+inline std::vector<char*> InterleavedArgs(int aArgc, char** aArgv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args;
+    args.push_back(aArgv[0]);
+    args.push_back(interleave);
+    for (int i = 1; i < aArgc; ++i)
+        args.push_back(aArgv[i]);
+    args.push_back(nullptr);
+    return args;
 }
 
 } // namespace httpbench

@@ -1,7 +1,8 @@
 // 10,000 small GETs from our HTTP client to nginx on loopback, once over
 // kept-alive connections and once to a location that closes after each answer;
 // also to our own server kept alive (on an event loop and thread of its own,
-// as nginx has its own process). Reports requests per second.
+// as nginx has its own process). Reports requests per second and the client's
+// CPU: its loop thread and the thread that sends, not the server's thread.
 // Usage: bench_HttpClient [requests (10000)]
 #include "HttpBenchSupport.h"
 
@@ -10,6 +11,8 @@
 #include "platform/ILib/ILibWebServer.h"
 
 #include <atomic>
+#include <ctime>
+#include <pthread.h>
 #include <condition_variable>
 #include <mutex>
 
@@ -56,6 +59,21 @@ void sOnSession(ILibWebServer_Session* session, void*)
     ILibWebServerSession_SetOnSessionReceive(session, sOnReceive, nullptr);
 }
 
+clockid_t gClientLoopClock;
+
+double ThreadCpu(clockid_t aClock)
+{
+    timespec t{};
+    clock_gettime(aClock, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The client's CPU: its loop thread's and this thread's.
+double ClientCpu()
+{
+    return ThreadCpu(gClientLoopClock) + ThreadCpu(CLOCK_THREAD_CPUTIME_ID);
+}
+
 void sRun(const char* label, ILibWebClient_Module* client, uint16_t port, const std::string& path, int count)
 {
     Counter counter;
@@ -65,7 +83,7 @@ void sRun(const char* label, ILibWebClient_Module* client, uint16_t port, const 
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string host = "127.0.0.1:" + std::to_string(port);
-    double cpu0 = SelfCpu();
+    double cpu0 = ClientCpu();
     double t0 = Now();
     for (int i = 0; i < count; ++i) {
         packetheader* p = ILibCreateEmptyPacket();
@@ -77,7 +95,7 @@ void sRun(const char* label, ILibWebClient_Module* client, uint16_t port, const 
     counter.cv.wait_for(lock, std::chrono::seconds(120), [&] { return counter.done == counter.target; });
     double seconds = Now() - t0;
     printf("%-34s %8.0f requests/s  (%d done, %d failed, %.2f s, client CPU %.2f s)\n", label,
-           counter.done / seconds, counter.done, counter.failed, seconds, SelfCpu() - cpu0);
+           counter.done / seconds, counter.done, counter.failed, seconds, ClientCpu() - cpu0);
 }
 
 } // namespace
@@ -102,6 +120,8 @@ int main(int argc, char** argv)
     ILibWebServer_ServerToken server = ILibWebServer_Create(serverChain, &serverConfig, sOnSession, nullptr);
     std::thread loop([chain] { ILibStartChain(chain); });
     std::thread serverLoop([serverChain] { ILibStartChain(serverChain); });
+    if (pthread_getcpuclockid(loop.native_handle(), &gClientLoopClock) != 0)
+        return 1;
 
     Nginx nginx;
     if (nginx.Start(dir, dir)) {

@@ -1,14 +1,15 @@
 // Streams one published 1 GiB file to curl over loopback from our HTTP server
-// and from nginx (sendfile on), and reports the median of the rounds: MB/s
-// and CPU seconds per GB. The server CPU is measured the same way for both:
-// the CPU of the server's threads (our event-loop thread; nginx's threads).
-// Then the same file published through a push controller (file stream,
-// streaming agents): the whole file to curl, 64 curl range readers at once
-// (each its own 16 MiB range, beside nginx) and the heap each of 64 open
-// streaming sessions holds. CPU of the push controller is that of every
-// thread of this process but the main one, which only starts the readers
-// (the event loop and the streaming workers).
-// Usage: bench_HttpServer [size-in-MiB (1024)] [rounds (3)]
+// and from nginx (sendfile on, the same 256 KiB socket send buffer), then the
+// same file published through a push controller (file stream, streaming
+// agents): the whole file to curl and 64 curl range readers at once (each its
+// own 16 MiB range), each round alternated with nginx's, and the heap each of
+// 64 open streaming sessions holds. Server CPU is the time on CPU of the
+// server's threads in nanoseconds (/proc/<pid>/task/*/schedstat): nginx's
+// threads; our event-loop thread; for the push controller every thread of
+// this process but the main one, which only starts the readers. Reported:
+// medians over the pairs of MB/s, wall time and server CPU per GB, and the
+// median of the pairs' push-to-nginx ratios.
+// Usage: bench_HttpServer [size-in-MiB (1024)] [pairs (5)]
 #include "HttpBenchSupport.h"
 
 #include "UPnP/ControlPoint/MediaRenderer/PushControllerModule.h"
@@ -55,18 +56,27 @@ void sOnSession(ILibWebServer_Session* session, void*)
     ILibWebServerSession_SetOnSessionReceive(session, sOnReceive, nullptr);
 }
 
+const unsigned kSendBuffer = 262144;
+
 struct Run {
     double seconds;
-    double serverCpu;
+    double serverCpu; // seconds
     double curlCpu;
     uint64_t bytes;
 };
 
-// One curl download; the server's CPU is measured by aServerCpu().
-template <typename CpuFn>
-Run sCurl(const std::string& url, CpuFn aServerCpu)
+// Server CPU in seconds from a nanosecond counter.
+template <typename NsFn>
+double sSeconds(NsFn aServerNs)
 {
-    double cpu0 = aServerCpu();
+    return (double)aServerNs() / 1e9;
+}
+
+// One curl download; the server's CPU is measured by aServerNs().
+template <typename NsFn>
+Run sCurl(const std::string& url, NsFn aServerNs)
+{
+    double cpu0 = sSeconds(aServerNs);
     double child0 = ChildrenCpu();
     double t0 = Now();
     std::string command = "curl -s -o /dev/null -w '%{size_download}' '" + url + "'";
@@ -77,7 +87,7 @@ Run sCurl(const std::string& url, CpuFn aServerCpu)
     pclose(f);
     Run r;
     r.seconds = Now() - t0;
-    r.serverCpu = aServerCpu() - cpu0;
+    r.serverCpu = sSeconds(aServerNs) - cpu0;
     r.curlCpu = ChildrenCpu() - child0;
     r.bytes = strtoull(buffer, nullptr, 10);
     return r;
@@ -85,9 +95,16 @@ Run sCurl(const std::string& url, CpuFn aServerCpu)
 
 double Median(std::vector<double> aValues)
 {
+    if (aValues.empty())
+        return 0;
     std::sort(aValues.begin(), aValues.end());
     size_t n = aValues.size();
     return n % 2 == 1 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
+}
+
+double CpuPerGB(const Run& r)
+{
+    return r.serverCpu / ((double)r.bytes / 1e9);
 }
 
 void sReport(const char* who, const std::vector<Run>& runs)
@@ -98,18 +115,32 @@ void sReport(const char* who, const std::vector<Run>& runs)
         double gb = (double)r.bytes / 1e9;
         rate.push_back((double)r.bytes / 1e6 / r.seconds);
         seconds.push_back(r.seconds);
-        server.push_back(r.serverCpu / gb);
+        server.push_back(CpuPerGB(r));
         curl.push_back(r.curlCpu / gb);
     }
     printf("%-8s %8.1f MB/s  %6.3f s  server CPU %6.3f s/GB  curl CPU %6.3f s/GB  (%llu bytes, median of %zu)\n", who,
            Median(rate), Median(seconds), Median(server), Median(curl), (unsigned long long)bytes, runs.size());
 }
 
-// Every range reader at once, each on its own aRange bytes; wall time and CPU.
-template <typename CpuFn>
-Run sRangeReaders(const std::string& url, int aReaders, uint64_t aRange, CpuFn aServerCpu)
+// The medians of the pairs' ratios (ours to nginx's): server CPU per GB and wall time.
+void sReportRatios(const char* what, const std::vector<Run>& ours, const std::vector<Run>& nginx)
 {
-    double cpu0 = aServerCpu();
+    std::vector<double> cpu, wall;
+    for (size_t i = 0; i < ours.size() && i < nginx.size(); ++i) {
+        if (CpuPerGB(nginx[i]) > 0)
+            cpu.push_back(CpuPerGB(ours[i]) / CpuPerGB(nginx[i]));
+        if (nginx[i].seconds > 0)
+            wall.push_back(ours[i].seconds / nginx[i].seconds);
+    }
+    printf("%-8s to nginx: server CPU per GB %.2fx, wall time %.2fx (median of %zu pairs)\n", what, Median(cpu),
+           Median(wall), cpu.size());
+}
+
+// Every range reader at once, each on its own aRange bytes; wall time and CPU.
+template <typename NsFn>
+Run sRangeReaders(const std::string& url, int aReaders, uint64_t aRange, NsFn aServerNs)
+{
+    double cpu0 = sSeconds(aServerNs);
     double child0 = ChildrenCpu();
     double t0 = Now();
     std::vector<pid_t> pids;
@@ -126,17 +157,17 @@ Run sRangeReaders(const std::string& url, int aReaders, uint64_t aRange, CpuFn a
         waitpid(pid, nullptr, 0);
     Run r;
     r.seconds = Now() - t0;
-    r.serverCpu = aServerCpu() - cpu0;
+    r.serverCpu = sSeconds(aServerNs) - cpu0;
     r.curlCpu = ChildrenCpu() - child0;
     r.bytes = aRange * (uint64_t)aReaders;
     return r;
 }
 
-// CPU of this process's threads but the calling one.
-double sStackCpu()
+// CPU (ns) of this process's threads but the calling one.
+uint64_t sStackNs()
 {
     static const pid_t self = (pid_t)syscall(SYS_gettid);
-    return ThreadsCpu(getpid()) - TaskCpu(getpid(), self);
+    return ThreadsRunNs(getpid(), self);
 }
 
 size_t sHeapInUse()
@@ -177,7 +208,9 @@ double sHeapPerSession(PushControllerModule& aModule, const std::string& url, in
 int main(int argc, char** argv)
 {
     uint64_t mib = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1024;
-    int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    int rounds = argc > 2 ? atoi(argv[2]) : 5;
+    if (rounds < 1)
+        rounds = 1;
     std::string dir = TempDir();
     std::string path = dir + "/media.bin";
     if (!WriteMediaFile(path, mib))
@@ -189,6 +222,7 @@ int main(int argc, char** argv)
     ILibWebServer_Config config{};
     config.bindAddressCount = 1;
     config.bindAddresses = &loopback;
+    config.sendBufferSize = kSendBuffer;
     ILibWebServer_ServerToken server = ILibWebServer_Create(chain, &config, sOnSession, &file);
     uint16_t port = ILibWebServer_GetPortNumber(server);
     std::atomic<pid_t> loopTid{0};
@@ -198,23 +232,27 @@ int main(int argc, char** argv)
     });
 
     Nginx nginx;
-    bool haveNginx = nginx.Start(dir, dir);
+    bool haveNginx = nginx.Start(dir, dir, kSendBuffer);
 
     // Warm the page cache once.
-    sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return 0.0; });
+    sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [] { return (uint64_t)0; });
+    const std::string nginxURL = "http://127.0.0.1:" + std::to_string(nginx.Port()) + "/media.bin";
+    auto nginxNs = [&] { return ThreadsRunNs(nginx.Pid()); };
     std::vector<Run> ours, theirs;
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin", [&] { return TaskCpu(getpid(), loopTid.load()); }));
+        ours.push_back(sCurl("http://127.0.0.1:" + std::to_string(port) + "/media.bin",
+                             [&] { return TaskRunNs(getpid(), loopTid.load()); }));
         if (haveNginx)
-            theirs.push_back(sCurl("http://127.0.0.1:" + std::to_string(nginx.Port()) + "/media.bin",
-                                   [&] { return ThreadsCpu(nginx.Pid()); }));
+            theirs.push_back(sCurl(nginxURL, nginxNs));
     }
     printf("Serving %llu MiB to curl over loopback:\n", (unsigned long long)mib);
     sReport("ondex", ours);
-    if (haveNginx)
+    if (haveNginx) {
         sReport("nginx", theirs);
-    else
+        sReportRatios("ondex", ours, theirs);
+    } else {
         printf("nginx    not available\n");
+    }
 
     // The push controller on the same file.
     std::string configDir = dir + "/config";
@@ -223,7 +261,8 @@ int main(int argc, char** argv)
     fputs("[ConfigPath]\nReadOnly=.\nReadWrite=.\n", cp);
     fclose(cp);
     FILE* st = fopen((configDir + "/Stack.ini").c_str(), "w");
-    fputs("[upnp]\nallip=1\n[WebServer]\nMaxSessions=256\nMaxSessionsPerPeer=256\n", st);
+    fputs("[upnp]\nallip=1\n[WebServer]\nMaxSessions=256\nMaxSessionsPerPeer=256\n[Streaming]\nSendBufferSize=262144\n",
+          st);
     fclose(st);
     setenv("ONDEX_CONFIG_PATH", configDir.c_str(), 1);
     {
@@ -237,26 +276,34 @@ int main(int argc, char** argv)
             zoCString uri = push->CreateResourceURI(PushControllerModule::resource_uri, "127.0.0.1", 0, nullptr,
                                                     path.c_str(), "", "", nullptr, nullptr, nullptr, &info, 0);
             std::string url = uri.c_str();
-            sCurl(url, [] { return 0.0; });
-            std::vector<Run> pushed;
-            for (int i = 0; i < rounds; ++i)
-                pushed.push_back(sCurl(url, [] { return sStackCpu(); }));
+            sCurl(url, [] { return (uint64_t)0; });
+            std::vector<Run> pushed, nginxWhole;
+            for (int i = 0; i < rounds; ++i) {
+                pushed.push_back(sCurl(url, sStackNs));
+                if (haveNginx)
+                    nginxWhole.push_back(sCurl(nginxURL, nginxNs));
+            }
+            printf("The whole file through the push controller, rounds alternated with nginx:\n");
             sReport("push", pushed);
+            if (haveNginx) {
+                sReport("nginx", nginxWhole);
+                sReportRatios("push", pushed, nginxWhole);
+            }
 
             const int readers = 64;
             uint64_t range = (mib << 20) / readers;
             printf("%d curl range readers at once, %llu bytes each:\n", readers, (unsigned long long)range);
             std::vector<Run> pushRanges, nginxRanges;
             for (int i = 0; i < rounds; ++i) {
-                pushRanges.push_back(sRangeReaders(url, readers, range, [] { return sStackCpu(); }));
+                pushRanges.push_back(sRangeReaders(url, readers, range, sStackNs));
                 if (haveNginx)
-                    nginxRanges.push_back(sRangeReaders("http://127.0.0.1:" + std::to_string(nginx.Port()) +
-                                                            "/media.bin",
-                                                        readers, range, [&] { return ThreadsCpu(nginx.Pid()); }));
+                    nginxRanges.push_back(sRangeReaders(nginxURL, readers, range, nginxNs));
             }
             sReport("push", pushRanges);
-            if (haveNginx)
+            if (haveNginx) {
                 sReport("nginx", nginxRanges);
+                sReportRatios("push", pushRanges, nginxRanges);
+            }
             printf("heap per streaming session at %d sessions: %.0f bytes\n", readers,
                    sHeapPerSession(*push, url, readers));
             stack.stop();

@@ -1,7 +1,8 @@
 // Fetches one 1 GiB file from nginx over loopback (sendfile on) with the
 // stack's URL retrieval into a data callback that discards, and with
-// "curl -o /dev/null" on the same URL, in the same run: MB/s and CPU seconds
-// per GB of the fetching side.
+// "curl -o /dev/null" on the same URL, in the same run, five repetitions each
+// interleaved (read the medians): MB/s and CPU seconds per GB of the fetching
+// side.
 // Usage: bench_RetrieveURL [size-in-MiB (1024)] [Google Benchmark flags]
 #include "HttpBenchSupport.h"
 
@@ -110,8 +111,8 @@ void BM_Curl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RetrieveURL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RetrieveURL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -135,7 +136,10 @@ int main(int argc, char** argv)
     // Warm the page cache once.
     if (system(("curl -s -o /dev/null '" + gURL + "'").c_str()) != 0)
         return 1;
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions each, ours and curl's interleaved: read the medians.
+    std::vector<char*> args = InterleavedArgs(argc, argv);
+    int count = (int)args.size() - 1;
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     nginx.Stop();

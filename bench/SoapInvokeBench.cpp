@@ -1,7 +1,9 @@
 // GetSystemUpdateID on minidlna over loopback (it closes the connection after
 // every answer): round trips per second one at a time and with 8 in flight,
 // and our CPU per action, beside curl sending the same request bytes 1,000
-// times from one process (a "curl -K" list) to the same server.
+// times from one process (a "curl -K" list), and from eight such processes at
+// once, to the same server. Counters cover every iteration; the repetitions
+// of ours and curl's interleave (read the medians).
 //
 // Run inside a namespace of its own, so minidlna's SSDP stays there:
 //   tests/netns/run-in-netns.sh build/bench/bench/bench_SoapInvoke
@@ -9,6 +11,7 @@
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ContentDirectory.h"
 #include "support/GenericCPTestSupport.h"
 #include "support/MiniDlna.h"
+#include "HttpBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,8 +122,23 @@ struct Server {
 
 Server* gServer = nullptr;
 
+// Totals over every iteration of a benchmark, reported once.
+struct Totals {
+    double mSeconds = 0;
+    double mCpu = 0;
+    long mAnswered = 0;
+    long mFailed = 0;
+    void Report(benchmark::State& aState) const
+    {
+        aState.counters["actions_per_s"] = mSeconds > 0 ? mAnswered / mSeconds : 0;
+        aState.counters["cpu_us_per_action"] = mAnswered > 0 ? mCpu * 1e6 / mAnswered : 0;
+        aState.counters["failed"] = (double)mFailed;
+    }
+};
+
 void Ours(benchmark::State& aState, int aInFlight)
 {
+    Totals totals;
     for (auto _ : aState) {
         Run run;
         run.mService = gServer->mCDS;
@@ -133,12 +152,13 @@ void Ours(benchmark::State& aState, int aInFlight)
             run.mDone.wait_for(lock, std::chrono::seconds(60), [&] { return run.mAnswered == kActions; });
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
         aState.SetIterationTime(seconds);
-        aState.counters["actions_per_s"] = run.mAnswered / seconds;
-        aState.counters["cpu_us_per_action"] = cpu * 1e6 / run.mAnswered;
-        aState.counters["failed"] = run.mFailed;
+        totals.mSeconds += seconds;
+        totals.mCpu += CpuSeconds(RUSAGE_SELF) - cpu0;
+        totals.mAnswered += run.mAnswered;
+        totals.mFailed += run.mFailed + (kActions - run.mAnswered);
     }
+    totals.Report(aState);
 }
 
 void BM_Ondex_OneAtATime(benchmark::State& aState)
@@ -151,15 +171,21 @@ void BM_Ondex_EightInFlight(benchmark::State& aState)
     Ours(aState, 8);
 }
 
-void BM_Curl_OneProcess(benchmark::State& aState)
+// aProcesses curl processes at once, each sending its share of the actions
+// from its own list.
+void Curl(benchmark::State& aState, int aProcesses)
 {
     const std::string dir = "/tmp/ondex-bench-soap";
-    system(("mkdir -p " + dir).c_str());
+    if (system(("mkdir -p " + dir).c_str()) != 0) {
+        aState.SkipWithError("no folder for the curl lists");
+        return;
+    }
+    const int share = kActions / aProcesses;
     {
         std::ofstream body(dir + "/body.xml", std::ios::binary);
         body << kBody;
-        std::ofstream list(dir + "/list.txt");
-        for (int i = 0; i < kActions; ++i) {
+        std::ofstream list(dir + "/list" + std::to_string(share) + ".txt");
+        for (int i = 0; i < share; ++i) {
             list << "url = \"" << gServer->mServer.BaseUrl() << "/ctl/ContentDir\"\n"
                  << "header = \"SOAPACTION: \\\"urn:schemas-upnp-org:service:ContentDirectory:1#GetSystemUpdateID"
                     "\\\"\"\n"
@@ -168,31 +194,50 @@ void BM_Curl_OneProcess(benchmark::State& aState)
                  << "data-binary = \"@" << dir << "/body.xml\"\n"
                  << "output = \"/dev/null\"\n"
                  << "write-out = \"%{http_code}\\n\"\n";
-            if (i + 1 < kActions)
+            if (i + 1 < share)
                 list << "next\n";
         }
     }
+    const std::string command = "curl -s -K " + dir + "/list" + std::to_string(share) + ".txt";
+    Totals totals;
     for (auto _ : aState) {
         double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
         auto t0 = std::chrono::steady_clock::now();
-        FILE* f = popen(("curl -s -K " + dir + "/list.txt").c_str(), "r");
+        std::vector<FILE*> pipes;
+        for (int p = 0; p < aProcesses; ++p)
+            pipes.push_back(popen(command.c_str(), "r"));
         int ok = 0;
-        char line[64];
-        while (f != nullptr && fgets(line, sizeof line, f) != nullptr)
-            ok += std::string(line) == "200\n";
-        if (f != nullptr)
-            pclose(f);
+        for (FILE* f : pipes) {
+            char line[64];
+            while (f != nullptr && fgets(line, sizeof line, f) != nullptr)
+                ok += std::string(line) == "200\n";
+            if (f != nullptr)
+                pclose(f);
+        }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         aState.SetIterationTime(seconds);
-        aState.counters["actions_per_s"] = ok / seconds;
-        aState.counters["cpu_us_per_action"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) * 1e6 / (ok > 0 ? ok : 1);
-        aState.counters["failed"] = kActions - ok;
+        totals.mSeconds += seconds;
+        totals.mCpu += CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        totals.mAnswered += ok;
+        totals.mFailed += share * aProcesses - ok;
     }
+    totals.Report(aState);
 }
 
-BENCHMARK(BM_Ondex_OneAtATime)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Curl_OneProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ondex_EightInFlight)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_Curl_OneProcess(benchmark::State& aState)
+{
+    Curl(aState, 1);
+}
+
+void BM_Curl_EightProcesses(benchmark::State& aState)
+{
+    Curl(aState, 8);
+}
+
+BENCHMARK(BM_Ondex_OneAtATime)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curl_OneProcess)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ondex_EightInFlight)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curl_EightProcesses)->UseManualTime()->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -204,7 +249,9 @@ int main(int argc, char** argv)
         return 1;
     }
     gServer = &server;
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = httpbench::InterleavedArgs(argc, argv);
+    int count = (int)args.size() - 1;
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gServer = nullptr;

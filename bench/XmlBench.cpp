@@ -1,10 +1,10 @@
 // Parse speed of the XML reader against libxml2 (xmlReadMemory) and pugixml
 // (load_buffer) on the same bytes: a media server's 10,000-item DIDL-Lite
-// result and a device description. libxml2 and pugixml run twice: with the
-// default allocator (malloc, "Default") and with a heap kept between rounds
-// ("KeptHeap": freed blocks stay in per-size free lists, as a long-running
-// control point's heap has them warm). The "Read" variants also fetch every
-// item's title, res text and protocolInfo through each parser's own API.
+// result and a device description. Each parser runs twice: with glibc's
+// default heap ("Default") and with a heap kept between rounds ("KeptHeap",
+// as a long-running control point's heap has it warm; bench/HeapModes.h). The
+// "Read" variants also fetch every item's title, res text and protocolInfo
+// through each parser's own API.
 #include "platform/ILib/ILibXML.h"
 #include "platform/zoLog/zoMemory.h"
 
@@ -19,98 +19,10 @@
 #include <string>
 
 #include "bench/DidlDocument.h"
+#include "bench/HeapModes.h"
 #include <vector>
 
 namespace {
-
-// A heap kept between rounds: blocks of power-of-two classes go back to a
-// free list of their class, never to the system.
-class KeptHeap {
-public:
-    static void* Alloc(size_t aSize)
-    {
-        int kind = Kind(aSize);
-        if (kind < 0)
-            return Wrap(malloc(aSize + kHeader), -1, aSize);
-        Block*& head = sFree[kind];
-        if (head != nullptr) {
-            Block* block = head;
-            head = block->mNext;
-            return Wrap(block, kind, aSize);
-        }
-        return Wrap(malloc(((size_t)1 << kind) + kHeader), kind, aSize);
-    }
-    static void Free(void* aPointer)
-    {
-        if (aPointer == nullptr)
-            return;
-        char* raw = static_cast<char*>(aPointer) - kHeader;
-        int kind = *reinterpret_cast<int*>(raw);
-        if (kind < 0) {
-            free(raw);
-            return;
-        }
-        Block* block = reinterpret_cast<Block*>(raw);
-        block->mNext = sFree[kind];
-        sFree[kind] = block;
-    }
-    static void* Realloc(void* aPointer, size_t aSize)
-    {
-        if (aPointer == nullptr)
-            return Alloc(aSize);
-        size_t old = *reinterpret_cast<size_t*>(static_cast<char*>(aPointer) - kHeader + sizeof(size_t));
-        void* fresh = Alloc(aSize);
-        memcpy(fresh, aPointer, old < aSize ? old : aSize);
-        Free(aPointer);
-        return fresh;
-    }
-    static char* Strdup(const char* aText)
-    {
-        size_t length = strlen(aText) + 1;
-        char* copy = static_cast<char*>(Alloc(length));
-        memcpy(copy, aText, length);
-        return copy;
-    }
-
-private:
-    struct Block {
-        Block* mNext;
-    };
-    static const size_t kHeader = 2 * sizeof(size_t);  // class, then size
-    static const int kClasses = 21;                    // up to 1 MiB
-    static int Kind(size_t aSize)
-    {
-        for (int kind = 4; kind < kClasses; ++kind)
-            if (aSize <= ((size_t)1 << kind))
-                return kind;
-        return -1;
-    }
-    static void* Wrap(void* aRaw, int aKind, size_t aSize)
-    {
-        if (aRaw == nullptr)
-            abort();
-        *reinterpret_cast<int*>(aRaw) = aKind;
-        *reinterpret_cast<size_t*>(static_cast<char*>(aRaw) + sizeof(size_t)) = aSize;
-        return static_cast<char*>(aRaw) + kHeader;
-    }
-    static Block* sFree[kClasses];
-};
-KeptHeap::Block* KeptHeap::sFree[KeptHeap::kClasses] = {};
-
-// Switches libxml2's and pugixml's allocation to the kept heap while alive.
-struct UseKeptHeap {
-    UseKeptHeap()
-    {
-        xmlMemSetup(&KeptHeap::Free, &KeptHeap::Alloc, &KeptHeap::Realloc, &KeptHeap::Strdup);
-        pugi::set_memory_management_functions(&KeptHeap::Alloc, &KeptHeap::Free);
-    }
-    ~UseKeptHeap()
-    {
-        xmlMemSetup(free, malloc, realloc, strdup);
-        pugi::set_memory_management_functions(malloc, free);
-    }
-};
-
 
 std::string MakeDescription()
 {
@@ -211,42 +123,6 @@ void SetRate(benchmark::State& aState, size_t aBytes)
     aState.counters["bytes"] = static_cast<double>(aBytes);
 }
 
-void Ours(benchmark::State& aState, const std::string& aText)
-{
-    CheckSameTree(aText);
-    std::vector<char> bytes(aText.begin(), aText.end());
-    for (auto _ : aState) {
-        ILibXMLNode* list = ILibParseXML(bytes.data(), 0, static_cast<int>(bytes.size()));
-        benchmark::DoNotOptimize(ILibProcessXMLNodeList(list));
-        ILibDestructXMLNodeList(list);
-    }
-    SetRate(aState, aText.size());
-}
-
-void LibXml2(benchmark::State& aState, const std::string& aText)
-{
-    for (auto _ : aState) {
-        xmlDocPtr document = xmlReadMemory(aText.data(), static_cast<int>(aText.size()), "bench.xml", nullptr, 0);
-        if (document == nullptr)
-            aState.SkipWithError("libxml2 refused the document");
-        benchmark::DoNotOptimize(document);
-        xmlFreeDoc(document);
-    }
-    SetRate(aState, aText.size());
-}
-
-void Pugixml(benchmark::State& aState, const std::string& aText)
-{
-    for (auto _ : aState) {
-        pugi::xml_document document;
-        pugi::xml_parse_result result = document.load_buffer(aText.data(), aText.size());
-        if (!result)
-            aState.SkipWithError("pugixml refused the document");
-        benchmark::DoNotOptimize(document);
-    }
-    SetRate(aState, aText.size());
-}
-
 // What the read variants fetch from every item.
 struct ItemTexts {
     size_t mBytes = 0;
@@ -262,28 +138,45 @@ struct ItemTexts {
     }
 };
 
-void ReadOurs(ILibXMLNode* aList, ItemTexts& aTexts)
+// Texts read into buffers kept from item to item: no allocation per read.
+struct OurScratch {
+    std::string mTitle, mRes, mInfo;
+
+    static size_t ReadText(ILibXMLNode* aNode, std::string& aOut)
+    {
+        char* inner = nullptr;
+        aOut.resize((size_t)ILibReadInnerXML(aNode, &inner) + 1);
+        aOut.resize((size_t)ILibXMLNode_ReadStringInto(aNode, &aOut[0]));
+        return aOut.size();
+    }
+    static size_t ReadAttribute(ILibXMLNode* aNode, const char* aName, std::string& aOut)
+    {
+        if (!ILibXMLNode_ReadAttributeInto(aNode, aName, aOut))
+            aOut.clear();
+        return aOut.size();
+    }
+};
+
+void ReadOurs(ILibXMLNode* aList, ItemTexts& aTexts, OurScratch& aScratch)
 {
     ILibXMLNode* didl = aList;
     for (ILibXMLNode* item = ILibXMLNode_FirstChild(didl); item != nullptr; item = item->Peer) {
         if (ILibXMLNode_Is(item, "item") != 0)
             continue;
-        char* title = nullptr;
-        char* res = nullptr;
-        char* info = nullptr;
+        bool title = false;
+        bool res = false;
         for (ILibXMLNode* child = ILibXMLNode_FirstChild(item); child != nullptr; child = child->Peer) {
-            if (title == nullptr && ILibXMLNode_Is(child, "title") == 0)
-                title = ILibXMLNode_GetString(child, 0, nullptr);
-            else if (res == nullptr && ILibXMLNode_Is(child, "res") == 0) {
-                res = ILibXMLNode_GetString(child, 0, nullptr);
-                ILibXMLNode_GetStringAttribute(child, "protocolInfo", &info);
+            if (!title && ILibXMLNode_Is(child, "title") == 0) {
+                OurScratch::ReadText(child, aScratch.mTitle);
+                title = true;
+            } else if (!res && ILibXMLNode_Is(child, "res") == 0) {
+                OurScratch::ReadText(child, aScratch.mRes);
+                OurScratch::ReadAttribute(child, "protocolInfo", aScratch.mInfo);
+                res = true;
             }
         }
-        aTexts.Add(title, title != nullptr ? strlen(title) : 0, res, res != nullptr ? strlen(res) : 0, info,
-                   info != nullptr ? strlen(info) : 0);
-        zoFree(title);
-        zoFree(res);
-        zoFree(info);
+        aTexts.Add(aScratch.mTitle.c_str(), aScratch.mTitle.size(), aScratch.mRes.c_str(), aScratch.mRes.size(),
+                   aScratch.mInfo.c_str(), aScratch.mInfo.size());
     }
 }
 
@@ -292,11 +185,12 @@ void Ours(benchmark::State& aState, const std::string& aText, bool aRead)
     CheckSameTree(aText);
     std::vector<char> bytes(aText.begin(), aText.end());
     ItemTexts texts;
+    OurScratch scratch;
     for (auto _ : aState) {
         ILibXMLNode* list = ILibParseXML(bytes.data(), 0, static_cast<int>(bytes.size()));
         benchmark::DoNotOptimize(ILibProcessXMLNodeList(list));
         if (aRead)
-            ReadOurs(list, texts);
+            ReadOurs(list, texts, scratch);
         ILibDestructXMLNodeList(list);
     }
     SetRate(aState, aText.size());
@@ -312,9 +206,8 @@ const xmlChar* Content(xmlNode* aNode)
     return nullptr;
 }
 
-void LibXml2(benchmark::State& aState, const std::string& aText, bool aKeptHeap, bool aRead)
+void LibXml2(benchmark::State& aState, const std::string& aText, bool aRead)
 {
-    UseKeptHeap* kept = aKeptHeap ? new UseKeptHeap : nullptr;
     ItemTexts texts;
     for (auto _ : aState) {
         xmlDocPtr document = xmlReadMemory(aText.data(), static_cast<int>(aText.size()), "bench.xml", nullptr, 0);
@@ -346,15 +239,13 @@ void LibXml2(benchmark::State& aState, const std::string& aText, bool aKeptHeap,
         }
         xmlFreeDoc(document);
     }
-    delete kept;
     SetRate(aState, aText.size());
     if (aRead)
         aState.counters["items"] = texts.mItems / static_cast<double>(aState.iterations());
 }
 
-void Pugixml(benchmark::State& aState, const std::string& aText, bool aKeptHeap, bool aRead)
+void Pugixml(benchmark::State& aState, const std::string& aText, bool aRead)
 {
-    UseKeptHeap* kept = aKeptHeap ? new UseKeptHeap : nullptr;
     ItemTexts texts;
     for (auto _ : aState) {
         pugi::xml_document document;
@@ -372,44 +263,32 @@ void Pugixml(benchmark::State& aState, const std::string& aText, bool aKeptHeap,
             }
         }
     }
-    delete kept;
     SetRate(aState, aText.size());
     if (aRead)
         aState.counters["items"] = texts.mItems / static_cast<double>(aState.iterations());
 }
 
-void BM_Didl_Ours(benchmark::State& aState) { Ours(aState, Didl(), false); }
-void BM_Didl_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Didl(), false, false); }
-void BM_Didl_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Didl(), true, false); }
-void BM_Didl_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Didl(), false, false); }
-void BM_Didl_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Didl(), true, false); }
-void BM_DidlRead_Ours(benchmark::State& aState) { Ours(aState, Didl(), true); }
-void BM_DidlRead_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Didl(), false, true); }
-void BM_DidlRead_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Didl(), true, true); }
-void BM_DidlRead_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Didl(), false, true); }
-void BM_DidlRead_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Didl(), true, true); }
-void BM_Description_Ours(benchmark::State& aState) { Ours(aState, Description(), false); }
-void BM_Description_LibXml2_Default(benchmark::State& aState) { LibXml2(aState, Description(), false, false); }
-void BM_Description_LibXml2_KeptHeap(benchmark::State& aState) { LibXml2(aState, Description(), true, false); }
-void BM_Description_Pugixml_Default(benchmark::State& aState) { Pugixml(aState, Description(), false, false); }
-void BM_Description_Pugixml_KeptHeap(benchmark::State& aState) { Pugixml(aState, Description(), true, false); }
+// One benchmark per document, reading, parser and heap; the heap is the
+// process's (see main).
+#define XML_BENCH(NAME, PARSER, TEXT, READ)                                                                  \
+    void BM_##NAME##_##PARSER##_Default(benchmark::State& aState) { PARSER(aState, TEXT(), READ); }        \
+    void BM_##NAME##_##PARSER##_KeptHeap(benchmark::State& aState) { PARSER(aState, TEXT(), READ); }       \
+    BENCHMARK(BM_##NAME##_##PARSER##_Default)->Unit(benchmark::kMicrosecond);                              \
+    BENCHMARK(BM_##NAME##_##PARSER##_KeptHeap)->Unit(benchmark::kMicrosecond)
+
+XML_BENCH(Didl, Ours, Didl, false);
+XML_BENCH(Didl, LibXml2, Didl, false);
+XML_BENCH(Didl, Pugixml, Didl, false);
+XML_BENCH(DidlRead, Ours, Didl, true);
+XML_BENCH(DidlRead, LibXml2, Didl, true);
+XML_BENCH(DidlRead, Pugixml, Didl, true);
+XML_BENCH(Description, Ours, Description, false);
+XML_BENCH(Description, LibXml2, Description, false);
+XML_BENCH(Description, Pugixml, Description, false);
 
 } // namespace
 
-BENCHMARK(BM_Didl_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_LibXml2_Default)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_LibXml2_KeptHeap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_Pugixml_Default)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Didl_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DidlRead_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DidlRead_LibXml2_Default)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DidlRead_LibXml2_KeptHeap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DidlRead_Pugixml_Default)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DidlRead_Pugixml_KeptHeap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Description_Ours);
-BENCHMARK(BM_Description_LibXml2_Default);
-BENCHMARK(BM_Description_LibXml2_KeptHeap);
-BENCHMARK(BM_Description_Pugixml_Default);
-BENCHMARK(BM_Description_Pugixml_KeptHeap);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunDefaultThenKeptHeap(argc, argv);
+}

@@ -5,12 +5,34 @@ Usage: browse_pages.py HOST PORT CONTROL_PATH OBJECT_ID TOTAL BLOCK [CAP]
 
 Each block of BLOCK objects is asked for from its first index; when CAP is
 given, a block is asked for in pages of at most CAP, as the continuation
-does (the request for the rest of a short answer). Prints
-"ITEMS <n> REQUESTS <n> SECONDS <s>".
+does (the request for the rest of a short answer). Each answer is parsed as
+the library does it: the SOAP envelope, then the DIDL-Lite of its Result,
+reading every object's ID, title, class and first res with its protocolInfo.
+Prints "ITEMS <n> REQUESTS <n> SECONDS <s>".
 """
 import http.client
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
+
+DIDL = "{urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/}"
+DC = "{http://purl.org/dc/elements/1.1/}"
+UPNP = "{urn:schemas-upnp-org:metadata-1-0/upnp/}"
+
+
+def read_objects(answer):
+    """The objects of a Browse answer, each read as a record."""
+    envelope = ElementTree.fromstring(answer)
+    result = next((e for e in envelope.iter() if e.tag.endswith("Result")), None)
+    if result is None or not result.text:
+        return []
+    records = []
+    for item in ElementTree.fromstring(result.text):
+        res = item.find(DIDL + "res")
+        records.append((item.get("id"), item.findtext(DC + "title"), item.findtext(UPNP + "class"),
+                        res.text if res is not None else None,
+                        res.get("protocolInfo") if res is not None else None))
+    return records
 
 ENVELOPE = ('<?xml version="1.0" encoding="utf-8"?>\r\n'
             '<s:Envelope s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" '
@@ -39,7 +61,7 @@ def main():
             answer = conn.getresponse().read()
             conn.close()
             requests += 1
-            got = answer.count(b"&lt;item ")
+            got = len(read_objects(answer))
             if got == 0:
                 break
             items += got

@@ -31,6 +31,8 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/RemoteUIServerDevice/RUIServer.h
   UPnP/ControlPoint/RemoteUIServerDevice/RUIServerApplicationList.h
   UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h
+  UPnP/ControlPoint/AVTransport/UPnPPlayState.h
+  UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h
   UPnP/ControlPoint/MediaServer/ContentServer.h
   UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h
   UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h
@@ -43,6 +45,7 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/MediaServer/CmdDownloadControllerItemState.h
   UPnP/ControlPoint/MediaServer/DownloadControllerItem.h
   UPnP/ControlPoint/MediaServer/DownloadState.h
+  UPnP/ControlPoint/MediaServer/CDSFeature.h
   UPnP/ControlPoint/URLCache/URLCacheModule.h
   UPnP/ControlPoint/URLCache/CachedURL.h
   UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h
@@ -52,6 +55,24 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerCommands.h
   UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h
   UPnP/ControlPoint/MediaRenderer/PushControllerModule.h
+  UPnP/ControlPoint/MediaRenderer/RendererControlPointModule.h
+  UPnP/ControlPoint/MediaRenderer/Renderer.h
+  UPnP/ControlPoint/MediaRenderer/RendererCommands.h
+  UPnP/ControlPoint/MediaRenderer/RendererPosition.h
+  UPnP/ControlPoint/MediaRenderer/UPnPPlaySpeed.h
+  UPnP/ControlPoint/MediaRenderer/PlayModes.h
+  UPnP/ControlPoint/Playlist/ControllerPlaylistModule.h
+  UPnP/ControlPoint/Playlist/ControllerPlaylist.h
+  UPnP/ControlPoint/Playlist/ControllerPlaylistDMS.h
+  UPnP/ControlPoint/Playlist/ControllerPlaylistCustom.h
+  UPnP/ControlPoint/Playlist/ControllerPlaylistFileSystem.h
+  UPnP/ControlPoint/InternetPush/InternetPushModule.h
+  UPnP/ControlPoint/InternetPush/CmdInternetPushInfo.h
+  UPnP/ControlPoint/InternetPush/InternetPushParserManager.h
+  UPnP/ControlPoint/InternetPush/InternetPushParserGeneric.h
+  UPnP/ControlPoint/InternetPush/InternetPushParserYoutube.h
+  UPnP/ControlPoint/InternetPush/InternetPushParserFlickr.h
+  UPnP/ControlPoint/ScheduledRecording/ScheduledRecordingControlPointModule.h
   UPnP/ControlPoint/X_GroupService/GroupBuilder.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceCommands.h
   UPnP/ControlPoint/X_GroupService/X_GroupServiceControlPointModule.h
@@ -60,15 +81,23 @@ set(ONDEX_PUBLIC_HEADERS
   UPnP/ControlPoint/Printer/PrinterPushControllerModule.h
   UPnP/ControlPoint/Printer/PrinterTemplates.h
   UPnP/Utilities/UPnPHook.h
+  UPnP/Utilities/CDSResourceInfo.h
+  UPnP/Utilities/CDSInfoBuilder.h
+  UPnP/Utilities/OndexUtility.h
+  UPnP/ControlPoint/ServiceStubs/CPInvoke.h
+  UPnP/ControlPoint/ServiceStubs/CPInvoke_ContentDirectory.h
   platform/ILib/ILibChain.h
   platform/ILib/ILibLifeTime.h
   platform/UPnPUtil/UPnPGroup.h
+  platform/UPnPUtil/UPnPDIDL.h
   platform/zo/zoArray.h
   platform/zo/zoBroadcaster.h
   platform/zo/zoCache.h
   platform/zo/zoCachedBase.h
   platform/zo/zoListener.h
   platform/zo/zoCString.h
+  platform/zo/zoDateTime.h
+  platform/zo/zoBaseList.h
   platform/zo/zoCSVStringList.h
   platform/zo/zoStringList.h
   platform/zo/zoError.h
@@ -76,11 +105,13 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zo/zoDLNAProtocolInfo.h
   platform/zo/zoDLNAProtocolInfoList.h
   platform/zo/zoFile.h
+  platform/zo/zoMediaInfo.h
   platform/zo/zoGrowingBuffer.h
   platform/zo/zoMutex.h
   platform/zo/zoPackedData.h
   platform/zo/zoPathName.h
   platform/zo/zoTime.h
+  platform/zo/zoURI.h
   platform/zo/zoPtrList.h
   platform/zo/zoRefCounted.h
   platform/zo/zoSocketPolicy.h
@@ -88,10 +119,21 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoLog/zoConfigFile.h
   platform/zoLog/zoExport.h
   platform/zoLog/zoLog.h
+  platform/zoLog/zoMemory.h
   platform/zoMediaParser/zoMediaParserManager.h
   platform/zoMediaParser/zoMimeTypesDotIniParser.h
+  platform/zoMediaParser/zoMediaParser.h
+  platform/zoMediaParser/zoJPEGMediaParser.h
+  platform/zoMediaParser/zoPNGMediaParser.h
+  platform/zoMediaParser/zoMP3MediaParser.h
+  platform/zoMediaParser/zoMP4MediaParser.h
+  platform/zoMediaParser/zoWAVMediaParser.h
+  platform/zoMediaParser/zoXHTMLMediaParser.h
   platform/zoStreaming/zoStreamingAgent.h
   platform/zoStreaming/zoStreamingEngine.h
   zo/zo/Cache.h
+  zo/zo/Array.h
+  zo/zo/List.h
   zo/zo/Ref.h
+  zo/zo/StringHashMap.h
   zo/zo/uint64.h)

@@ -22,7 +22,10 @@ namespace {
 const int kLog = kILibWebServerStreaming_LogModule;
 const unsigned kDefaultPreferredReadSize = 32768;
 const unsigned kDefaultSendBufferSize = 262144;
-const unsigned kSendFilePiece = 1024 * 1024;
+// A file range goes to the session in one piece, unless a stall timer runs:
+// then in pieces of this size, so that each one's send-OK shows progress.
+const unsigned kStalledSendFilePiece = 1024 * 1024;
+const unsigned kWholeSendFilePiece = 0xFFFFFFFFu;
 const int kPacingDelayMs = 250;
 const int kErrorPollMs = 500;
 
@@ -370,6 +373,7 @@ void ILibWebServerStreamingAgent::StartTransfer()
     info->mfStreamSupport_ConnectionStalling = mStream->HasCapability(kzoStreamCapability_Stalling);
     info->mfStreamSupport_TimeSeek_Allowed = mStream->HasCapability(kzoStreamCapability_TimeSeekAllowed);
     info->mfIsLive = mStream->IsLive();
+    info->mfExactLength = mStream->HasCapability(kzoStreamCapability_ExactSize);
     if (info->mfStreamSupport_ConnectionStalling && mStallingLimit != 0)
         ILibWebServer_SetIdleTimeout(mSession, mStallingLimit * 1000);
 
@@ -408,7 +412,7 @@ void ILibWebServerStreamingAgent::StartTransfer()
         if (valid && (method == 2 || (statusCode >= 300 && statusCode <= 399)))
             Disconnect(kILibStreamingDone_Normal, kzoStreamingStatus_OK);
         else if (!valid)
-            Disconnect(kILibStreamingDone_Error, kzoStreamingStatus_NotServed);
+            Disconnect(kILibStreamingDone_Normal, kzoStreamingStatus_NotServed); // the refusal is complete
     }
 }
 
@@ -425,7 +429,9 @@ bool ILibWebServerStreamingAgent::GetStatusAndHeaders(packetheader* aResponse, i
             nullptr);
         info->mRedirectURI = redirect->GetURI();
     } else {
-        mRangeRequester = new zoHTTPTimeRequester(mRequestHeader, mStream->GetDuration());
+        // The duration matters only to a time seek; finding it may parse the media.
+        bool timeSeek = ILibRequestHasHeader(mRequestHeader, "TimeSeekRange.dlna.org");
+        mRangeRequester = new zoHTTPTimeRequester(mRequestHeader, timeSeek ? mStream->GetDuration() : zouint64(0u));
         if (mRangeRequester->GetRangeType() == kzoRangeRequest_None) {
             delete mRangeRequester;
             mRangeRequester = CreateHTTPRangeRequester();
@@ -588,8 +594,14 @@ void ILibWebServerStreamingAgent::HandleSendResult(int aResult, bool aDone)
     } else {
         SetTransferState(kILibStreamingAgent_Error);
         mStream->Abort();
-        zoLog(kzoLog_Error, kLog, "ILibWebServerStreamingAgent: Error streaming (TA = %p) (result=%d)\n", (void*)this,
-              aResult);
+        bool peerClosed;
+        {
+            SessionLock lock(mSession);
+            peerClosed = ILibWebServerSession_PeerClosed(mSession) != 0;
+        }
+        // A renderer that stops or seeks closes its connection: not an error of ours.
+        zoLog(peerClosed ? kzoLog_Info : kzoLog_Error, kLog,
+              "ILibWebServerStreamingAgent: Error streaming (TA = %p) (result=%d)\n", (void*)this, aResult);
     }
     (void)aDone;
 }
@@ -642,7 +654,9 @@ void ILibWebServerStreamingAgent::Send()
     if (UseSendFile()) {
         zoHTTPRangeRequester* ranges = static_cast<zoHTTPRangeRequester*>(mRangeRequester);
         unsigned size = 0;
-        mHelper.GetRangeRequestReadSize(ranges, &size, kSendFilePiece);
+        mHelper.GetRangeRequestReadSize(ranges, &size,
+                                        mHelper.GetInfo()->mfStreamSupport_ConnectionStalling ? kWholeSendFilePiece
+                                                                                               : kStalledSendFilePiece);
         int status = SeekCurrentRange();
         int fd = -1;
         zouint64 position(0);
@@ -754,11 +768,10 @@ void ILibWebServerStreamingAgent::HandleTransferError(int aDoneMode)
         ILibWebServerSession_HeaderResponse(mSession, 400, "Bad Request", 1);
         break;
     case kILibStreamingDone_Error:
-    case kILibStreamingDone_Stalled: {
-        SessionLock lock(mSession);
-        ILibWebServer_StreamBody(mSession, const_cast<char*>(""), 0, 1, 1);
+    case kILibStreamingDone_Stalled:
+        // The body cannot be completed: cut, so the client sees a failure.
+        ILibWebServer_CutAnswer(mSession);
         break;
-    }
     default:
         break;
     }

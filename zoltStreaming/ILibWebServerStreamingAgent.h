@@ -30,7 +30,7 @@ enum {
 };
 
 // DLNA sender pacing: the body goes out at the file's size over its duration.
-class ONDEX_API ILIbWebServerSenderPacedInfo {
+class ILIbWebServerSenderPacedInfo {
 public:
     ILIbWebServerSenderPacedInfo();
     void SetInfo(zoMediaInfo* aMediaInfo);
@@ -48,7 +48,7 @@ public:
 
 // Answers one GET or HEAD request of a web-server session from a stream,
 // driven by a streaming engine.
-class ONDEX_API ILibWebServerStreamingAgent : public zoStreamingAgent {
+class ILibWebServerStreamingAgent : public zoStreamingAgent {
 public:
     ILibWebServerStreamingAgent(ILibWebServer_Session* aSession, packetheader* aRequest, zoStream* aStream,
                                 char* aBuffer, unsigned aBufferSize);

@@ -40,7 +40,7 @@ bool IsByteKind(const char* aKind)
 ILibWebServerStreamingHelperInfo::ILibWebServerStreamingHelperInfo()
     : mContentLength(kzouint64_Max), mfProvideHTPPContentLength(true), mfSenderPaced(false),
       mfStreamSupport_ByteSeek(true), mfStreamSupport_ByteSeek_Allowed(true), mfStreamSupport_ConnectionStalling(true),
-      mfStreamSupport_TimeSeek_Allowed(false), mfIsLive(false), mSeekerManager(nullptr), mfAllowCaching(false),
+      mfStreamSupport_TimeSeek_Allowed(false), mfIsLive(false), mfExactLength(false), mSeekerManager(nullptr), mfAllowCaching(false),
       mStallingTimeout(kDefaultStallingTimeout), mRequestPacketHeader(nullptr), mDLNAProtocolInfo(nullptr),
       mHTTPMediaServerName("Zolt Media Server")
 {
@@ -113,6 +113,7 @@ zoRangeRequestType ILibWebServerStreamingHelper::ValidateRequester(zoHTTPRequest
             type = kzoRangeRequest_NotAcceptable;
         break;
     case kzoRangeRequest_SingleRange:
+    case kzoRangeRequest_MultipleRanges: // several ranges follow the rule of one
         if (!mInfo->mfIsLive && !mInfo->mfStreamSupport_ByteSeek_Allowed)
             type = kzoRangeRequest_NotAcceptable;
         else if (mInfo->mfIsLive || !mInfo->mfStreamSupport_ByteSeek)
@@ -277,7 +278,7 @@ bool ILibWebServerStreamingHelper::HasContentLengthHeader()
     packetheader* request = mInfo->mRequestPacketHeader;
     bool oldOrNoChunking = !ILibRequestIsV11OrBetter(request) || (request != nullptr && request->NoChunking);
     return mInfo->mfProvideHTPPContentLength && !mInfo->mfIsLive && !(mInfo->mContentLength == kzouint64_Max)
-        && oldOrNoChunking;
+        && (oldOrNoChunking || mInfo->mfExactLength);
 }
 
 void ILibWebServerStreamingHelper::AddContentLengthHeader(packetheader* aResponse)
@@ -475,12 +476,16 @@ void ILibWebServerStreamingHelper::ReplaceHeader(packetheader* aPacket, const ch
 zoCString ILibWebServerStreamingHelper::GetMultipartPartHeader(zoHTTPRangeRequester* aRequester)
 {
     zoByteRangeRequest* range = aRequester->GetCurrentRange();
+    return range != nullptr ? GetMultipartPartHeader(aRequester, range) : zoCString();
+}
+
+zoCString ILibWebServerStreamingHelper::GetMultipartPartHeader(zoHTTPRangeRequester* aRequester,
+                                                               zoByteRangeRequest* aRange)
+{
+    uint64_t last = aRange->mRangeStart.GetValue() + aRange->mBytesLeft.GetValue() - 1;
     zoCString text;
-    if (range == nullptr)
-        return text;
-    uint64_t last = range->mRangeStart.GetValue() + range->mBytesLeft.GetValue() - 1;
     text.Format("\r\n--" kILibWebServerStreaming_Boundary "\r\nContent-Type: %s\r\nContent-Range: bytes %s-%llu/%s\r\n\r\n",
-                mInfo->mMimeType.c_str(), range->mRangeStart.ToCString().c_str(), (unsigned long long)last,
+                mInfo->mMimeType.c_str(), aRange->mRangeStart.ToCString().c_str(), (unsigned long long)last,
                 aRequester->GetContentSize().ToCString().c_str());
     return text;
 }
@@ -495,12 +500,9 @@ zouint64 ILibWebServerStreamingHelper::GetMultipartLength(zoHTTPRangeRequester* 
     uint64_t total = GetMultipartTrailer().length();
     for (long i = 0; i < aRequester->GetRangeCount(); ++i) {
         zoByteRangeRequest* range = aRequester->GetRange(i);
-        uint64_t last = range->mRangeStart.GetValue() + range->mBytesLeft.GetValue() - 1;
-        zoCString part;
-        part.Format("\r\n--" kILibWebServerStreaming_Boundary "\r\nContent-Type: %s\r\nContent-Range: bytes %s-%llu/%s\r\n\r\n",
-                    mInfo->mMimeType.c_str(), range->mRangeStart.ToCString().c_str(), (unsigned long long)last,
-                    aRequester->GetContentSize().ToCString().c_str());
-        total += part.length() + range->mBytesLeft.GetValue();
+        if (range->mBytesLeft == kzouint64_Max)
+            return kzouint64_Max;
+        total += GetMultipartPartHeader(aRequester, range).length() + range->mBytesLeft.GetValue();
     }
     return zouint64((unsigned long long)total);
 }

@@ -21,7 +21,7 @@ enum { kILibWebServerStreaming_LogModule = 11 };
 #define kILibWebServerStreaming_Boundary "--++5A6F6C74++--"
 
 // What the answer is built from; filled by the streaming agent.
-class ONDEX_API ILibWebServerStreamingHelperInfo {
+class ILibWebServerStreamingHelperInfo {
 public:
     ILibWebServerStreamingHelperInfo();
     virtual ~ILibWebServerStreamingHelperInfo();
@@ -39,6 +39,9 @@ public:
     bool mfStreamSupport_ConnectionStalling;
     bool mfStreamSupport_TimeSeek_Allowed;
     bool mfIsLive;
+    // The stream's size is final: a known mContentLength is the exact body
+    // length, so every client gets it instead of chunks.
+    bool mfExactLength;
     zoSeekerManager* mSeekerManager;
     bool mfAllowCaching;
     uint32_t mStallingTimeout; // seconds
@@ -51,7 +54,7 @@ public:
 
 // Status line, DLNA and framing headers, read sizes and the stall timer of
 // one streaming answer. No lock: used under its agent's mutex.
-class ONDEX_API ILibWebServerStreamingHelper {
+class ILibWebServerStreamingHelper {
 public:
     explicit ILibWebServerStreamingHelper(ILibWebServerStreamingHelperInfo* aInfo);
     virtual ~ILibWebServerStreamingHelper();
@@ -86,8 +89,10 @@ public:
     void ReplaceHeader(packetheader* aPacket, const char* aName, const char* aValue);
 
     // multipart/byteranges framing: the text opening the requester's current
-    // range, the closing text, and the body length of all ranges with it.
+    // range (or aRange of it), the closing text, and the body length of all
+    // ranges with it (kzouint64_Max when a range has no known end).
     zoCString GetMultipartPartHeader(zoHTTPRangeRequester* aRequester);
+    zoCString GetMultipartPartHeader(zoHTTPRangeRequester* aRequester, zoByteRangeRequest* aRange);
     static zoCString GetMultipartTrailer();
     zouint64 GetMultipartLength(zoHTTPRangeRequester* aRequester);
 

@@ -30,7 +30,7 @@ enum { kzoHTTPRequester_LogModule = 75 };
 // Most ranges one request may ask for; more count as no Range header.
 enum { kzoHTTPRangeRequester_MaxRanges = 16 };
 
-class ONDEX_API zoHTTPRequester {
+class zoHTTPRequester {
 public:
     zoHTTPRequester() : mRangeType(kzoRangeRequest_Invalid) {}
     virtual ~zoHTTPRequester() {}
@@ -50,12 +50,12 @@ protected:
     zoRangeRequestType mRangeType;
 };
 
-class ONDEX_API zoRangeRequest {
+class zoRangeRequest {
 public:
     zoRangeRequest() {}
 };
 
-class ONDEX_API zoByteRangeRequest : public zoRangeRequest {
+class zoByteRangeRequest : public zoRangeRequest {
 public:
     zoByteRangeRequest() : mRangeStart(0), mSent(0), mBytesLeft(0) {}
     zouint64 mRangeStart;
@@ -63,7 +63,7 @@ public:
     zouint64 mBytesLeft; // kzouint64_Max: up to the end of the content
 };
 
-class ONDEX_API zoHTTPRangeRequester : public zoHTTPRequester {
+class zoHTTPRangeRequester : public zoHTTPRequester {
 public:
     zoHTTPRangeRequester(packetheader* aRequest, zoRangeRequestType aType, zoHTTPRangeRequester* aClear);
     zoHTTPRangeRequester(packetheader* aRequest, const zouint64& aContentSize, zoHTTPRangeRequester* aClear);
@@ -98,7 +98,7 @@ protected:
 };
 
 // Describes an HTTP answer from its CONTENT-LENGTH and CONTENT-RANGE headers.
-class ONDEX_API zoHTTPContentRangeRequester : public zoHTTPRangeRequester {
+class zoHTTPContentRangeRequester : public zoHTTPRangeRequester {
 public:
     zoHTTPContentRangeRequester(packetheader* aResponse, const zouint64& aContentSize);
     zouint64 GetContentLength() override { return mContentLength; }
@@ -109,6 +109,6 @@ private:
 
 // Reads a whole text of aLength bytes as a plain decimal number of at most 20
 // digits that fits in 64 bits.
-ONDEX_API bool zoHTTPRangeRequester_ReadNumber(const char* aText, int aLength, zouint64* aValue);
+bool zoHTTPRangeRequester_ReadNumber(const char* aText, int aLength, zouint64* aValue);
 
 #endif

@@ -4,7 +4,7 @@
 #include "zoltStreaming/zoHTTPRangeRequester.h"
 
 // A DLNA time range, in milliseconds.
-class ONDEX_API zoTimeRequest : public zoRangeRequest {
+class zoTimeRequest : public zoRangeRequest {
 public:
     zoTimeRequest();
     void SetTime(bool aIsStart, const zouint64& aSeconds, unsigned long aMilliseconds);
@@ -22,10 +22,10 @@ public:
 };
 
 // NPT text of a millisecond value: "83.500", "60", "0.007".
-ONDEX_API zoCString zoTimeRequest_NPT(const zouint64& aMilliseconds);
+zoCString zoTimeRequest_NPT(const zouint64& aMilliseconds);
 
 // Reads the "TimeSeekRange.dlna.org" header of a request.
-class ONDEX_API zoHTTPTimeRequester : public zoHTTPRequester {
+class zoHTTPTimeRequester : public zoHTTPRequester {
 public:
     zoHTTPTimeRequester(packetheader* aRequest, const zouint64& aDurationSeconds);
     const char* GetType() override { return "time"; }
@@ -48,7 +48,7 @@ private:
 
 // A time seek resolved to one byte range; keeps the time requester for the
 // answer headers.
-class ONDEX_API zoHTTPTimeByteRequester : public zoHTTPRangeRequester {
+class zoHTTPTimeByteRequester : public zoHTTPRangeRequester {
 public:
     explicit zoHTTPTimeByteRequester(zoHTTPTimeRequester* aTimeRequester);
     ~zoHTTPTimeByteRequester() override;

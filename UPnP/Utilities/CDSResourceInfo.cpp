@@ -232,6 +232,11 @@ unsigned long CDSEntryInfo::GetMemoryUsage() const
     return zoPackedData_GetMemoryUsage(mData);
 }
 
+unsigned long CDSEntryInfo::GetHeapUsage() const
+{
+    return zoMemory_BlockSize(sizeof *this) + zoPackedData_GetHeapUsage(mData);
+}
+
 int CDSEntryInfo::GetExtraInfoCount() const
 {
     int fields = 0;
@@ -325,6 +330,14 @@ unsigned long CDSResourceInfo::GetResourceCount() const
 unsigned long CDSResourceInfo::GetMemoryUsage() const
 {
     return zoPackedData_GetMemoryUsage(mData);
+}
+
+unsigned long CDSResourceInfo::GetHeapUsage() const
+{
+    unsigned long size = zoMemory_BlockSize(sizeof *this) + zoPackedData_GetHeapUsage(mData);
+    for (uint32_t i = 0; i < zoArray_GetCount(mAlbumArt); ++i)
+        size += zoMemory_BlockSize(strlen(static_cast<const char*>(zoArray_At(mAlbumArt, i))) + 1);
+    return size;
 }
 
 zoCString CDSResourceInfo::GetInfoAsCString(unsigned long anIndex, unsigned short aField) const

@@ -32,7 +32,10 @@ public:
     uint64_t GetInfoAsUInt64(unsigned short aField) const;
     unsigned long GetChildCount() const;
     bool IsContainer() const;
+    // The flat size of the record.
     unsigned long GetMemoryUsage() const;
+    // The heap the record holds, itself included.
+    unsigned long GetHeapUsage() const;
 
     // Pairs of extra information: the fields numbered 20 or more, halved.
     int GetExtraInfoCount() const;
@@ -69,7 +72,10 @@ public:
     CDSResourceInfo* Clone() const;
 
     unsigned long GetResourceCount() const;
+    // The flat size of the resource data.
     unsigned long GetMemoryUsage() const;
+    // The heap the record holds, itself and its album-art list included.
+    unsigned long GetHeapUsage() const;
     zoCString GetInfoAsCString(unsigned long anIndex, unsigned short aField) const;
     unsigned long GetInfoAsULong(unsigned long anIndex, unsigned short aField) const;
     uint64_t GetInfoAsUInt64(unsigned long anIndex, unsigned short aField) const;

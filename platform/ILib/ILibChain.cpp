@@ -8,7 +8,6 @@
 #include <atomic>
 #include <csignal>
 #include <cerrno>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -59,7 +58,8 @@ struct ILibBaseChain {
     std::mutex mMutex;
     std::vector<ILibChain_Link*> mObjects;     // loop thread (or under mutex before start)
     std::vector<ILibChain_Link*> mPendingAdds; // under mutex
-    std::deque<Task> mTasks;                   // under mutex
+    std::vector<Task> mTasks;                  // under mutex
+    std::vector<Task> mRunning;                // loop thread: the batch being run, kept for its capacity
     bool mTasksClosed = false;                 // under mutex
     Phase mPhase = kPhase_Idle;                // under mutex
     std::atomic<int> mStopRequested{0};
@@ -67,6 +67,7 @@ struct ILibBaseChain {
     std::thread::id mLoopThread;
     int mWakeFd = -1;
     std::atomic<bool> mWakePending{false};
+    std::atomic<int> mWakers{0};               // task posters between queueing and their wake-up
     std::vector<ILibChain_Watch*> mWatches;
     bool mWatchesDirty = false;
     ILibChain_PollSet mSet;
@@ -189,12 +190,18 @@ void ILibChain_RunOnChain(ILibBaseChain_t* aChain, ILibChain_Task aFn, void* aUs
         std::lock_guard<std::mutex> lock(aChain->mMutex);
         if (!aChain->mTasksClosed) {
             aChain->mTasks.push_back(Task{aFn, aUser});
-            ILibForceUnBlockChain(aChain);
+            aChain->mWakers.fetch_add(1, std::memory_order_relaxed);
             queued = true;
         }
     }
-    if (!queued)
+    if (!queued) {
         aFn(aUser, 1);
+        return;
+    }
+    // Outside the lock, so that the woken loop does not wait for it; the loop
+    // keeps its wake-up descriptor until the count is back to 0.
+    ILibForceUnBlockChain(aChain);
+    aChain->mWakers.fetch_sub(1, std::memory_order_release);
 }
 
 void ILibChain_PollSet_Add(ILibChain_PollSet* aSet, int aFd, int aEvents)
@@ -283,13 +290,17 @@ static void CompactWatches(ILibBaseChain* aChain)
 
 static void RunTasks(ILibBaseChain* aChain, int aAborted)
 {
-    std::deque<Task> batch;
+    // The two vectors trade places: no pass allocates once both have grown.
+    std::vector<Task> batch;
+    batch.swap(aChain->mRunning);
     {
         std::lock_guard<std::mutex> lock(aChain->mMutex);
         batch.swap(aChain->mTasks);
     }
     for (const Task& t : batch)
         t.mFn(t.mUser, aAborted);
+    batch.clear();
+    aChain->mRunning.swap(batch);
 }
 
 static void OnePass(ILibBaseChain* aChain)
@@ -406,6 +417,8 @@ void ILibStartChain(ILibBaseChain_t* aChain)
         zoFree(w);
     aChain->mWatches.clear();
     zoTime_RemoveClockListener(ClockMoved, aChain);
+    while (aChain->mWakers.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     close(aChain->mWakeFd);
     aChain->~ILibBaseChain();
     zoFree(aChain);

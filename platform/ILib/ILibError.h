@@ -21,9 +21,11 @@ enum {
     kILibError_Shutdown = -1013             // the event loop is being destroyed
 };
 
-// The text of a code: the reason phrase of an HTTP status, the text of one of
-// the codes above, "No error" for 0, else "Unknown error". Never null; the
-// text is static.
+// The text of a code from one table: the library's own completion codes
+// (-1 to -27), the codes above, HTTP reason phrases, the UPnP codes of SOAP
+// faults (401-404, 501, 600-606) and the AV, printer and recording action
+// codes (701-721, 760, 765); "No error" for 0, else "Unknown error". Never
+// null; the text is static.
 const char* ILibError_GetErrorStr(int aCode);
 
 #endif

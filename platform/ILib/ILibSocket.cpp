@@ -105,6 +105,21 @@ ssize_t ILibSocket_Send(int aSocket, const char* aData, size_t aLength)
     }
 }
 
+ssize_t ILibSocket_SendVector(int aSocket, const struct iovec* aVector, int aCount, bool aMore)
+{
+    struct msghdr message = {};
+    message.msg_iov = const_cast<struct iovec*>(aVector);
+    message.msg_iovlen = (size_t)aCount;
+    for (;;) {
+        ssize_t n = sendmsg(aSocket, &message, MSG_NOSIGNAL | (aMore ? MSG_MORE : 0));
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    }
+}
+
 ssize_t ILibSocket_SendFile(int aSocket, int aFile, uint64_t* aOffset, size_t aLength)
 {
     for (;;) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/uio.h>
 #include <netinet/in.h>
 #include <sys/types.h>
 
@@ -25,6 +26,10 @@ uint32_t ILibSocket_LocalAddress(int aSocket);   // network order; 0 on failure
 // Sends without raising SIGPIPE. Returns bytes sent, 0 when the socket would
 // block, -1 on failure.
 ssize_t ILibSocket_Send(int aSocket, const char* aData, size_t aLength);
+// Sends the bytes of aCount pieces in one call (sendmsg); aMore tells the
+// kernel that more follows at once (MSG_MORE), so small pieces join the next
+// send. Returns bytes sent, 0 when the socket would block, -1 on failure.
+ssize_t ILibSocket_SendVector(int aSocket, const struct iovec* aVector, int aCount, bool aMore);
 // Sends file bytes (sendfile). Returns bytes sent, 0 at the end of the file,
 // -2 when the socket would block, -1 on failure. *aOffset advances.
 ssize_t ILibSocket_SendFile(int aSocket, int aFile, uint64_t* aOffset, size_t aLength);

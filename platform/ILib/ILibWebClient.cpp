@@ -52,6 +52,7 @@ struct Request {
     void* mUser2;
     int mTimeoutSeconds;
     uint64_t mDeadline = 0;
+    uint64_t mSpanMs = 0;   // the time-out last set, from its start to mDeadline
     uint64_t mQueuedAt = 0; // when it joined its pipeline: the longest wait gets the next free connection
     size_t mMaxBody;
     ReqState mState = kReq_Pending;
@@ -72,6 +73,7 @@ struct Request {
 enum ConnState { kConn_Connecting, kConn_Open };
 
 struct Connection {
+    uint64_t mSerial = 0;
     int mFd = -1;
     ConnState mState = kConn_Connecting;
     uint64_t mStarted = 0;
@@ -93,6 +95,18 @@ struct Pipeline {
     std::deque<Request*> mQueue;
     Connection* mConn = nullptr;
 };
+
+// When a destination last sent answer bytes: on the connection that did so
+// last, and on any other connection.
+struct Answered {
+    uint64_t mLastAt = 0;
+    uint64_t mLastSerial = 0;
+    uint64_t mOtherAt = 0;
+};
+
+// When a destination last answered is remembered this long (longer than any
+// time-out the stack sets).
+const uint64_t kAnsweredMemoryMs = 3600u * 1000u;
 
 enum OpKind { kOp_Add, kOp_Cancel, kOp_Reset, kOp_Delete };
 
@@ -128,6 +142,8 @@ struct Client {
     std::vector<Pipeline*> mPipelines;
     std::vector<Connection*> mGraveyard; // closed this pass, freed at its end
     int mOpenConnections = 0;
+    uint64_t mNextSerial = 1;
+    std::unordered_map<uint64_t, Answered> mAnswered; // by DestinationKey
 };
 
 Request* Lookup(ILibWebClient_RequestToken aToken)
@@ -257,7 +273,8 @@ void StartOnConnection(Client* aClient, Request* aRequest, Connection* aConnecti
     ILibHTTPParser_ExpectHeadAnswer(aConnection->mParser, aRequest->mfIsHead);
     int seconds = aRequest->mTimeoutSeconds > 0 ? aRequest->mTimeoutSeconds
                                                 : (int)aClient->mConfig.answerTimeoutSeconds;
-    aRequest->mDeadline = Now(aClient) + (uint64_t)seconds * 1000u;
+    aRequest->mSpanMs = (uint64_t)seconds * 1000u;
+    aRequest->mDeadline = Now(aClient) + aRequest->mSpanMs;
     if (aConnection->mState == kConn_Open) {
         aRequest->mHeadSentAt = Now(aClient);
         aConnection->mOut.push_back(aRequest->mHead);
@@ -283,6 +300,7 @@ Connection* Open(Client* aClient, Pipeline* aPipeline, int* aError)
     }
     ILibSocket_SetSendBufferSize(fd, (int)aClient->mConfig.sendBufferSize);
     Connection* conn = new (zoMalloc(sizeof(Connection))) Connection();
+    conn->mSerial = aClient->mNextSerial++;
     conn->mFd = fd;
     conn->mState = inProgress ? kConn_Connecting : kConn_Open;
     conn->mStarted = Now(aClient);
@@ -293,6 +311,22 @@ Connection* Open(Client* aClient, Pipeline* aPipeline, int* aError)
         conn->mLocalAddress = ILibSocket_LocalAddress(fd);
     ++aClient->mOpenConnections;
     return conn;
+}
+
+// Closes one kept-alive connection without request, of a pipeline other than
+// aExcept, to make room; aAddress 0 takes any host, aQOS -1 any class.
+bool CloseIdle(Client* aClient, const Pipeline* aExcept, uint32_t aAddress, int aQOS)
+{
+    for (Pipeline* other : aClient->mPipelines) {
+        Connection* conn = other->mConn;
+        if (other == aExcept || conn == nullptr || conn->mfDead || conn->mCurrent != nullptr ||
+            conn->mState != kConn_Open || (aAddress != 0 && other->mAddress != aAddress) ||
+            (aQOS >= 0 && other->mQOS != aQOS))
+            continue;
+        CloseConnection(aClient, conn);
+        return true;
+    }
+    return false;
 }
 
 // Starts the next request of a pipeline when its connection is free.
@@ -306,16 +340,9 @@ void Kick(Client* aClient, Pipeline* aPipeline)
         if (aPipeline->mConn != nullptr && aPipeline->mConn->mCurrent != nullptr)
             return;
         if (aPipeline->mConn == nullptr) {
-            if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections) {
-                // Make room by closing an idle connection elsewhere.
-                for (Pipeline* other : aClient->mPipelines)
-                    if (other->mConn != nullptr && other->mConn->mCurrent == nullptr && other != aPipeline) {
-                        CloseConnection(aClient, other->mConn);
-                        break;
-                    }
-                if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections)
-                    return;
-            }
+            if (aClient->mOpenConnections >= (int)aClient->mConfig.maxConnections &&
+                !CloseIdle(aClient, aPipeline, 0, -1))
+                return;
             int error = 0;
             aPipeline->mConn = Open(aClient, aPipeline, &error);
             if (aPipeline->mConn == nullptr) {
@@ -340,10 +367,26 @@ std::unordered_map<uint32_t, uint32_t> ConnectionsPerHost(Client* aClient)
     return count;
 }
 
+// Connections the discovery class may hold at once.
+uint32_t DiscoveryShare(const ILibWebClient_Config& aConfig)
+{
+    uint32_t kept = std::max<uint32_t>(1, aConfig.maxConnections / 4);
+    return aConfig.maxConnections > kept ? aConfig.maxConnections - kept : 1;
+}
+
+uint32_t DiscoveryConnections(Client* aClient)
+{
+    uint32_t count = 0;
+    for (Pipeline* p : aClient->mPipelines)
+        if (p->mQOS == ILibWebClient_QOSDiscovery && p->mConn != nullptr && !p->mConn->mfDead)
+            ++count;
+    return count;
+}
+
 // Starts what can start: requests on their pipeline's free connection first,
 // then new connections, to the pipeline whose next request has waited longest,
 // each host keeping to its share of the connections, so that one host's
-// queue cannot starve the others.
+// queue cannot starve the others, and discovery to its share.
 void KickAll(Client* aClient)
 {
     std::vector<Pipeline*> waiting;
@@ -360,15 +403,29 @@ void KickAll(Client* aClient)
         return aLeft->mQueue.front()->mQueuedAt < aRight->mQueue.front()->mQueuedAt;
     });
     std::unordered_map<uint32_t, uint32_t> perHost = ConnectionsPerHost(aClient);
+    uint32_t discovery = DiscoveryConnections(aClient);
+    const uint32_t discoveryShare = DiscoveryShare(aClient->mConfig);
     for (Pipeline* p : waiting) {
         if (p->mConn != nullptr || p->mQueue.empty() || p->mQueue.front()->mState != kReq_Queued)
             continue; // a handler called meanwhile changed it
         uint32_t& used = perHost[p->mAddress];
-        if (used >= aClient->mConfig.maxConnectionsPerHost)
-            continue;
+        if (used >= aClient->mConfig.maxConnectionsPerHost) {
+            if (!CloseIdle(aClient, p, p->mAddress, -1))
+                continue;
+            --used;
+        }
+        bool discovering = p->mQOS == ILibWebClient_QOSDiscovery;
+        if (discovering && discovery >= discoveryShare) {
+            if (!CloseIdle(aClient, p, 0, ILibWebClient_QOSDiscovery))
+                continue;
+            --discovery;
+        }
         Kick(aClient, p);
-        if (p->mConn != nullptr)
+        if (p->mConn != nullptr) {
             ++used;
+            if (discovering)
+                ++discovery;
+        }
     }
 }
 
@@ -419,6 +476,84 @@ void DeleteFor(Client* aClient, uint32_t aAddress, uint16_t aPort)
     }
 }
 
+// ---- destinations that stop answering ----
+
+uint64_t DestinationKey(uint32_t aAddress, uint16_t aPort)
+{
+    return ((uint64_t)aAddress << 16) | aPort;
+}
+
+void NoteAnswer(Client* aClient, Connection* aConnection)
+{
+    Pipeline* p = aConnection->mPipe;
+    if (p == nullptr)
+        return;
+    Answered& a = aClient->mAnswered[DestinationKey(p->mAddress, p->mPort)];
+    if (a.mLastSerial != aConnection->mSerial) {
+        a.mOtherAt = std::max(a.mOtherAt, a.mLastAt);
+        a.mLastSerial = aConnection->mSerial;
+    }
+    a.mLastAt = Now(aClient);
+}
+
+// True when the destination sent answer bytes on a connection other than
+// this one at or after aSince.
+bool AnsweredElsewhere(Client* aClient, uint64_t aKey, uint64_t aSerial, uint64_t aSince)
+{
+    auto it = aClient->mAnswered.find(aKey);
+    if (it == aClient->mAnswered.end())
+        return false;
+    const Answered& a = it->second;
+    uint64_t at = a.mLastSerial != aSerial ? a.mLastAt : a.mOtherAt;
+    return at != 0 && at >= aSince;
+}
+
+void ForgetOldAnswers(Client* aClient, uint64_t aNow)
+{
+    for (auto it = aClient->mAnswered.begin(); it != aClient->mAnswered.end();) {
+        if (aNow >= it->second.mLastAt + kAnsweredMemoryMs)
+            it = aClient->mAnswered.erase(it);
+        else
+            ++it;
+    }
+}
+
+// The answer of a written request timed out. The request fails; so does, at
+// once, every request to that destination not yet written, unless the
+// destination answered on another connection within that time-out. A written
+// request is never sent again.
+void TimeOut(Client* aClient, Request* aRequest)
+{
+    Connection* conn = aRequest->mConn;
+    uint64_t key = DestinationKey(aRequest->mDest.sin_addr.s_addr, ntohs(aRequest->mDest.sin_port));
+    uint64_t now = Now(aClient);
+    uint64_t since = now > aRequest->mSpanMs ? now - aRequest->mSpanMs : 0;
+    bool written = aRequest->mHeadSentAt != 0;
+    bool alive = conn != nullptr && AnsweredElsewhere(aClient, key, conn->mSerial, since);
+    zoLog(kzoLog_Info, kLogModule, "ILibWebClient: request timed out\n");
+    Fail(aClient, aRequest, kILibError_TimedOut);
+    if (!written || alive)
+        return;
+    std::vector<uintptr_t> unwritten;
+    for (Pipeline* p : aClient->mPipelines) {
+        if (DestinationKey(p->mAddress, p->mPort) != key)
+            continue;
+        for (Request* r : p->mQueue)
+            if (r->mState == kReq_Queued || (r->mState == kReq_Active && r->mHeadSentAt == 0))
+                unwritten.push_back(r->mID);
+    }
+    if (unwritten.empty())
+        return;
+    zoLog(kzoLog_Info, kLogModule, "ILibWebClient: %lu requests to a server that stopped answering fail\n",
+          (unsigned long)unwritten.size());
+    for (uintptr_t id : unwritten) {
+        Request* r = FindLive(aClient, id);
+        if (r == nullptr || r->mState == kReq_Done || r->mfInHandler)
+            continue;
+        Fail(aClient, r, kILibError_TimedOut);
+    }
+}
+
 void ApplyOps(Client* aClient)
 {
     std::vector<Op> ops;
@@ -447,7 +582,8 @@ void ApplyOps(Client* aClient)
         if (r == nullptr || r->mState == kReq_Done)
             continue;
         if (op.mKind == kOp_Reset) {
-            r->mDeadline = Now(aClient) + (uint64_t)(op.mSeconds > 0 ? op.mSeconds : 0) * 1000u;
+            r->mSpanMs = (uint64_t)(op.mSeconds > 0 ? op.mSeconds : 0) * 1000u;
+            r->mDeadline = Now(aClient) + r->mSpanMs;
         } else if (op.mKind == kOp_Cancel) {
             if (r->mState == kReq_Pending)
                 r->mfCancelled = true; // finished when its add is applied
@@ -542,8 +678,10 @@ void OnAnswerBytes(Client* aClient, Connection* aConnection, const char* aData, 
         size_t used = 0;
         int result = ILibHTTPParser_Feed(aConnection->mParser, aData + pos, aCount - pos, &used);
         pos += used;
-        if (used > 0)
+        if (used > 0) {
             r->mfAnswerBytes = true;
+            NoteAnswer(aClient, aConnection);
+        }
         if (result != ILibHTTPParser_Ok) {
             Fail(aClient, r, result == ILibHTTPParser_Malformed ? kILibError_BadAnswer : kILibError_TooLarge);
             return;
@@ -692,8 +830,7 @@ void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
                 Fail(c, r, kILibError_TimedOut);
                 next = now; // the freed connection goes to the next in line in the next pass
             } else if (now >= r->mDeadline) {
-                zoLog(kzoLog_Info, kLogModule, "ILibWebClient: request timed out\n");
-                Fail(c, r, kILibError_TimedOut);
+                TimeOut(c, r);
                 next = now;
             } else {
                 next = std::min(next, r->mDeadline);
@@ -726,6 +863,7 @@ void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
         }
     }
     c->mPipelines.resize(kept);
+    ForgetOldAnswers(c, now);
     Reap(c);
     if (next != UINT64_MAX) {
         uint64_t wait = next > now ? next - now : 0;
@@ -956,9 +1094,9 @@ ILibWebClient_RequestToken ILibWebClient_PipelineRequestSafeWithTO(ILibWebClient
                                                                    const struct sockaddr_in* aDestination,
                                                                    packetheader* aPacket,
                                                                    ILibWebClient_OnResponse aHandler, void* aUser1,
-                                                                   void* aUser2, int aTimeoutSeconds)
+                                                                   void* aUser2, int aTimeoutSeconds, int aQOS)
 {
-    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, 0, false);
+    Request* r = NewRequest(aClient, aDestination, aHandler, aUser1, aUser2, aQOS, false);
     r->mTimeoutSeconds = aTimeoutSeconds;
     FromPacket(r, aPacket);
     ILibWebClient_RequestToken token = Token(r);
@@ -1127,7 +1265,8 @@ void ILibWebClient_ResetTimeOut(ILibWebClient_RequestToken aRequest, int aSecond
         c = r->mClient;
         if (ILibChain_IsOnChainThread(c->mChain) && r->mfInHandler) {
             // Inside its own callback, on the loop thread: apply at once.
-            r->mDeadline = ILibChain_NowMs(c->mChain) + (uint64_t)(aSeconds > 0 ? aSeconds : 0) * 1000u;
+            r->mSpanMs = (uint64_t)(aSeconds > 0 ? aSeconds : 0) * 1000u;
+            r->mDeadline = ILibChain_NowMs(c->mChain) + r->mSpanMs;
             return;
         }
         // Posted under the registry lock, as for a cancel.

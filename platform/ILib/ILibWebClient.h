@@ -13,6 +13,11 @@
 // FIFO order, one in flight per connection; a kept-alive connection is reused
 // when the peer allows it, else a new one is opened.
 //
+// When the answer to a written request times out, the request fails with
+// kILibError_TimedOut, and so do at once the requests to that destination
+// (address, port) not yet written, unless the destination answered on another
+// connection within that time-out. A written request is never sent again.
+//
 // Every queued request reaches its response handler exactly once with done set
 // and a final answer or no header: also when it is cancelled, deleted, timed
 // out, refused, or when the chain ends. Earlier calls with done clear deliver
@@ -20,6 +25,12 @@
 // *beginPointer; what it leaves is offered again with the next bytes). A
 // streamed request that asked for "Expect: 100-continue" also gets its 1xx
 // answer reported with done set; its final answer follows.
+
+// The queue class of device discovery (description and service-description
+// reads). Its requests together hold at most the client's connections less a
+// quarter (at least one is kept), so that requests to devices already known
+// always find a connection.
+enum { ILibWebClient_QOSDiscovery = 8 };
 
 typedef struct ILibWebClient_Module ILibWebClient_Module;
 // A request: passed to the handlers as their sender and returned to the caller.
@@ -59,12 +70,12 @@ ILibWebClient_Module* ILibCreateWebClient(ILibBaseChain_t* aChain, const ILibWeb
 
 // Queues a request built as a packet (the client takes the packet). Returns the
 // request (also when refused: its handler then gets kILibError_BadAddress).
-// timeoutSeconds: 0 takes the configured default.
+// timeoutSeconds: 0 takes the configured default. qos is the queue class.
 ILibWebClient_RequestToken ILibWebClient_PipelineRequestSafeWithTO(ILibWebClient_Module* aClient,
                                                                    const struct sockaddr_in* aDestination,
                                                                    packetheader* aPacket,
                                                                    ILibWebClient_OnResponse aHandler, void* aUser1,
-                                                                   void* aUser2, int aTimeoutSeconds);
+                                                                   void* aUser2, int aTimeoutSeconds, int aQOS = 0);
 // The same with the default time-out; the request is written to *handleSlot
 // (when given) before any callback can run. qos is the queue class.
 void ILibWebClient_PipelineRequestSafe(ILibWebClient_RequestToken* aHandleSlot, ILibWebClient_Module* aClient,

@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +35,16 @@ const uint64_t kAcceptPauseMs = 100;
 const int kAnswersPerPass = 64;
 // Small copied pieces of an answer are joined up to this size.
 const size_t kCoalesceBytes = 65536;
+// A request's head and body arrive within the head time-out plus this much
+// per started 64 KiB of announced body (a chunked body announces the most
+// the server takes).
+const uint64_t kBodyMsPer64KiB = 1000;
+// An answer whose peer took no byte for this long is stalled: a full table
+// may give it up, and one address keeps at most kMaxStalledPerPeer of them.
+const uint64_t kStalledAfterMs = 10000;
+const size_t kMaxStalledPerPeer = 4;
+// Byte pieces written by one sendmsg at most.
+const int kMaxVector = 64;
 
 enum Framing { kFrame_None, kFrame_Length, kFrame_Chunked, kFrame_Close };
 
@@ -43,7 +54,7 @@ struct OutItem {
     char* mOwned = nullptr;
     size_t mLength = 0;
     size_t mSent = 0;
-    int mFile = -1;
+    int mFile = -1; // the answer's duplicate (Session::mAnswerFiles), not the item's own
     uint64_t mFileOffset = 0;
     uint64_t mFileLeft = 0;
 
@@ -116,16 +127,36 @@ struct ILibWebServer_Session {
     uint32_t mIdleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
     uint64_t mHeadStart = 0;
     uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
+    uint64_t mRequestDeadline = 0; // the whole request (head and body) must have arrived by then
+    uint64_t mLastTaken = 0;       // the peer last took a byte, or output began to wait (session lock)
+    bool mfPeerReset = false;   // a send found the peer gone (reset or broken pipe)
+    // The current answer's own duplicates of the callers' file descriptors
+    // (ILibWebServer_StreamFile), closed when the answer ends.
+    struct AnswerFile {
+        int mCallers;
+        int mOwn;
+        dev_t mDevice;
+        ino_t mInode;
+    };
+    std::vector<AnswerFile> mAnswerFiles;
 };
 
 typedef ILibWebServer_Session Session;
 
 // ---- sending (any thread, session lock held) ----
 
+// Output that starts to wait starts the stall clock of its session.
+static void MarkWaiting(Session* aSession)
+{
+    if (aSession->mOut.empty())
+        aSession->mLastTaken = Now(aSession->mServer->mChain);
+}
+
 static void QueueCopy(Session* aSession, const char* aData, size_t aLength)
 {
     if (aLength == 0)
         return;
+    MarkWaiting(aSession);
     if (!aSession->mOut.empty() && aSession->mOut.back().mFile < 0 && aSession->mOut.back().mOwned == nullptr &&
         aSession->mOut.back().mCopy.size() + aLength <= kCoalesceBytes && aSession->mOut.back().mSent == 0) {
         aSession->mOut.back().mCopy.append(aData, aLength);
@@ -145,6 +176,7 @@ static void QueueOwned(Session* aSession, char* aData, size_t aLength)
         zoFree(aData);
         return;
     }
+    MarkWaiting(aSession);
     OutItem item;
     item.mOwned = aData;
     item.mLength = aLength;
@@ -156,9 +188,62 @@ static void FreeItem(OutItem& aItem)
 {
     zoFree(aItem.mOwned);
     aItem.mOwned = nullptr;
-    if (aItem.mFile >= 0)
-        ILibSocket_Close(aItem.mFile); // the server's own duplicate (ILibWebServer_StreamFile)
     aItem.mFile = -1;
+}
+
+// Closes the answer's file duplicates (no queued piece uses them any more).
+static void CloseAnswerFiles(Session* aSession)
+{
+    for (const Session::AnswerFile& f : aSession->mAnswerFiles)
+        ILibSocket_Close(f.mOwn);
+    aSession->mAnswerFiles.clear();
+}
+
+static void SendFailed(Session* aSession)
+{
+    aSession->mfBroken = true;
+    if (errno == EPIPE || errno == ECONNRESET)
+        aSession->mfPeerReset = true;
+}
+
+// Writes the byte pieces at the head of the queue in one call. The number of
+// bytes written (*aFull when the socket took less than offered), -1 on failure.
+static ssize_t SendBytes(Session* aSession, bool* aFull)
+{
+    struct iovec vector[kMaxVector];
+    int count = 0;
+    size_t total = 0;
+    bool fileFollows = false;
+    for (const OutItem& item : aSession->mOut) {
+        if (item.mFile >= 0) {
+            fileFollows = true; // a size line or head goes out with the file's bytes
+            break;
+        }
+        if (count == kMaxVector)
+            break;
+        vector[count].iov_base = const_cast<char*>(item.Data() + item.mSent);
+        vector[count].iov_len = item.mLength - item.mSent;
+        total += vector[count].iov_len;
+        ++count;
+    }
+    ssize_t n = ILibSocket_SendVector(aSession->mFd, vector, count, fileFollows);
+    *aFull = n >= 0 && (size_t)n < total;
+    if (n <= 0)
+        return n;
+    size_t left = (size_t)n;
+    aSession->mOutBytes -= left;
+    while (left > 0) {
+        OutItem& item = aSession->mOut.front();
+        size_t rest = item.mLength - item.mSent;
+        if (left < rest) {
+            item.mSent += left;
+            break;
+        }
+        left -= rest;
+        FreeItem(item);
+        aSession->mOut.pop_front();
+    }
+    return n;
 }
 
 // Writes what the socket takes now. False when the socket failed.
@@ -169,11 +254,10 @@ static bool Flush(Session* aSession)
     bool moved = false;
     while (!aSession->mOut.empty()) {
         OutItem& item = aSession->mOut.front();
-        ssize_t n;
         if (item.mFile >= 0) {
             // 2 MiB per call: longer sendfile calls measured slower on loopback.
             size_t want = item.mFileLeft > (uint64_t)(2u << 20) ? (size_t)(2u << 20) : (size_t)item.mFileLeft;
-            n = ILibSocket_SendFile(aSession->mFd, item.mFile, &item.mFileOffset, want);
+            ssize_t n = ILibSocket_SendFile(aSession->mFd, item.mFile, &item.mFileOffset, want);
             if (n > 0) {
                 item.mFileLeft -= (uint64_t)n;
                 aSession->mOutBytes -= (size_t)n;
@@ -182,6 +266,8 @@ static bool Flush(Session* aSession)
                     FreeItem(item);
                     aSession->mOut.pop_front();
                 }
+                if ((size_t)n < want)
+                    break; // the socket is full: wait until it is writable, do not ask again now
                 continue;
             }
             if (n == 0 && want > 0) {
@@ -190,37 +276,38 @@ static bool Flush(Session* aSession)
                 aSession->mfBroken = true;
                 return false;
             }
-            if (n == -2)
-                break;
-        } else {
-            n = ILibSocket_Send(aSession->mFd, item.Data() + item.mSent, item.mLength - item.mSent);
-            if (n > 0) {
-                item.mSent += (size_t)n;
-                aSession->mOutBytes -= (size_t)n;
-                moved = true;
-                if (item.mSent == item.mLength) {
-                    FreeItem(item);
-                    aSession->mOut.pop_front();
-                }
-                continue;
+            if (n == -1) {
+                SendFailed(aSession);
+                return false;
             }
+            break;
         }
+        bool full = false;
+        ssize_t n = SendBytes(aSession, &full);
         if (n < 0) {
-            aSession->mfBroken = true;
+            SendFailed(aSession);
             return false;
         }
-        break;
+        if (n > 0)
+            moved = true;
+        if (n == 0 || full)
+            break;
     }
-    if (moved)
+    if (moved) {
         aSession->mLastActivity = Now(aSession->mServer->mChain);
+        aSession->mLastTaken = aSession->mLastActivity;
+    }
     return true;
 }
 
 static int ResultAfterSend(Session* aSession, bool aDone)
 {
     bool onLoop = ILibChain_IsOnChainThread(aSession->mServer->mChain) != 0;
-    if (!Flush(aSession))
+    if (!Flush(aSession)) {
+        if (!onLoop)
+            ILibForceUnBlockChain(aSession->mServer->mChain); // the loop closes the broken session now
         return ILibWebServer_SendFailed;
+    }
     if (!aSession->mOut.empty()) {
         aSession->mfOwesSendOK = true;
         if (!onLoop)
@@ -289,9 +376,16 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
     int rawLength = 0;
     char* raw = ILibPacket_GetRaw(aPacket, &rawLength);
     ILibDestructPacket(aPacket);
-    QueueOwned(aSession, raw, (size_t)rawLength);
+    // Copied, so that a small body queued next joins it in one piece.
+    QueueCopy(aSession, raw, (size_t)rawLength);
+    zoFree(raw);
     aSession->mfAnswerStarted = true;
-    return ResultAfterSend(aSession, false);
+    // On the loop the header waits for the body or the end of the answer, so
+    // that a small answer leaves in one send (the loop's next pass sends it
+    // otherwise); another thread's header goes at once.
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        return ResultAfterSend(aSession, false);
+    return ILibWebServer_AllDataSent;
 }
 
 // Appends body bytes with the framing of the answer.
@@ -343,6 +437,23 @@ int ILibWebServer_StreamBody(ILibWebServer_Session* aSession, char* aBuffer, int
     return ResultAfterSend(aSession, aDone != 0);
 }
 
+// The answer's own duplicate of aFd: the caller may close aFd while a piece
+// waits, and a reused number must never send another file's bytes. One
+// duplicate serves every piece of the answer from the same file.
+static int AnswerFile(Session* aSession, int aFd)
+{
+    struct stat info;
+    if (fstat(aFd, &info) != 0)
+        return -1;
+    for (const Session::AnswerFile& f : aSession->mAnswerFiles)
+        if (f.mCallers == aFd && f.mDevice == info.st_dev && f.mInode == info.st_ino)
+            return f.mOwn;
+    int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0)
+        aSession->mAnswerFiles.push_back({aFd, own, info.st_dev, info.st_ino});
+    return own;
+}
+
 int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t aOffset, uint64_t aLength, int aDone)
 {
     std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
@@ -359,14 +470,15 @@ int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t 
             int n = snprintf(size, sizeof size, "%llx\r\n", (unsigned long long)aLength);
             QueueCopy(aSession, size, (size_t)n);
         }
-        // A duplicate of its own: the caller may close aFd while the piece waits,
-        // and a reused number must never send another file's bytes.
-        int own = fcntl(aFd, F_DUPFD_CLOEXEC, 0);
+        int own = AnswerFile(aSession, aFd);
         if (own < 0) {
             zoLog(kzoLog_Error, kLogModule, "ILibWebServer: cannot duplicate a file descriptor (errno %d)\n", errno);
             aSession->mfBroken = true;
+            if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+                ILibForceUnBlockChain(aSession->mServer->mChain);
             return ILibWebServer_SendFailed;
         }
+        MarkWaiting(aSession);
         OutItem item;
         item.mFile = own;
         item.mFileOffset = aOffset;
@@ -413,6 +525,24 @@ int ILibWebServer_Send_Raw(ILibWebServer_Session* aSession, char* aBuffer, int a
     if (aDone)
         aSession->mfAnswerDone = true;
     return ResultAfterSend(aSession, aDone != 0);
+}
+
+void ILibWebServer_CutAnswer(ILibWebServer_Session* aSession)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+        if (aSession->mfClosed)
+            return;
+        aSession->mfBroken = true; // the loop closes it at its next pass
+    }
+    if (!ILibChain_IsOnChainThread(aSession->mServer->mChain))
+        ILibForceUnBlockChain(aSession->mServer->mChain);
+}
+
+int ILibWebServerSession_PeerClosed(ILibWebServer_Session* aSession)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return aSession->mfPeerClosed || aSession->mfPeerReset ? 1 : 0;
 }
 
 int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* aSession, int aStatus, const char* aReason, int aDone)
@@ -556,6 +686,7 @@ static void CloseSocket(Session* aSession)
         FreeItem(item);
     aSession->mOut.clear();
     aSession->mOutBytes = 0;
+    CloseAnswerFiles(aSession);
 }
 
 // Closes the connection and tells the disconnect sink (once).
@@ -621,6 +752,20 @@ static void Deliver(Session* aSession)
         ILibHTTPParser_Consume(aSession->mParser, (size_t)std::min<int>(begin, (int)length));
 }
 
+// When the request whose head was just read must have arrived whole.
+static uint64_t RequestDeadline(Session* aSession)
+{
+    const ILibWebServer_Config& config = aSession->mServer->mConfig;
+    uint64_t body = 0;
+    int64_t length = ILibHTTPParser_ContentLength(aSession->mParser);
+    if (length > 0)
+        body = (uint64_t)length;
+    else if (ILibHTTPParser_GetFraming(aSession->mParser) == ILibHTTPParser_Chunked)
+        body = config.maxBodyBytes;
+    uint64_t start = aSession->mHeadStart != 0 ? aSession->mHeadStart : Now(aSession->mServer->mChain);
+    return start + config.headTimeoutMs + (body + 65535) / 65536 * kBodyMsPer64KiB;
+}
+
 static void Pump(Session* aSession)
 {
     for (;;) {
@@ -665,6 +810,7 @@ static void Pump(Session* aSession)
             aSession->mRequest->SourceAddress = aSession->mPeerAddress;
             aSession->mRequest->SourcePort = aSession->mPeerPort;
             aSession->mfHeadRequest = ILibRequestGetMethod(aSession->mRequest) == ILibMethod_HEAD;
+            aSession->mRequestDeadline = RequestDeadline(aSession);
             if (MajorVersion(aSession->mRequest) >= 2) {
                 zoLog(kzoLog_Info, kLogModule, "ILibWebServer: refusing a request (505)\n");
                 SendError(aSession, 505, "HTTP Version Not Supported");
@@ -702,10 +848,12 @@ static void FinishAnswer(Session* aSession)
         aSession->mfAnswerStarted = false;
         aSession->mfAnswerDone = false;
         aSession->mfOwesSendOK = false; // the answer ended with its last call: no send-OK is owed
+        CloseAnswerFiles(aSession);
         aSession->mfNoBody = false;
         aSession->mFraming = kFrame_None;
         aSession->mLengthLeft = 0;
         aSession->mHeadStart = 0;
+        aSession->mRequestDeadline = 0;
         aSession->mWaitingSince = Now(aSession->mServer->mChain);
         ILibHTTPParser_Next(aSession->mParser);
     }
@@ -761,6 +909,101 @@ static bool Evictable(Session* aSession)
     return !aSession->mfClosed && !aSession->mfBroken && !aSession->mfInRequest && aSession->mOut.empty();
 }
 
+// A request whose head was read while its body still arrives.
+static bool Arriving(Session* aSession)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    return !aSession->mfClosed && !aSession->mfBroken && aSession->mfInRequest && !aSession->mfRequestDone;
+}
+
+// How long the peer has taken no byte of an answer waiting for it; -1 when
+// no answer waits.
+static int64_t StalledFor(Session* aSession, uint64_t aNow)
+{
+    std::lock_guard<std::recursive_mutex> guard(aSession->mLock);
+    if (aSession->mfClosed || aSession->mfBroken || !aSession->mfAnswerStarted || aSession->mOut.empty())
+        return -1;
+    return aNow > aSession->mLastTaken ? (int64_t)(aNow - aSession->mLastTaken) : 0;
+}
+
+// The stalled answers (kStalledAfterMs and more) of the address holding the
+// most of them, the longest stalled first; empty when none is stalled.
+static std::vector<Session*> MostStalledPeer(Impl* aServer, uint64_t aNow, size_t* aPeerCount)
+{
+    std::vector<std::pair<uint64_t, Session*>> stalled; // (stalled for, session)
+    for (Session* s : aServer->mSessions) {
+        int64_t stalledFor = StalledFor(s, aNow);
+        if (stalledFor >= (int64_t)kStalledAfterMs)
+            stalled.push_back({(uint64_t)stalledFor, s});
+    }
+    std::sort(stalled.begin(), stalled.end(),
+              [](const std::pair<uint64_t, Session*>& a, const std::pair<uint64_t, Session*>& b) {
+                  return a.first > b.first;
+              });
+    uint32_t peer = 0;
+    size_t most = 0;
+    for (const auto& a : stalled) {
+        size_t count = 0;
+        for (const auto& b : stalled)
+            count += b.second->mPeerAddress == a.second->mPeerAddress ? 1 : 0;
+        if (count > most) {
+            most = count;
+            peer = a.second->mPeerAddress;
+        }
+    }
+    std::vector<Session*> out;
+    for (const auto& a : stalled)
+        if (a.second->mPeerAddress == peer)
+            out.push_back(a.second);
+    if (aPeerCount != nullptr)
+        *aPeerCount = most;
+    return out;
+}
+
+// One address keeps at most kMaxStalledPerPeer stalled answers: the longest
+// stalled beyond those are cut (the connection closes, no final chunk).
+static void CutStalledBeyondThePeerShare(Impl* aServer, uint64_t aNow)
+{
+    for (;;) {
+        size_t count = 0;
+        std::vector<Session*> stalled = MostStalledPeer(aServer, aNow, &count);
+        if (count <= kMaxStalledPerPeer)
+            return;
+        zoLog(kzoLog_Info, kLogModule, "ILibWebServer: more than %u stalled answers from one address, cutting one\n",
+              (unsigned)kMaxStalledPerPeer);
+        EndSession(stalled.front());
+    }
+}
+
+// The session a full table gives up for a newcomer: the longest wait for a
+// request head; else the request arriving longest past its own bound (the
+// earliest deadline); else the longest stalled answer of the address with
+// the most stalled answers. None when every session is busy and moving.
+static Session* EvictionVictim(Impl* aServer, uint64_t aNow, const char** aWhat)
+{
+    Session* oldestHead = nullptr;
+    Session* slowestRequest = nullptr;
+    for (Session* s : aServer->mSessions) {
+        if (s->mfClosed)
+            continue;
+        if (Evictable(s) && (oldestHead == nullptr || s->mWaitingSince < oldestHead->mWaitingSince))
+            oldestHead = s;
+        if (Arriving(s) && (slowestRequest == nullptr || s->mRequestDeadline < slowestRequest->mRequestDeadline))
+            slowestRequest = s;
+    }
+    if (oldestHead != nullptr) {
+        *aWhat = "the oldest waiting one";
+        return oldestHead;
+    }
+    if (slowestRequest != nullptr) {
+        *aWhat = "the slowest request";
+        return slowestRequest;
+    }
+    std::vector<Session*> stalled = MostStalledPeer(aServer, aNow, nullptr);
+    *aWhat = "the longest stalled answer";
+    return stalled.empty() ? nullptr : stalled.front();
+}
+
 static void Accept(Impl* aServer, int aListener)
 {
     for (int i = 0; i < 64; ++i) {
@@ -777,21 +1020,22 @@ static void Accept(Impl* aServer, int aListener)
         }
         size_t fromPeer = 0;
         size_t open = 0;
-        Session* oldestHead = nullptr; // the longest wait for a request head
         for (Session* s : aServer->mSessions)
             if (!s->mfClosed) {
                 ++open;
                 if (s->mPeerAddress == peer)
                     ++fromPeer;
-                if (Evictable(s) && (oldestHead == nullptr || s->mWaitingSince < oldestHead->mWaitingSince))
-                    oldestHead = s;
             }
-        if (open >= aServer->mConfig.maxSessions && fromPeer < aServer->mConfig.maxSessionsPerPeer &&
-            oldestHead != nullptr) {
-            // A full table gives way to the newcomer: slow heads cannot pin every session.
-            zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing the oldest waiting one\n");
-            EndSession(oldestHead);
-            --open;
+        if (open >= aServer->mConfig.maxSessions && fromPeer < aServer->mConfig.maxSessionsPerPeer) {
+            // A full table gives way to the newcomer: slow heads, trickled
+            // bodies and readers that read nothing cannot pin every session.
+            const char* what = "";
+            Session* victim = EvictionVictim(aServer, Now(aServer->mChain), &what);
+            if (victim != nullptr) {
+                zoLog(kzoLog_Info, kLogModule, "ILibWebServer: session limit reached, closing %s\n", what);
+                EndSession(victim);
+                --open;
+            }
         }
         if (open >= aServer->mConfig.maxSessions || fromPeer >= aServer->mConfig.maxSessionsPerPeer) {
             static const char kBusy[] =
@@ -857,6 +1101,7 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
         if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
             *aBlockTimeMs = (int)left;
     }
+    CutStalledBeyondThePeerShare(impl, now);
     size_t kept = 0;
     for (size_t i = 0; i < impl->mSessions.size(); ++i) {
         Session* s = impl->mSessions[i];
@@ -907,6 +1152,12 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
             EndSession(s);
             continue;
         }
+        bool arriving = Arriving(s);
+        if (arriving && now >= s->mRequestDeadline) {
+            zoLog(kzoLog_Info, kLogModule, "ILibWebServer: request body timed out\n");
+            EndSession(s);
+            continue;
+        }
         if (waitingForPeer && idle >= idleBound) {
             zoLog(kzoLog_Info, kLogModule, "ILibWebServer: idle session closed\n");
             EndSession(s);
@@ -930,6 +1181,11 @@ static void PreSelect(void* aObject, ILibChain_PollSet* aSet, int* aBlockTimeMs)
                 uint64_t headLeft = impl->mConfig.headTimeoutMs - (now - s->mHeadStart);
                 left = std::min(left, headLeft);
             }
+            if (arriving)
+                left = std::min(left, s->mRequestDeadline - now);
+            int64_t stalledFor = StalledFor(s, now);
+            if (stalledFor >= 0 && stalledFor < (int64_t)kStalledAfterMs)
+                left = std::min(left, kStalledAfterMs - (uint64_t)stalledFor); // then it counts as stalled
             if (*aBlockTimeMs < 0 || (uint64_t)*aBlockTimeMs > left)
                 *aBlockTimeMs = (int)std::min<uint64_t>(left, 1u << 30);
         }

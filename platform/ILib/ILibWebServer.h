@@ -87,12 +87,18 @@ int ILibWebServer_StreamHeader(ILibWebServer_Session* aSession, packetheader* aP
 // (must stay valid until sent), 2 taken back at return (copied). done ends the
 // answer.
 int ILibWebServer_StreamBody(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone);
-// Body bytes straight from a file (sendfile). The server queues a duplicate of
-// aFd of its own, closed once the piece is sent or dropped, so the caller may
-// close aFd at any time after the call.
+// Body bytes straight from a file (sendfile). The server sends from a
+// duplicate of aFd of its own, made once per answer and file and closed when
+// the answer ends, so the caller may close aFd at any time after the call.
 int ILibWebServer_StreamFile(ILibWebServer_Session* aSession, int aFd, uint64_t aOffset, uint64_t aLength, int aDone);
 // A whole answer given as raw bytes (head and body), same ownership and results.
 int ILibWebServer_Send_Raw(ILibWebServer_Session* aSession, char* aBuffer, int aLength, int aOwnership, int aDone);
+// Ends the current answer short, on any thread: the connection closes at once
+// without the rest of the body (no final chunk, short of a Content-Length),
+// so the client sees a failed transfer. The disconnect sink follows.
+void ILibWebServer_CutAnswer(ILibWebServer_Session* aSession);
+// 1 when the peer closed or reset its end of the connection.
+int ILibWebServerSession_PeerClosed(ILibWebServer_Session* aSession);
 // A head-only answer: status line, "Content-Length: 0" and the "Server" text.
 int ILibWebServerSession_HeaderResponse(ILibWebServer_Session* aSession, int aStatus, const char* aReason, int aDone);
 

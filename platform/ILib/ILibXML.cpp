@@ -760,20 +760,7 @@ char* ILibXMLNode_GetString(ILibXMLNode* aNode, int aHumanReadable, char* aEarli
     char* inner = nullptr;
     int length = ILibReadInnerXML(aNode, &inner);
     char* text = static_cast<char*>(zoMalloc(static_cast<size_t>(length) + 1));
-    if (length == 0) {
-        text[0] = 0;
-        return text;
-    }
-    if (aNode->Next != aNode->ClosingTag) {
-        Trim(&inner, &length);
-        memcpy(text, inner, static_cast<size_t>(length));
-    } else {
-        length = DecodeText(inner, length, text);
-        char* trimmed = text;
-        Trim(&trimmed, &length);
-        memmove(text, trimmed, static_cast<size_t>(length));
-    }
-    text[length] = 0;
+    length = ILibXMLNode_ReadStringInto(aNode, text);
     if (aHumanReadable) {
         for (int i = 0; i < length; ++i) {
             if (static_cast<unsigned char>(text[i]) < 0x20)
@@ -781,6 +768,33 @@ char* ILibXMLNode_GetString(ILibXMLNode* aNode, int aHumanReadable, char* aEarli
         }
     }
     return text;
+}
+
+int ILibXMLNode_ReadStringInto(ILibXMLNode* aNode, char* aBuffer)
+{
+    if (aNode == nullptr) {
+        aBuffer[0] = 0;
+        return 0;
+    }
+    if (!aNode->StartTag && aNode->ClosingTag != nullptr)
+        aNode = aNode->ClosingTag;
+    char* inner = nullptr;
+    int length = ILibReadInnerXML(aNode, &inner);
+    if (length == 0) {
+        aBuffer[0] = 0;
+        return 0;
+    }
+    if (aNode->Next != aNode->ClosingTag) {
+        Trim(&inner, &length);
+        memcpy(aBuffer, inner, static_cast<size_t>(length));
+    } else {
+        length = DecodeText(inner, length, aBuffer);
+        char* trimmed = aBuffer;
+        Trim(&trimmed, &length);
+        memmove(aBuffer, trimmed, static_cast<size_t>(length));
+    }
+    aBuffer[length] = 0;
+    return length;
 }
 
 uint32_t ILibXMLNode_GetUInt32(ILibXMLNode* aNode, uint32_t aDefault)
@@ -812,31 +826,48 @@ int ILibXMLNode_GetBool(ILibXMLNode* aNode, int* aValue)
     return result;
 }
 
-ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* aNode)
+int ILibGetXMLAttributesInto(ILibXMLNode* aNode, ILibXMLAttribute* aBuffer, int aCapacity)
 {
     if (aNode == nullptr || !aNode->StartTag)
-        return nullptr;
+        return 0;
     char *name, *value;
     int nameLength, valueLength;
-    size_t count = 0;
-    {
-        AttributeReader reader(aNode);
-        while (reader.Next(&name, &nameLength, &value, &valueLength))
-            ++count;
+    int count = 0;
+    AttributeReader reader(aNode);
+    while (reader.Next(&name, &nameLength, &value, &valueLength)) {
+        if (count < aCapacity) {
+            ILibXMLAttribute* attribute = &aBuffer[count];
+            SplitAttributeName(name, nameLength, &attribute->Prefix, &attribute->PrefixLength, &attribute->Name,
+                               &attribute->NameLength);
+            attribute->Value = value;
+            attribute->ValueLength = valueLength;
+            attribute->Parent = aNode;
+            attribute->Next = nullptr;
+            if (count > 0)
+                aBuffer[count - 1].Next = attribute;
+        }
+        ++count;
     }
+    return count;
+}
+
+ILibXMLAttribute* ILibGetXMLAttributesIn(ILibXMLNode* aNode, std::vector<ILibXMLAttribute>& aBuffer)
+{
+    int count = ILibGetXMLAttributesInto(aNode, aBuffer.data(), (int)aBuffer.size());
+    if (count > (int)aBuffer.size()) {
+        aBuffer.resize((size_t)count);
+        count = ILibGetXMLAttributesInto(aNode, aBuffer.data(), count);
+    }
+    return count > 0 ? aBuffer.data() : nullptr;
+}
+
+ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* aNode)
+{
+    int count = ILibGetXMLAttributesInto(aNode, nullptr, 0);
     if (count == 0)
         return nullptr;
-    ILibXMLAttribute* list = static_cast<ILibXMLAttribute*>(zoMalloc(count * sizeof(ILibXMLAttribute)));
-    AttributeReader reader(aNode);
-    for (size_t i = 0; i < count && reader.Next(&name, &nameLength, &value, &valueLength); ++i) {
-        ILibXMLAttribute* attribute = &list[i];
-        SplitAttributeName(name, nameLength, &attribute->Prefix, &attribute->PrefixLength, &attribute->Name,
-                           &attribute->NameLength);
-        attribute->Value = value;
-        attribute->ValueLength = valueLength;
-        attribute->Parent = aNode;
-        attribute->Next = i + 1 < count ? &list[i + 1] : nullptr;
-    }
+    ILibXMLAttribute* list = static_cast<ILibXMLAttribute*>(zoMalloc((size_t)count * sizeof(ILibXMLAttribute)));
+    ILibGetXMLAttributesInto(aNode, list, count);
     return list;
 }
 
@@ -855,6 +886,18 @@ int ILibXMLNode_GetStringAttribute(ILibXMLNode* aNode, const char* aName, char**
     memcpy(copy, value, static_cast<size_t>(length));
     copy[ILibInPlaceXmlUnEscapeLength(copy, length)] = 0;
     *aValue = copy;
+    return 1;
+}
+
+int ILibXMLNode_ReadAttributeInto(ILibXMLNode* aNode, const char* aName, std::string& aValue)
+{
+    char* value;
+    int length;
+    if (!FindAttribute(aNode, aName, &value, &length))
+        return 0;
+    aValue.assign(value, static_cast<size_t>(length));
+    if (length > 0 && memchr(value, '&', static_cast<size_t>(length)) != nullptr)
+        aValue.resize(static_cast<size_t>(ILibInPlaceXmlUnEscapeLength(&aValue[0], length)));
     return 1;
 }
 

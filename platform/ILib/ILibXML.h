@@ -23,6 +23,8 @@
 #include "platform/ILib/ILibXmlEscape.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum {
     ILibXML_MaxDepth = 256,       // elements open at once
@@ -108,6 +110,10 @@ int ILibReadInnerXML(ILibXMLNode* aNode, char** aInnerXML);
 // text; for a null node aEarlier is returned unchanged. An empty element
 // gives "" (never null).
 char* ILibXMLNode_GetString(ILibXMLNode* aNode, int aHumanReadable, char* aEarlier);
+// The same text (aHumanReadable 0) written into aBuffer, which holds at least
+// the inner XML's length (ILibReadInnerXML) plus one; answers its length. A
+// null node gives "".
+int ILibXMLNode_ReadStringInto(ILibXMLNode* aNode, char* aBuffer);
 
 // The element's text (as ILibXMLNode_GetString reads it) as an unsigned
 // 32-bit decimal number; aDefault when absent, empty, not a number or above
@@ -123,6 +129,13 @@ int ILibXMLNode_GetBool(ILibXMLNode* aNode, int* aValue);
 // ILibDestructXMLAttributeList on the returned head). Null when the element
 // has none, for an end node or a null node.
 ILibXMLAttribute* ILibGetXMLAttributes(ILibXMLNode* aNode);
+// The same list written into aBuffer (at most aCapacity attributes, linked in
+// order); answers how many the node has: more than aCapacity means the
+// buffer was too small (call again with room for all).
+int ILibGetXMLAttributesInto(ILibXMLNode* aNode, ILibXMLAttribute* aBuffer, int aCapacity);
+// The same list in aBuffer, grown as needed and kept by the caller from node
+// to node (nothing to destruct); null when the node has none.
+ILibXMLAttribute* ILibGetXMLAttributesIn(ILibXMLNode* aNode, std::vector<ILibXMLAttribute>& aBuffer);
 void ILibDestructXMLAttributeList(ILibXMLAttribute* aList);
 
 // The first attribute whose qualified name ("name" or "prefix:name") equals
@@ -130,6 +143,9 @@ void ILibDestructXMLAttributeList(ILibXMLAttribute* aList);
 // *aValue (zoMalloc) and returns non-zero. Absent: returns 0, *aValue
 // untouched.
 int ILibXMLNode_GetStringAttribute(ILibXMLNode* aNode, const char* aName, char** aValue);
+// The same value into aValue, a buffer the caller keeps from read to read;
+// non-zero when present (absent: aValue untouched).
+int ILibXMLNode_ReadAttributeInto(ILibXMLNode* aNode, const char* aName, std::string& aValue);
 
 // The same attribute read as an unsigned 32-bit decimal number into *aValue:
 // non-zero when present and a number; 0 (and *aValue untouched) otherwise.

@@ -1,6 +1,7 @@
 #include "platform/UPnPUtil/UPnPDIDL.h"
 
 #include "platform/ILib/ILibStringParsers.h"
+#include "platform/ILib/ILibXML.h"
 #include "platform/ILib/ILibXmlEscape.h"
 #include "platform/zo/zoArray.h"
 #include "platform/zo/zoStringArray.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -45,19 +47,20 @@ bool HasScheme(const char* aURI)
     return *p == ':';
 }
 
-// A URI as it should be stored: resolved against the base when relative;
-// empty when it holds control characters (the caller drops it).
-std::string ResolvedURI(const char* aBaseURL, const char* aURI, bool* aValid)
+// A URI as it should be stored: resolved against the base (into aScratch)
+// when relative, else aURI itself; empty when it holds control characters
+// (the caller drops it).
+const char* ResolvedURI(const char* aBaseURL, const char* aURI, bool* aValid, std::string& aScratch)
 {
     *aValid = !HasControlCharacter(aURI);
     if (!*aValid)
-        return std::string();
+        return "";
     if (*aURI == '\0' || HasScheme(aURI) || aBaseURL == nullptr || *aBaseURL == '\0')
         return aURI;
     char* combined = zoURI_S_Combine(aBaseURL, aURI);
-    std::string out = combined != nullptr ? combined : aURI;
+    aScratch = combined != nullptr ? combined : aURI;
     zoFree(combined);
-    return out;
+    return aScratch.c_str();
 }
 
 bool IsBlankByte(char aChar)
@@ -82,9 +85,8 @@ const char* ChildText(ILibXMLNode* aNode, std::string& aScratch)
         aScratch.assign(inner, (size_t)length);
         return aScratch.c_str();
     }
-    char* text = ILibXMLNode_GetString(aNode, 0, nullptr);
-    aScratch = text;
-    zoFree(text);
+    aScratch.resize((size_t)(length > 0 ? length : 0) + 1);
+    aScratch.resize((size_t)ILibXMLNode_ReadStringInto(aNode, &aScratch[0]));
     return aScratch.c_str();
 }
 
@@ -181,9 +183,12 @@ bool IsNamespaceDeclaration(const ILibXMLAttribute* anAttribute)
            (anAttribute->Prefix == nullptr && NameIs(anAttribute->Name, anAttribute->NameLength, "xmlns"));
 }
 
-// Scratch texts of the reader, kept between objects.
+// Scratch of the reader, kept between objects.
 thread_local std::string sScratchText;
 thread_local std::string sScratchValue;
+thread_local std::string sScratchURI;
+thread_local std::string sScratchAlbumArt;
+thread_local std::vector<ILibXMLAttribute> sScratchAttributes(16);
 
 struct ObjectReader {
     const char* mBaseURL;
@@ -191,10 +196,11 @@ struct ObjectReader {
     zoPackedData_t* mResources;
     // The album-art pairs in the flat form of a string array: the count,
     // then each text with its terminating zero.
-    std::string mAlbumArt;
+    std::string& mAlbumArt = sScratchAlbumArt;
     uint32_t mAlbumArtTexts = 0;
     std::string& mText = sScratchText;
     std::string& mValue = sScratchValue;
+    std::string& mURI = sScratchURI;
     int mExtraPairs = 0;
     uint16_t mNextEntryExtra = kUPnPDIDL_Entry_FixedCount;
 
@@ -239,23 +245,21 @@ struct ObjectReader {
     void ReadAlbumArt(ILibXMLNode* aNode, const char* aText)
     {
         bool valid;
-        std::string uri = ResolvedURI(mBaseURL, aText, &valid);
-        if (!valid || uri.empty())
+        const char* uri = ResolvedURI(mBaseURL, aText, &valid, mURI);
+        if (!valid || *uri == '\0')
             return;
         if (mAlbumArtTexts >= 2u * kUPnPDIDL_MaxResources)
             return;
-        std::string profile;
-        ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
-        for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next)
-            if (NameIs(a->Name, a->NameLength, "profileID")) {
-                profile = AttributeValue(a, mValue);
-                break;
-            }
-        ILibDestructXMLAttributeList(attributes);
         if (mAlbumArt.empty())
             mAlbumArt.assign(sizeof(uint32_t), '\0');
-        mAlbumArt.append(uri.c_str(), uri.size() + 1);
-        mAlbumArt.append(profile.c_str(), profile.size() + 1);
+        mAlbumArt.append(uri, strlen(uri) + 1);
+        const char* profile = "";
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratchAttributes); a != nullptr; a = a->Next)
+            if (NameIs(a->Name, a->NameLength, "profileID")) {
+                profile = AttributeValue(a, mValue).c_str();
+                break;
+            }
+        mAlbumArt.append(profile, strlen(profile) + 1);
         mAlbumArtTexts += 2;
     }
 
@@ -264,14 +268,13 @@ struct ObjectReader {
         if (zoPackedData_GetEntryCount(mResources) >= (uint32_t)kUPnPDIDL_MaxResources)
             return;
         bool valid;
-        std::string uri = ResolvedURI(mBaseURL, aText, &valid);
+        const char* uri = ResolvedURI(mBaseURL, aText, &valid, mURI);
         if (!valid)
             return;
         uint32_t r = zoPackedData_AddNewEntryWithCapacity(mResources, 12, 256);
-        SetText(mResources, r, kUPnPDIDL_Res_URI, uri.c_str());
+        SetText(mResources, r, kUPnPDIDL_Res_URI, uri);
         uint16_t nextExtra = kUPnPDIDL_Res_FixedCount;
-        ILibXMLAttribute* attributes = ILibGetXMLAttributes(aNode);
-        for (ILibXMLAttribute* a = attributes; a != nullptr; a = a->Next) {
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratchAttributes); a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
             const std::string& value = AttributeValue(a, mValue);
@@ -300,14 +303,14 @@ struct ObjectReader {
                 SetU32(mResources, r, kUPnPDIDL_Res_ResumeUpload, value == "1" ? 1 : 0);
             else if (NameIs(name, length, "ifoFileURI")) {
                 bool ok;
-                std::string ifo = ResolvedURI(mBaseURL, value.c_str(), &ok);
+                const char* ifo = ResolvedURI(mBaseURL, value.c_str(), &ok, mURI);
                 if (ok)
-                    SetText(mResources, r, kUPnPDIDL_Res_IFOFileURI, ifo.c_str());
+                    SetText(mResources, r, kUPnPDIDL_Res_IFOFileURI, ifo);
             } else if (NameIs(name, length, "importUri")) {
                 bool ok;
-                std::string import = ResolvedURI(mBaseURL, value.c_str(), &ok);
+                const char* import = ResolvedURI(mBaseURL, value.c_str(), &ok, mURI);
                 if (ok)
-                    SetText(mResources, r, kUPnPDIDL_Res_ImportURI, import.c_str());
+                    SetText(mResources, r, kUPnPDIDL_Res_ImportURI, import);
             } else if (NameIs(name, length, "uploadedSize")) {
                 if (ReadU64(value.c_str(), &big))
                     SetSize(mResources, r, kUPnPDIDL_Res_UploadedSize, big);
@@ -327,7 +330,6 @@ struct ObjectReader {
                 SetText(mResources, r, nextExtra++, value.c_str());
             }
         }
-        ILibDestructXMLAttributeList(attributes);
     }
 
     void ReadChild(ILibXMLNode* aNode)
@@ -374,6 +376,7 @@ int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* a
         !(NodeIs(aNode, "item") || NodeIs(aNode, "container")))
         return -2;
     ObjectReader reader;
+    reader.mAlbumArt.clear();
     reader.mBaseURL = aBaseURL;
     reader.mEntry = zoPackedData_New(1);
     reader.mResources = zoPackedData_New(1);

@@ -1,11 +1,13 @@
 #ifndef UPNPUTIL_UPNPDIDL_H
 #define UPNPUTIL_UPNPDIDL_H
 
-#include "platform/ILib/ILibXML.h"
 #include "platform/zo/zoPackedData.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstdint>
+
+struct ILibXMLNode;
+struct ILibXMLAttribute;
 
 // DIDL-Lite objects read into and written from two packed-data records: the
 // entry record (one entry: the object) and the resource record (one entry per

@@ -2,24 +2,40 @@
 
 #include "platform/zoOS/zoWaitClock.h"
 
+#include <sched.h>
+
 zoCondition::zoCondition() : mSignalled(false)
 {
-    pthread_mutex_init(&mMutex, nullptr);
+    // Held only for a flag: a contender spins briefly rather than sleeps.
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    pthread_mutex_init(&mMutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
     zoWaitClock_InitCondition(&mCond);
 }
 
 zoCondition::~zoCondition()
 {
+    // A signaller whose signal a waiter has already taken may still be about
+    // to wake the condition: it goes first.
+    while (mSignallers.load(std::memory_order_acquire) != 0)
+        sched_yield();
     pthread_cond_destroy(&mCond);
     pthread_mutex_destroy(&mMutex);
 }
 
 void zoCondition::Signal()
 {
+    mSignallers.fetch_add(1, std::memory_order_relaxed);
     pthread_mutex_lock(&mMutex);
     mSignalled = true;
-    pthread_cond_signal(&mCond);
     pthread_mutex_unlock(&mMutex);
+    // After the unlock: the woken waiter does not block again on the mutex.
+    pthread_cond_signal(&mCond);
+    mSignallers.fetch_sub(1, std::memory_order_release);
 }
 
 bool zoCondition::Wait(uint32_t aMilliseconds)

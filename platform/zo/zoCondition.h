@@ -1,6 +1,7 @@
 #ifndef ZO_ZOCONDITION_H
 #define ZO_ZOCONDITION_H
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -16,6 +17,8 @@ public:
     zoCondition(const zoCondition&) = delete;
     zoCondition& operator=(const zoCondition&) = delete;
 
+    // Wakes after giving the mutex back; the destructor waits for a signaller
+    // still inside, so a waiter may destroy the condition once woken.
     void Signal();
     // Waits until signalled, at most aMilliseconds of real time (kInfinite:
     // forever). True when signalled, false on time-out.
@@ -27,6 +30,7 @@ private:
     pthread_mutex_t mMutex;
     pthread_cond_t mCond;
     bool mSignalled;
+    std::atomic<int> mSignallers{0};  // inside Signal
 };
 
 #endif

@@ -5,7 +5,7 @@
 #include "platform/zoLog/zoExport.h"
 
 // What a DLNA media-format profile (DLNA.ORG_PN) tells about its files.
-class ONDEX_API zoDLNAInfoMatcher {
+class zoDLNAInfoMatcher {
 public:
     // The usual file extension (lower case, no dot) of files of a profile:
     // "mp3" for MP3, "jpg" for JPEG_*, "png" for PNG_*, "mp4" for AVC_MP4_*

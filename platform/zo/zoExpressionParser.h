@@ -47,7 +47,7 @@ enum zoRelOperator {
 
 // One comparison of an expression: a property, an operator and a value
 // ("true" or "false" for exists).
-class ONDEX_API zoRelExpression {
+class zoRelExpression {
 public:
     zoRelExpression(const zoCString& aProperty, int aPropertyID, zoRelOperator anOperator, const zoCString& aValue);
 
@@ -77,7 +77,7 @@ private:
 };
 
 // Decides each comparison of an expression for one set of property values.
-class ONDEX_API zoSearchExpressionEvaluator {
+class zoSearchExpressionEvaluator {
 public:
     virtual bool Evaluate(zoRelExpression* anExpression) = 0;
     virtual ~zoSearchExpressionEvaluator() {}
@@ -85,7 +85,7 @@ public:
 
 // Keeps an expression text and parses it; a derived class names the
 // properties and the operators it accepts.
-class ONDEX_API zoExpressionParser {
+class zoExpressionParser {
 public:
     explicit zoExpressionParser(const zoCString& aText);
     virtual ~zoExpressionParser();

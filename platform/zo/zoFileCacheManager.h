@@ -15,7 +15,7 @@ class zoFile;
 // made with mode 0700 and refused when it is a symbolic link, no directory
 // or another user's. Files are made by name, sized when they are handed
 // back, and removed by name. Not thread-safe: one thread uses a cache.
-class ONDEX_API zoFileCacheManager {
+class zoFileCacheManager {
 public:
     // aBaseDir "": $XDG_RUNTIME_DIR, or the C library's P_tmpdir without it.
     // aReserved must be "" (kept for callers that pass it). Null when the

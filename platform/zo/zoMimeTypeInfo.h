@@ -7,13 +7,13 @@
 struct zoMimeTypeInfo;
 
 // Null when the text holds a control character, or no "type/subtype".
-ONDEX_API zoMimeTypeInfo* zoMimeTypeInfo_New(const char* aText);
-ONDEX_API void zoMimeTypeInfo_Delete(zoMimeTypeInfo* anInfo);
+zoMimeTypeInfo* zoMimeTypeInfo_New(const char* aText);
+void zoMimeTypeInfo_Delete(zoMimeTypeInfo* anInfo);
 // A null parameter gives the whole text (blanks around it removed); a name
 // gives that parameter's value (names compared ignoring case, quotes
 // removed), or null when there is none.
-ONDEX_API const char* zoMimeTypeInfo_Get(zoMimeTypeInfo* anInfo, const char* aParameter);
+const char* zoMimeTypeInfo_Get(zoMimeTypeInfo* anInfo, const char* aParameter);
 // "type/subtype" as written.
-ONDEX_API const char* zoMimeTypeInfo_GetType(zoMimeTypeInfo* anInfo);
+const char* zoMimeTypeInfo_GetType(zoMimeTypeInfo* anInfo);
 
 #endif

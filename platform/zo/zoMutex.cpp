@@ -4,9 +4,14 @@
 
 zoMutex::zoMutex() : mOwner(0), mDepth(0)
 {
+    // The depth is kept here, so the underlying mutex need not be recursive:
+    // an adaptive one spins a little before it sleeps, which suits the short
+    // sections two threads hand to each other.
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
     pthread_mutex_init(&mMutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
 }
@@ -18,6 +23,10 @@ zoMutex::~zoMutex()
 
 void zoMutex::Lock()
 {
+    if (IsLockedByMe()) {
+        ++mDepth;
+        return;
+    }
     if (pthread_mutex_lock(&mMutex) != 0)
         zoFatalError("zoMutex: lock failed");
     Taken();
@@ -25,12 +34,16 @@ void zoMutex::Lock()
 
 void zoMutex::Taken()
 {
-    if (mDepth++ == 0)
-        mOwner.store(pthread_self(), std::memory_order_relaxed);
+    mDepth = 1;
+    mOwner.store(pthread_self(), std::memory_order_relaxed);
 }
 
 bool zoMutex::TryLock()
 {
+    if (IsLockedByMe()) {
+        ++mDepth;
+        return true;
+    }
     if (pthread_mutex_trylock(&mMutex) != 0)
         return false;
     Taken();
@@ -39,11 +52,12 @@ bool zoMutex::TryLock()
 
 void zoMutex::Unlock()
 {
-    if (IsLockedByMe() && --mDepth == 0)
-        mOwner.store(0, std::memory_order_relaxed);
-    // A recursive mutex refuses an unlock by a thread that does not hold it.
-    if (pthread_mutex_unlock(&mMutex) != 0)
+    if (!IsLockedByMe())
         zoFatalError("zoMutex: unlock by a thread that does not hold the lock");
+    if (--mDepth != 0)
+        return;
+    mOwner.store(0, std::memory_order_relaxed);
+    pthread_mutex_unlock(&mMutex);
 }
 
 bool zoMutex::IsLockedByMe() const

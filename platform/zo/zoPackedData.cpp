@@ -452,3 +452,18 @@ uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData)
     uint64_t size = aData->FlatSize();
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size;
 }
+
+uint32_t zoPackedData_GetHeapUsage(const zoPackedData_t* aData)
+{
+    if (aData == nullptr)
+        return 0;
+    uint64_t size = zoMemory_BlockSize(sizeof(zoPackedData)) +
+                    zoMemory_BlockSize(aData->mEntries.capacity() * sizeof(Entry));
+    const size_t inPlace = std::string().capacity(); // shorter texts live in the string itself
+    for (const Entry& e : aData->mEntries) {
+        size += zoMemory_BlockSize(e.mItems.capacity() * sizeof(Item));
+        if (e.mBytes.capacity() > inPlace)
+            size += zoMemory_BlockSize(e.mBytes.capacity() + 1);
+    }
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size;
+}

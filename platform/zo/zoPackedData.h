@@ -91,5 +91,7 @@ void zoPackedData_Compact(zoPackedData_t* aData);
 
 // Bytes the record takes in its flat form.
 ONDEX_API uint32_t zoPackedData_GetMemoryUsage(const zoPackedData_t* aData);
+// Heap the record holds: its blocks with their bookkeeping (0 for null).
+uint32_t zoPackedData_GetHeapUsage(const zoPackedData_t* aData);
 
 #endif

@@ -11,11 +11,11 @@
 // Formats into a new zoMalloc'd buffer of exactly the text's length plus its
 // NUL and stores that length (without the NUL) in *aLength when given. Null
 // (and a length of 0) when the format fails or the text would not fit an int.
-ONDEX_API char* zo_lmnprintf(size_t* aLength, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
-ONDEX_API char* zo_vlmnprintf(size_t* aLength, const char* aFormat, va_list aArguments)
+char* zo_lmnprintf(size_t* aLength, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
+char* zo_vlmnprintf(size_t* aLength, const char* aFormat, va_list aArguments)
     __attribute__((format(printf, 2, 0)));
 
 // The same without the length.
-ONDEX_API char* zo_mnprintf(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+char* zo_mnprintf(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
 
 #endif

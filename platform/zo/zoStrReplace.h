@@ -9,8 +9,8 @@
 
 // Frees *aTarget (may be null) and stores a new copy of aValue in it (null for
 // a null aValue). aValue may point into *aTarget.
-ONDEX_API void zoStrReplace(char** aTarget, const char* aValue);
+void zoStrReplace(char** aTarget, const char* aValue);
 // The same with the first aLength characters of aValue (a NUL ends it sooner).
-ONDEX_API void zoStrnReplace(char** aTarget, const char* aValue, size_t aLength);
+void zoStrnReplace(char** aTarget, const char* aValue, size_t aLength);
 
 #endif

@@ -8,6 +8,6 @@
 // by two upper-case hex digits ("/" gives "%2F" with '%'); the other bytes,
 // those from 128 up included, are copied. anOptions is reserved (0). Null
 // for a null text or table.
-ONDEX_API char* zoStringEscaper_EscapeAdvanced(const char* aText, const char* aTable, char anEscape, int anOptions);
+char* zoStringEscaper_EscapeAdvanced(const char* aText, const char* aTable, char anEscape, int anOptions);
 
 #endif

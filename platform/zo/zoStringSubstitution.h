@@ -16,7 +16,7 @@ enum { kzoStringSubstitution_MaxName = 256 };
 // and scanning goes on after it; the callback's texts are not scanned again.
 // aFlags is reserved (0). Null for null arguments, empty markers or no
 // memory.
-ONDEX_API char* zoStringSubstitution_SubstituteEx(const char* aText, const char* aStart, const char* anEnd, int aFlags,
+char* zoStringSubstitution_SubstituteEx(const char* aText, const char* aStart, const char* anEnd, int aFlags,
                                                   zoStringSubstitution_Callback aCallback, void* aUser);
 
 #endif

@@ -43,3 +43,11 @@ char* zoStrdup(const char* aText)
     memcpy(copy, aText, len);
     return copy;
 }
+
+size_t zoMemory_BlockSize(size_t aSize)
+{
+    if (aSize == 0)
+        return 0;
+    size_t block = (aSize + 8 + 15) & ~(size_t)15;
+    return block < 32 ? 32 : block;
+}

@@ -11,5 +11,8 @@ void* zoRealloc(void* aBlock, size_t aSize);
 void zoFree(void* aBlock);
 // Copy of a zero-terminated text; null for null.
 char* zoStrdup(const char* aText);
+// The heap a block of aSize bytes takes with its bookkeeping, as glibc lays
+// it out (8 bytes of header, 16-byte steps, at least 32); 0 for no block.
+size_t zoMemory_BlockSize(size_t aSize);
 
 #endif

@@ -11,7 +11,7 @@ class zoPathName;
 
 // The bytes a media parser reads: random access, with a budget, so that a
 // parser reads headers only however the file lies about its lengths.
-class ONDEX_API zoMediaParserStream {
+class zoMediaParserStream {
 public:
     enum {
         kDefaultReadBudget = 256 * 1024 // bytes read per stream, all parsers together
@@ -45,7 +45,7 @@ private:
 };
 
 // A parser stream over a file (opened read-only; regular files only).
-class ONDEX_API zoFileMediaParserStream : public zoMediaParserStream {
+class zoFileMediaParserStream : public zoMediaParserStream {
 public:
     explicit zoFileMediaParserStream(const zoPathName& aPath);
     explicit zoFileMediaParserStream(const char* aPath);
@@ -67,7 +67,7 @@ private:
 };
 
 // A parser stream over bytes in memory (copied), named by aPath.
-class ONDEX_API zoMemoryMediaParserStream : public zoMediaParserStream {
+class zoMemoryMediaParserStream : public zoMediaParserStream {
 public:
     zoMemoryMediaParserStream(const void* aData, size_t aSize, const char* aPath);
     ~zoMemoryMediaParserStream() override;

@@ -103,7 +103,8 @@ bool zoFileGetStream::HasCapability(int aCapability)
 {
     switch (aCapability) {
     case kzoStreamCapability_ByteSeek: return true;
-    case kzoStreamCapability_FileDescriptor: return mOpened;
+    case kzoStreamCapability_FileDescriptor:
+    case kzoStreamCapability_ExactSize: return mOpened;
     case kzoStreamCapability_ByteSeekAllowed: return mByteSeekAllowed;
     case kzoStreamCapability_TimeSeekAllowed: return mTimeSeekAllowed;
     case kzoStreamCapability_Stalling: return mStalling;

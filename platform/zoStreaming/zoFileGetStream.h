@@ -13,10 +13,11 @@ class zoFile;
 // file's length at Open; a file that is shorter when read ends with
 // kzoStream_ReadError, never with bytes that are not in it.
 //
-// Capabilities: 1 byte seek and 8 file descriptor; 5, 6 and 7 from the DLNA
+// Capabilities: 1 byte seek, 8 file descriptor and 9 exact size (once open);
+// 5, 6 and 7 from the DLNA
 // protocol information (the byte-seek and time-seek digits of DLNA.ORG_OP and
 // the HTTP-stalling flag of DLNA.ORG_FLAGS); never 3 or 4.
-class ONDEX_API zoFileGetStream : public zoStream {
+class zoFileGetStream : public zoStream {
 public:
     zoFileGetStream(zoFile* aFile, const char* aMimeType, const char* aName);
 

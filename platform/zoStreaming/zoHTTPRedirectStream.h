@@ -5,7 +5,7 @@
 
 // A stream that is answered with a redirect to another URI (type
 // "httpredirect"): 307 when the redirect is local, else 302. It has no bytes.
-class ONDEX_API zoHTTPRedirectStream : public zoStream {
+class zoHTTPRedirectStream : public zoStream {
 public:
     zoHTTPRedirectStream(const char* aURI, bool aLocal);
 

@@ -85,6 +85,10 @@ bool zoProgressiveStream::HasCapability(int aCapability)
     case kzoStreamCapability_ByteSeekAllowed:
     case kzoStreamCapability_TimeSeekAllowed:
     case kzoStreamCapability_Stalling: return mStream != nullptr && mStream->HasCapability(aCapability);
+    case kzoStreamCapability_ExactSize: {
+        long long total = mManager != nullptr ? mManager->GetTotalSize(mPath) : -1;
+        return total > 0 && mManager->GetDownloadedSize(mPath) >= total;
+    }
     default: return false; // no own data pointers, no native time seek, no descriptor
     }
 }

@@ -13,8 +13,9 @@
 // SignalDataNeeded and answers kzoStream_NotYet until DataAvailable; a
 // download that is interrupted there ends with kzoStream_DownloadInterrupted.
 // It registers with the manager on creation (AddStream) and leaves it on
-// Release (DeleteStream). It offers no file descriptor.
-class ONDEX_API zoProgressiveStream : public zoStream {
+// Release (DeleteStream). It offers no file descriptor. Its size counts as
+// exact (capability 9) only once the whole stated total is downloaded.
+class zoProgressiveStream : public zoStream {
 public:
     zoProgressiveStream(zoStream* aStream, zoProgressiveStreamDownloaderMgr* aManager, const zoCString& aPath);
 

@@ -10,7 +10,7 @@ class zoStream;
 // its file. The path is the one the stream was made with. Sizes are signed
 // byte counts, -1 when the path is unknown. The manager calls DataAvailable of
 // its added streams when more has arrived, under its own lock if it has one.
-class ONDEX_API zoProgressiveStreamDownloaderMgr {
+class zoProgressiveStreamDownloaderMgr {
 public:
     virtual ~zoProgressiveStreamDownloaderMgr();
     virtual long long GetDownloadedSize(const zoCString& aPath) = 0;

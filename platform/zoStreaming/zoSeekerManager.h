@@ -12,7 +12,7 @@ class zoMediaInfo;
 class zoStream;
 
 // Turns a play time into a byte position for one kind of media.
-class ONDEX_API zoSeeker {
+class zoSeeker {
 public:
     virtual ~zoSeeker();
     // True when this seeker handles media described by aMediaInfo.
@@ -24,7 +24,7 @@ public:
 };
 
 // The registered seekers (none unless some are registered; not owned).
-class ONDEX_API zoSeekerManager {
+class zoSeekerManager {
 public:
     zoSeekerManager();
     ~zoSeekerManager();

@@ -32,7 +32,8 @@ enum {
     kzoStreamCapability_ByteSeekAllowed = 5, // the DLNA information allows byte seek
     kzoStreamCapability_TimeSeekAllowed = 6, // the DLNA information allows time seek
     kzoStreamCapability_Stalling = 7,        // the DLNA information allows HTTP stalling
-    kzoStreamCapability_FileDescriptor = 8   // GetFileDescriptor names a file and position
+    kzoStreamCapability_FileDescriptor = 8,  // GetFileDescriptor names a file and position
+    kzoStreamCapability_ExactSize = 9        // GetSize is final: the stream delivers exactly that many bytes
 };
 
 // Called when a stream that answered kzoStream_NotYet has data (any thread).
@@ -41,7 +42,7 @@ typedef void (*zoStreamThresholdCallback)(void* aUser);
 // A source of bytes for a streaming agent. Operations are called by one
 // thread at a time, except the threshold callback's registration and
 // DataAvailable-style signals of subclasses.
-class ONDEX_API zoStream {
+class zoStream {
 public:
     zoStream();
     zoStream(const zoStream&) = delete;

@@ -1,11 +1,13 @@
 // A push controller serving Debian's gmediarender, inside a network namespace
 // made by run-in-netns.sh: the renderer is found over SSDP on a veth pair, a
-// generated WAV is published for it, and the renderer's own GET is answered
-// while it plays.
+// generated WAV is published for it, the renderer's own GET is answered
+// while it plays, and a seek in the pushed file moves its position.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,11 +26,12 @@ const char* const kUUID = "0de0c0de-5e4e-4e4e-8e4e-000000000030";
 const char* const kAddress = "127.20.0.1";
 const int kPort = 49530;
 
-// aSeconds of 48 kHz stereo 16-bit PCM: far more than the sockets buffer,
-// so the transfer lasts while the renderer plays in real time.
+// aSeconds of 96 kHz stereo 16-bit PCM: far more than the sockets and the
+// renderer's buffers, so the transfer lasts while the renderer plays in real
+// time.
 std::string Wav(int aSeconds)
 {
-    const uint32_t rate = 48000, frames = rate * (uint32_t)aSeconds;
+    const uint32_t rate = 96000, frames = rate * (uint32_t)aSeconds;
     std::string data;
     data.reserve(frames * 4);
     for (uint32_t i = 0; i < frames; ++i) {
@@ -88,10 +91,27 @@ protected:
         }
         return 1;
     }
+    // Completions go to mHost; positions are kept by unique ID.
+    static void sCompletion(UPnPCommand* aCommand, void* aUser)
+    {
+        PushControllerNetnsTest* self = static_cast<PushControllerNetnsTest*>(aUser);
+        if (aCommand->mCommandID == kCmdGetPosition_ID) {
+            CmdGetPosition* position = static_cast<CmdGetPosition*>(aCommand);
+            std::lock_guard<std::mutex> lock(self->mHost.mutex);
+            self->mPositions[aCommand->mUniqueID] = {position->mRelativeTime, position->mTrackDuration};
+        }
+        HostRecorder::Completion(aCommand, &self->mHost);
+    }
+    static void sWakeUp(UPnPCommand* aCommand, void* aUser)
+    {
+        HostRecorder::WakeUp(aCommand, &static_cast<PushControllerNetnsTest*>(aUser)->mHost);
+    }
+
     HostRecorder mHost;
+    std::map<unsigned long, std::pair<uint32_t, uint32_t>> mPositions; // relative time, track duration (s)
 };
 
-TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
+TEST_F(PushControllerNetnsTest, GmediarenderPlaysAndSeeksAPublishedWav)
 {
     ASSERT_EQ(0, netns::Shell("ip link add pc0 type veth peer name pc1 && ip addr add " + std::string(kAddress) +
                               "/24 dev pc0 && ip link set pc0 up && ip link set pc1 up && "
@@ -114,7 +134,7 @@ TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
         GTEST_SKIP() << "SKIPPED: gmediarender does not start here: " << renderer.Log();
 
     TestConfigFolder config("[upnp]\nallip=1\n");
-    UPnPStack stack(HostRecorder::WakeUp, HostRecorder::Completion, &mHost, "Stack.ini");
+    UPnPStack stack(sWakeUp, sCompletion, this, "Stack.ini");
     PushControllerModule* push = new PushControllerModule(&stack, nullptr, nullptr, "Stack.ini", 8, "PushController");
     new UPnPRendererControlPointModule(&stack, "Stack.ini");
     ASSERT_TRUE(stack.start());
@@ -135,7 +155,7 @@ TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
 
     std::string wav = dir + "/tone.wav";
     {
-        std::string bytes = Wav(30);
+        std::string bytes = Wav(20);
         FILE* f = fopen(wav.c_str(), "wb");
         ASSERT_NE(nullptr, f);
         fwrite(bytes.data(), 1, bytes.size(), f);
@@ -160,6 +180,29 @@ TEST_F(PushControllerNetnsTest, GmediarenderPlaysAPublishedWav)
     // Still one reader a second later: the renderer reads as it plays.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(1, UseCount(*push, uri.c_str()));
+
+    // A seek to 10 s moves the position there: the renderer knows the
+    // file's length, so it can place the seek.
+    CmdSeek* seek = new CmdSeek(found, 10L);
+    EXPECT_EQ(0, WaitFor(stack, seek->mUniqueID)) << renderer.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CmdGetPosition* position = new CmdGetPosition(found, true);
+    unsigned long positionID = position->mUniqueID;
+    ASSERT_EQ(0, WaitFor(stack, positionID)) << renderer.Log();
+    uint32_t at, duration;
+    {
+        std::lock_guard<std::mutex> lock(mHost.mutex);
+        at = mPositions[positionID].first;
+        duration = mPositions[positionID].second;
+    }
+    printf("gmediarender after the seek: position %u s, track duration %u s\n", (unsigned)at, (unsigned)duration);
+    EXPECT_GE(at, 10u) << renderer.Log();
+    EXPECT_LE(at, 16u) << renderer.Log();
+    if (duration != 0) {
+        EXPECT_GE(duration, 19u);
+        EXPECT_LE(duration, 21u);
+    }
+
     CmdStopMedia* stopMedia = new CmdStopMedia(found);
     EXPECT_EQ(0, WaitFor(stack, stopMedia->mUniqueID)) << renderer.Log();
     EXPECT_TRUE(WaitUseCount(*push, uri.c_str(), 0, 5, &stack)) << renderer.Log();

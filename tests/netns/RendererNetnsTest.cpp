@@ -329,11 +329,22 @@ TEST(RendererNetnsTest, GmediarenderStateVolumeAndMuteFollowItsEvents)
     EXPECT_FALSE(c.mActions.empty());
 
     EXPECT_EQ(host.Wait(r->SubscribeToEvents()), 0);
-    ASSERT_TRUE(host.Pump([&] { return !host.mStates.empty(); }, 10000)) << "no state change after the subscription";
+    // The rendering-control event may come first: its state change tells no
+    // transport state yet (7).
+    auto transportKnown = [&] {
+        for (const StateSeen& s : host.mStates) {
+            if (s.mState != 7)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(host.Pump(transportKnown, 10000)) << "no transport state after the subscription";
     StateSeen first = host.mStates[0];
     for (const StateSeen& s : host.mStates) {
-        if (s.mState == 1)
+        if (s.mState != 7) {
             first = s;
+            break;
+        }
     }
     EXPECT_EQ(first.mError, 0);
     EXPECT_EQ(first.mState, 1);   // STOPPED

@@ -35,7 +35,9 @@ An answer A (every key optional):
   the body and "Content-Range: bytes N-M/total"; a range past the end gets 416),
   range_shift (added to the first byte that Content-Range states: a server that misstates it),
   transfer_modes (list: a request whose "transferMode.dlna.org" names another mode gets
-  406 Not Acceptable instead, as a server that follows the DLNA transfer-mode rules answers).
+  406 Not Acceptable instead, as a server that follows the DLNA transfer-mode rules answers),
+  range_total (the total that Content-Range states instead of the body's length),
+  endless (true: a 200 with a chunked body of chunk_size (65536) blocks that never ends).
 Every request is recorded as one JSON line {"conn": n, "index": i, "raw": base64 of
 the head and body bytes as received} in the record file.
 """
@@ -158,7 +160,8 @@ def answer_bytes(a, fields=None):
             last = min(last, total - 1)
             body = body[first:last + 1]
             status, reason = 206, "Partial Content"
-            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last, total)])
+            headers.append(["Content-Range", "bytes %d-%d/%d" % (first + a.get("range_shift", 0), last,
+                                                                 a.get("range_total", total))])
     framing = a.get("framing", "length")
     head = "HTTP/1.1 %d %s\r\n" % (status, reason)
     for name, value in headers:
@@ -228,6 +231,13 @@ def serve(sock, script, record_path):
             if a.get("no_answer"):
                 sock.close()
                 return
+            if a.get("endless"):
+                # A chunked body that never ends, until the client goes.
+                sock.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                size = a.get("chunk_size", 65536)
+                chunk = b"%x\r\n" % size + b"x" * size + b"\r\n"
+                while True:
+                    sock.sendall(chunk)
             data = answer_bytes(a, fields)
             if "stall_after" in a:
                 sock.sendall(data[:a["stall_after"]])

@@ -2,10 +2,10 @@
 
 #include "platform/zoLog/zoLog.h"
 
-LogCapture::LogCapture(int aGlobalLevel) : mPreviousLevel(zoLog_GetLevel())
+LogCapture::LogCapture(int aMostDetailed) : mPreviousLevel(zoLog_GetLevel())
 {
     zoLog_SetSink(&LogCapture::Sink, this);
-    zoLog_SetLevel(aGlobalLevel);
+    zoLog_SetLevel(aMostDetailed + 1); // a record is produced when the global level is above its own
 }
 
 LogCapture::~LogCapture()

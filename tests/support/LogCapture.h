@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Captures produced log records while alive and raises the global level so
-// that every record is produced. Restores the previous sink and level.
+// Captures log records while alive: every record of level aMostDetailed and
+// of the more severe levels (by default all four, debug records included) is
+// produced and kept. Restores the previous sink and global level.
 class LogCapture {
 public:
     struct Record {
@@ -17,7 +18,7 @@ public:
         std::string text;
     };
 
-    explicit LogCapture(int aGlobalLevel = 5);
+    explicit LogCapture(int aMostDetailed = 4);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -110,8 +110,17 @@ std::string RemoveAction(const std::string& anSCPD, const std::string& anAction)
     return anSCPD.substr(0, start) + anSCPD.substr(end);
 }
 
+std::string ConnectionInfoAnswer(int aRcsID, int anAVTransportID)
+{
+    return "{\"response\": [[\"RcsID\", \"" + std::to_string(aRcsID) + "\"], [\"AVTransportID\", \"" +
+           std::to_string(anAVTransportID) +
+           "\"], [\"ProtocolInfo\", \"\"], [\"PeerConnectionManager\", \"\"], [\"PeerConnectionID\", \"-1\"], "
+           "[\"Direction\", \"Input\"], [\"Status\", \"OK\"]]}";
+}
+
 std::string StateRendererSpec(const std::string& aTransportSCPD, const std::string& aControlSCPD,
-                              const std::string& anAVTAnswers, const std::string& anRCAnswers)
+                              const std::string& anAVTAnswers, const std::string& anRCAnswers,
+                              const std::string& aCMAnswers)
 {
     std::vector<std::pair<std::string, std::string>> files = {
         {"/description.xml", "gmediarender/description.xml"},
@@ -121,12 +130,11 @@ std::string StateRendererSpec(const std::string& aTransportSCPD, const std::stri
         "\"/upnp/rendercontrolSCPD.xml\": {\"body\": " + FakeDevice::Quote(aControlSCPD) + "}"};
     std::string spec = FakeDeviceSpec(files, routes);
     spec.pop_back();
-    std::string info = "{\"response\": [[\"RcsID\", \"0\"], [\"AVTransportID\", \"0\"], [\"ProtocolInfo\", \"\"], "
-                       "[\"PeerConnectionManager\", \"\"], [\"PeerConnectionID\", \"-1\"], "
-                       "[\"Direction\", \"Input\"], [\"Status\", \"OK\"]]}";
-    std::string cm = "\"" + std::string(kCMControl) +
-                     "\": {\"GetProtocolInfo\": [{\"response\": {\"Source\": \"\", \"Sink\": \"\"}}], "
-                     "\"GetCurrentConnectionInfo\": [" + info + "]}";
+    std::string cm = "\"" + std::string(kCMControl) + "\": {" +
+                     (aCMAnswers.empty() ? "\"GetProtocolInfo\": [{\"response\": {\"Source\": \"\", \"Sink\": \"\"}}], "
+                                           "\"GetCurrentConnectionInfo\": [" + ConnectionInfoAnswer(0, 0) + "]"
+                                         : aCMAnswers) +
+                     "}";
     return spec + ", \"soap\": {" + cm + ", \"" + kAVTControl + "\": {" + anAVTAnswers + "}, \"" + kRCControl +
            "\": {" + anRCAnswers + "}}}";
 }

@@ -28,9 +28,14 @@ std::string RemoveStateVariable(const std::string& anSCPD, const std::string& aV
 std::string RemoveAction(const std::string& anSCPD, const std::string& anAction);
 
 // A fake renderer with connection 0 (no ConnectionIDs query), the given
-// transport and control SCPDs and SOAP answers per control path.
+// transport and control SCPDs and SOAP answers per control path; aCMAnswers
+// (when not empty) replaces the ConnectionManager's GetProtocolInfo and
+// GetCurrentConnectionInfo answers.
 std::string StateRendererSpec(const std::string& aTransportSCPD, const std::string& aControlSCPD,
-                              const std::string& anAVTAnswers, const std::string& anRCAnswers);
+                              const std::string& anAVTAnswers, const std::string& anRCAnswers,
+                              const std::string& aCMAnswers = "");
+// A GetCurrentConnectionInfo answer with these instance IDs.
+std::string ConnectionInfoAnswer(int aRcsID, int anAVTransportID);
 // A connection reset (a transport failure, -1).
 std::string Reset();
 

@@ -19,9 +19,12 @@ std::string ServerStackConfig(const std::string& aMore)
     return "[upnp]\nallip=1\nInterfaces=lo\n[ControlPoint]\nDisableSSDP=1\n" + aMore;
 }
 
-ServerStack::ServerStack(const std::string& aConfig) : mConfig(aConfig)
+ServerStack::ServerStack(const std::string& aConfig, const std::function<void(UPnPStack*)>& aFirst)
+    : mConfig(aConfig)
 {
     mStack.reset(new UPnPStack(&sWakeUp, &sCompletion, this, "Stack.ini"));
+    if (aFirst)
+        aFirst(mStack.get());
     mModule = new UPnPContentServerControlPointModule(mStack.get(), "Stack.ini");
 }
 
@@ -132,7 +135,7 @@ void ServerStack::sCompletion(UPnPCommand* aCommand, void* aUser)
         seen.mValue = (uint32_t) static_cast<CmdIsValidated*>(aCommand)->mResult;
         break;
     case kCmdXServiceManagerGetProperty_ID:
-        seen.mText = static_cast<CmdXServiceManagerGetProperty*>(aCommand)->mValue.c_str();
+        seen.mText = static_cast<CmdXServiceManagerGetProperty*>(aCommand)->GetValue().c_str();
         break;
     default:
         break;

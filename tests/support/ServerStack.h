@@ -48,7 +48,9 @@ struct ServerSeen {
 // A host with a stack holding the content-server module.
 class ServerStack {
 public:
-    explicit ServerStack(const std::string& aConfig = ServerStackConfig());
+    // aFirst (may be empty) adds modules before the content-server module.
+    explicit ServerStack(const std::string& aConfig = ServerStackConfig(),
+                         const std::function<void(UPnPStack*)>& aFirst = std::function<void(UPnPStack*)>());
     ~ServerStack();
 
     UPnPStack& Stack() { return *mStack; }

@@ -45,8 +45,12 @@ void TransferStack::Completion(UPnPCommand* aCommand, void* aUser)
     } else if (c.commandID == kCmdResolveHostName_ID) {
         c.ipAddress = static_cast<CmdResolveHostName*>(aCommand)->GetIPAddress();
     }
-    std::lock_guard<std::mutex> lock(self->mMutex);
-    self->mCompletions.push_back(c);
+    {
+        std::lock_guard<std::mutex> lock(self->mMutex);
+        self->mCompletions.push_back(c);
+    }
+    if (self->mOnCompletion)
+        self->mOnCompletion(aCommand);
 }
 
 bool TransferStack::Pump(const std::function<bool()>& aDone, int aTimeoutMs)

@@ -41,6 +41,10 @@ public:
     bool WaitFor(unsigned long aUniqueID, TransferCompletion* aOut, int aTimeoutMs = 5000);
     std::vector<TransferCompletion> Completions();
 
+    // Called with each completed command inside the completion handler, after
+    // it was recorded (host's thread).
+    std::function<void(UPnPCommand*)> mOnCompletion;
+
 private:
     static void Completion(UPnPCommand* aCommand, void* aUser);
 

@@ -11,6 +11,8 @@
 
 #include "platform/zo/zoTime.h"
 #include "support/ChainRunner.h"
+#include "support/LogCapture.h"
+#include "platform/zoLog/zoLog.h"
 #include "support/TcpClient.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -103,6 +107,9 @@ protected:
         *begin = end;
         if (interrupted || !done)
             return;
+        // Serve's lock orders what the test set up before it (also for a
+        // client in another process) before this thread's use.
+        std::lock_guard<std::mutex> lock(self->mServeMutex);
         zoStream* stream = self->mMakeStream();
         auto* agent = new RecordingAgent(session, request, stream, &self->mStatus);
         if (self->mConfigure)
@@ -113,6 +120,7 @@ protected:
     // The stream given to the next request (the agent releases it).
     void Serve(StreamingTestStream* aStream)
     {
+        std::lock_guard<std::mutex> lock(mServeMutex);
         mStream = aStream;
         mMakeStream = [this]() { return (zoStream*)mStream; };
     }
@@ -144,6 +152,7 @@ protected:
     uint16_t mPort = 0;
     std::atomic<int> mStatus{-1};
     StreamingTestStream* mStream = nullptr;
+    std::mutex mServeMutex;
     std::function<zoStream*()> mMakeStream;
     std::function<void(ILibWebServerStreamingAgent*)> mConfigure;
 };
@@ -243,24 +252,33 @@ TEST_F(ILibWebServerStreamingAgentTest, RefusedRangesGiveClearStatus)
     struct Case {
         const char* range;
         const char* status;
+        bool byteSeekAllowed = true;
+        bool live = false;
     } cases[] = {
         {"bytes=1000-", "416 Requested range not satisfiable"},
         {"bytes=x-5", "400 Bad Request"},
         {"bytes=-500", "206 Partial Content"},
         {"bytes=0-,0-", "200 OK"},
         {"bytes=0-5\r\nTimeSeekRange.dlna.org: npt=0-", "406 Request Not Acceptable"},
+        // Several ranges follow the rule of one.
+        {"bytes=0-9,20-29", "406 Request Not Acceptable", false},
+        {"bytes=0-9,20-29", "416 Requested range not satisfiable", true, true},
+        {"bytes=0-9", "416 Requested range not satisfiable", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
         mStatus = -1;
         Serve(new StreamingTestStream(Pattern(1000)));
+        if (!c.byteSeekAllowed)
+            mStream->mCaps.erase(kzoStreamCapability_ByteSeekAllowed);
+        mStream->mLive = c.live;
         std::string r = Request(std::string("GET /a HTTP/1.1\r\nConnection: close\r\nRange: ") + c.range + "\r\n\r\n");
         ASSERT_TRUE(WaitStatus());
         EXPECT_EQ(0u, r.find(std::string("HTTP/1.1 ") + c.status + "\r\n")) << r;
     }
 }
 
-TEST_F(ILibWebServerStreamingAgentTest, WaitsForFirstByteAndEndsOnReadError)
+TEST_F(ILibWebServerStreamingAgentTest, WaitsForFirstByteAndCutsOnReadError)
 {
     const std::string data = Pattern(100000);
     Serve(new StreamingTestStream(data));
@@ -275,16 +293,95 @@ TEST_F(ILibWebServerStreamingAgentTest, WaitsForFirstByteAndEndsOnReadError)
     EXPECT_EQ(-1, mStatus.load());
     s->mErrorAt = 40000;
     s->Ready();
-    std::string r = client.ReadUntil("\r\n0\r\n\r\n");
+    // Cut: the connection closes without the final chunk.
+    std::string r = client.ReadAll(5000);
+    EXPECT_TRUE(client.PeerClosed());
     ASSERT_TRUE(WaitStatus());
     EXPECT_EQ(kzoStream_ReadError, mStatus.load());
     EXPECT_TRUE(s->mAborted.load());
+    EXPECT_EQ(std::string::npos, r.find("\r\n0\r\n\r\n"));
     EXPECT_EQ(data.substr(0, 40000), Dechunk(BodyOf(r)));
     s->Drop();
 }
 
+// A body of exact length is cut short of its Content-Length; curl reports
+// the partial transfer (18) instead of success.
+TEST_F(ILibWebServerStreamingAgentTest, ReadErrorAfterTheHeaderFailsTheTransferForCurl)
+{
+    if (system("command -v curl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is not installed";
+    for (bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "Content-Length" : "chunked");
+        mStatus = -1;
+        StreamingTestStream* stream = new StreamingTestStream(Pattern(4 * 1024 * 1024));
+        stream->mErrorAt = 1024 * 1024;
+        if (exact)
+            stream->mCaps.insert(kzoStreamCapability_ExactSize);
+        Serve(stream); // set up before: the client is another process
+        std::string command = "curl -s -o /dev/null --max-time 20 http://127.0.0.1:" + std::to_string(mPort) + "/a";
+        int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(18, WEXITSTATUS(status));
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(kzoStream_ReadError, mStatus.load());
+    }
+}
+
+// Content-Length whenever the body's length is exact, for HTTP/1.1 too;
+// chunks where it may still change.
+TEST_F(ILibWebServerStreamingAgentTest, ExactBodiesCarryTheirLength)
+{
+    const std::string data = Pattern(1000);
+    struct Case {
+        const char* name;
+        const char* request;
+        bool exact, live;
+        const char* length; // "" none: chunked
+    } cases[] = {
+        {"whole", "GET /a HTTP/1.1\r\n", true, false, "1000"},
+        {"head", "HEAD /a HTTP/1.1\r\n", true, false, "1000"},
+        {"range", "GET /a HTTP/1.1\r\nRange: bytes=10-19\r\n", true, false, "10"},
+        {"not exact", "GET /a HTTP/1.1\r\n", false, false, ""},
+        {"live", "HEAD /a HTTP/1.1\r\n", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStatus = -1;
+        Serve(new StreamingTestStream(data));
+        if (c.exact)
+            mStream->mCaps.insert(kzoStreamCapability_ExactSize);
+        mStream->mLive = c.live;
+        std::string r = Request(std::string(c.request) + "Connection: close\r\n\r\n");
+        ASSERT_TRUE(WaitStatus());
+        EXPECT_EQ(0, mStatus.load());
+        std::string head = HeadOf(r);
+        if (c.length[0] != '\0') {
+            EXPECT_NE(std::string::npos, head.find(std::string("CONTENT-LENGTH: ") + c.length + "\r\n")) << head;
+            EXPECT_EQ(std::string::npos, head.find("chunked")) << head;
+            if (strncmp(c.request, "GET", 3) == 0) {
+                EXPECT_EQ((size_t)atoi(c.length), BodyOf(r).size());
+            }
+        } else {
+            EXPECT_EQ(std::string::npos, head.find("CONTENT-LENGTH")) << head;
+            if (strncmp(c.request, "GET", 3) == 0) {
+                EXPECT_NE(std::string::npos, head.find("chunked")) << head;
+            }
+        }
+    }
+    // Several ranges: the length of the whole multipart body.
+    mStatus = -1;
+    Serve(new StreamingTestStream(data));
+    mStream->mCaps.insert(kzoStreamCapability_ExactSize);
+    std::string r = Request("GET /a HTTP/1.1\r\nRange: bytes=0-9,20-29\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(WaitStatus());
+    EXPECT_EQ(std::string::npos, HeadOf(r).find("chunked"));
+    EXPECT_NE(std::string::npos, HeadOf(r).find("CONTENT-LENGTH: " + std::to_string(BodyOf(r).size()) + "\r\n"));
+    EXPECT_NE(std::string::npos, BodyOf(r).find("Content-Range: bytes 20-29/1000\r\n\r\n" + data.substr(20, 10)));
+}
+
 TEST_F(ILibWebServerStreamingAgentTest, PeerClosingMidBodyEndsWithStatus9)
 {
+    LogCapture log;
     Serve(new StreamingTestStream(Pattern(64 * 1024 * 1024)));
     StreamingTestStream* s = mStream;
     s->Retain();
@@ -298,6 +395,11 @@ TEST_F(ILibWebServerStreamingAgentTest, PeerClosingMidBodyEndsWithStatus9)
     ASSERT_TRUE(WaitStatus(10000));
     EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
     EXPECT_TRUE(s->mAborted.load());
+    // A peer's close is no error of ours.
+    for (const LogCapture::Record& record : log.Records())
+        if (record.module == kILibWebServerStreaming_LogModule) {
+            EXPECT_GT(record.level, (int)kzoLog_Error) << record.text;
+        }
     s->Drop();
 }
 

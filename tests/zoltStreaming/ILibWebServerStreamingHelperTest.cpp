@@ -46,7 +46,12 @@ TEST(ILibWebServerStreamingHelperTest, ValidateRequesterTable)
         {0, "byte", true, true, true, false, -1},
         {0, "byte", true, true, false, false, -3},
         {0, "byte", false, false, true, false, -1},
-        {1, "byte", true, true, true, false, 1},
+        // Several ranges follow the rule of one.
+        {1, "byte", false, true, true, false, 1},
+        {1, "byte", false, true, false, false, -3},
+        {1, "byte", true, true, true, false, -1},
+        {1, "byte", true, true, false, false, -3},
+        {1, "byte", false, false, true, false, -1},
         {-1, "byte", false, true, false, false, -3},
         {-2, "byte", false, true, true, false, -2},
         {-1, "time", false, true, true, false, -3},
@@ -155,21 +160,27 @@ TEST(ILibWebServerStreamingHelperTest, ContentLengthAndConnectionTable)
 {
     struct Case {
         const char* version;
-        bool noChunking, feature11, live;
+        bool noChunking, feature11, live, exact;
         bool length, close;
     } cases[] = {
-        {"1.1", false, false, false, false, false},
-        {"1.0", false, false, false, true, false},
-        {"1.1", true, false, false, true, false},
-        {"1.1", false, true, false, false, true},
-        {"1.0", false, true, false, false, true},
-        {"1.0", false, false, true, false, true},
-        {"1.1", true, false, true, false, true},
-        {"1.1", true, true, false, false, true},
+        {"1.1", false, false, false, false, false, false},
+        {"1.0", false, false, false, false, true, false},
+        {"1.1", true, false, false, false, true, false},
+        {"1.1", false, true, false, false, false, true},
+        {"1.0", false, true, false, false, false, true},
+        {"1.0", false, false, true, false, false, true},
+        {"1.1", true, false, true, false, false, true},
+        {"1.1", true, true, false, false, false, true},
+        // A body of exact length: every client gets the length, chunking or not.
+        {"1.1", false, false, false, true, true, false},
+        {"1.0", false, false, false, true, true, false},
+        {"1.1", true, false, false, true, true, false},
+        {"1.1", false, true, false, true, false, true},
+        {"1.1", false, false, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + (c.noChunking ? " nochunk" : "") + (c.feature11 ? " f11" : "")
-                     + (c.live ? " live" : ""));
+                     + (c.live ? " live" : "") + (c.exact ? " exact" : ""));
         ILibWebServerStreamingHelper helper(new ILibWebServerStreamingHelperInfo());
         Packet req;
         ILibSetVersion(req.p, c.version, 3);
@@ -177,6 +188,7 @@ TEST(ILibWebServerStreamingHelperTest, ContentLengthAndConnectionTable)
         helper.GetInfo()->SetRequesterPacketHeader(req.p);
         helper.GetInfo()->mfProvideHTPPContentLength = !c.feature11;
         helper.GetInfo()->mfIsLive = c.live;
+        helper.GetInfo()->mfExactLength = c.exact;
         helper.GetInfo()->mContentLength = zouint64(1000u);
         Packet resp;
         helper.AddContentLengthHeader(resp.p);

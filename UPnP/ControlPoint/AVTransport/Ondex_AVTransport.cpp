@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 
+#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_LastChange.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ProbeStep.h"
 #include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
@@ -13,6 +14,8 @@
 #include "platform/zo/zoPackedData.h"
 #include "platform/zo/zoStrReplace.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_AVTransport.h"
+#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "UPnP/ControlPoint/Stack/GenericCP_DeviceInfo.h"
 #include "UPnP/ControlPoint/Stack/ServiceCallbackData.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/ILib/ILibStringParsers.h"
@@ -25,6 +28,10 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+
+struct UPnPAVTransportInfo {
+    UPnPServiceInfo mHead;   // name, free and start hooks; no data of its own
+};
 
 namespace {
 

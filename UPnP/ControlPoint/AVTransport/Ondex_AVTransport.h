@@ -8,11 +8,16 @@
 // nothing is sent. Wrappers run on the performing thread, answers on the
 // event-loop thread.
 
-#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
-#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "UPnP/ControlPoint/AVTransport/UPnPPlayState.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstdint>
+
+struct UPnPDevice;
+struct UPnPService;
+struct UPnPServiceInfo;
+struct GenericCP_EventVariable;
+struct MediaRendererConnection;
 
 class CmdPlayMedia;
 class CmdPauseMedia;
@@ -47,12 +52,12 @@ ONDEX_API void Ondex_AVTransport_GetBytePosition(UPnPDevice* aDevice, MediaRende
                                                  CmdGetBytePosition* aCommand);
 
 // Answer callbacks (the user pointer is the UPnPServiceCallbackData).
-ONDEX_API void Ondex_CB_AVTransport_Result(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void Ondex_CB_AVTransport_GetPosition(UPnPService* aService, int aError, void* aUser, uint32_t aTrack,
+void Ondex_CB_AVTransport_Result(UPnPService* aService, int aError, void* aUser);
+void Ondex_CB_AVTransport_GetPosition(UPnPService* aService, int aError, void* aUser, uint32_t aTrack,
                                                 const char* aTrackDuration, const char* aTrackMetaData,
                                                 const char* aTrackURI, const char* aRelTime, const char* anAbsTime,
                                                 int32_t aRelCount, int32_t anAbsCount);
-ONDEX_API void Ondex_CB_AVTransport_GetBytePosition(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_AVTransport_GetBytePosition(UPnPService* aService, int aError, void* aUser,
                                                     const char* aTrackSize, const char* aRelByte,
                                                     const char* anAbsByte);
 
@@ -66,48 +71,34 @@ struct ILibXMLNode;
 class CDSEntryInfo;
 class CDSResourceInfo;
 
-// The TransportState texts as numbers.
-enum UPnPPlayState {
-    kUPnPPlayState_Playing = 0,
-    kUPnPPlayState_Stopped = 1,
-    kUPnPPlayState_PausedPlayback = 2,
-    kUPnPPlayState_PausedRecording = 3,
-    kUPnPPlayState_Recording = 4,
-    kUPnPPlayState_Transitioning = 5,
-    kUPnPPlayState_NoMediaPresent = 6,
-    kUPnPPlayState_Other = 7
-};
-
 // The renderer's AVTransport probe (name "AVTransport"), run after the
 // ConnectionManager probe: five actions fill the first connection's media
 // lists, URIs, track, play mode and transport actions.
-struct UPnPAVTransportInfo {
-    UPnPServiceInfo mHead;   // name, free and start hooks; no data of its own
-};
+struct UPnPAVTransportInfo;
 
-ONDEX_API UPnPServiceInfo* UPnPAVTransportInfo_New();
-ONDEX_API void UPnPAVTransportInfo_Free(UPnPServiceInfo* anInfo);
-ONDEX_API void UPnPAVTransportInfo_StartDiscovery(UPnPDevice* aDevice);
+UPnPServiceInfo* UPnPAVTransportInfo_New();
+void UPnPAVTransportInfo_Free(UPnPServiceInfo* anInfo);
+void UPnPAVTransportInfo_StartDiscovery(UPnPDevice* aDevice);
 
 // Probe answers (the user pointer is the first connection).
-ONDEX_API void Ondex_CB_AVTransport_GetDeviceCapabilitiesAtDiscovery(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_AVTransport_GetDeviceCapabilitiesAtDiscovery(UPnPService* aService, int aError, void* aUser,
                                                                      const char* aPlayMedia, const char* aRecMedia,
                                                                      const char* aRecQualityModes);
-ONDEX_API void Ondex_CB_AVTransport_GetMediaInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_AVTransport_GetMediaInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
                                                             uint32_t aNrTracks, const char* aMediaDuration,
                                                             const char* aCurrentURI, const char* aCurrentURIMetaData,
                                                             const char* aNextURI, const char* aNextURIMetaData,
                                                             const char* aPlayMedium, const char* aRecordMedium,
                                                             const char* aWriteStatus);
-ONDEX_API void Ondex_CB_AVTransport_GetPositionInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_AVTransport_GetPositionInfoAtDiscovery(UPnPService* aService, int aError, void* aUser,
                                                                uint32_t aTrack, const char* aTrackDuration,
                                                                const char* aTrackMetaData, const char* aTrackURI,
                                                                const char* aRelTime, const char* anAbsTime,
                                                                int32_t aRelCount, int32_t anAbsCount);
-ONDEX_API void Ondex_CB_AVTransport_GetTransportSettingsAtDiscovery(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_AVTransport_GetTransportSettingsAtDiscovery(UPnPService* aService, int aError, void* aUser,
                                                                     const char* aPlayMode,
                                                                     const char* aRecQualityMode);
-ONDEX_API void Ondex_CB_AVTransport_GetCurrentTransportActionsAtDiscovery(UPnPService* aService, int aError,
+void Ondex_CB_AVTransport_GetCurrentTransportActionsAtDiscovery(UPnPService* aService, int aError,
                                                                           void* aUser, const char* anActions);
 
 // Refills the connection's transport-actions table from a
@@ -117,9 +108,9 @@ ONDEX_API void Ondex_AVTransport_ParseTransportActions(MediaRendererConnection* 
 ONDEX_API int Ondex_AVTransport_GetTransportStateValue(const char* aText);
 
 // The renderer event table's AVTransport variables.
-ONDEX_API extern const GenericCP_EventVariable Ondex_AVTransport_Event[];
+extern const GenericCP_EventVariable Ondex_AVTransport_Event[];
 
-ONDEX_API void Ondex_EventCB_AVTransport_LastChange(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_AVTransport_LastChange(UPnPService* aService, const char* aValue);
 ONDEX_API void Ondex_AVTransport_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* anInstance, uint32_t anInstanceID);
 // Reads a metadata variable: 1 with new entry and resource flat data (empty
 // ones for an empty or "NOT_IMPLEMENTED" value), 0 when nothing was read.

@@ -3,6 +3,7 @@
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ProbeStep.h"
 #include "UPnP/ControlPoint/ConnectionManager/ProtocolInfoEventCommand.h"
 #include "UPnP/ControlPoint/MediaRenderer/Ondex_Renderer.h"
+#include "UPnP/ControlPoint/RenderingControl/Ondex_RenderingControl.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "platform/ILib/ILibHashTree.h"
@@ -22,7 +23,9 @@
 
 namespace {
 
-enum { kLogModule = 5, kInitialTransportState = 7, kQueryKeySize = 24 };
+// kMaxConnectionIDs: IDs read from one answer or event; each new one costs a
+// request.
+enum { kLogModule = 5, kInitialTransportState = 7, kQueryKeySize = 24, kMaxConnectionIDs = 64 };
 
 const char kServiceInfoName[] = "ConnectionManager";
 
@@ -86,21 +89,29 @@ bool ParseID(const char* aText, int aLength, int32_t* anID)
     return true;
 }
 
-// Every ID of a comma-separated text, in order; items that are no number
-// are skipped.
-std::vector<int32_t> ParseIDList(const char* aText)
+// The first kMaxConnectionIDs IDs of a comma-separated text, in order; items
+// that are no number are skipped. The IDs dropped beyond are logged once.
+std::vector<int32_t> ParseIDList(UPnPDevice* aDevice, const char* aText)
 {
     std::vector<int32_t> ids;
     if (aText == nullptr || aText[0] == '\0')
         return ids;
+    unsigned long dropped = 0;
     ILibParserResults* items = ILibParseString(aText, 0, (int)strlen(aText), ",", 1);
     for (ILibParserResultField* f = items != nullptr ? items->FirstResult : nullptr; f != nullptr;
          f = f->NextResult) {
         int32_t id;
-        if (ParseID(f->data, f->datalength, &id))
+        if (!ParseID(f->data, f->datalength, &id))
+            continue;
+        if (ids.size() < kMaxConnectionIDs)
             ids.push_back(id);
+        else
+            ++dropped;
     }
     ILibDestructParserResults(items);
+    if (dropped != 0)
+        zoLog(kzoLog_Warning, kLogModule, "Renderer %s lists more than %d connections: %lu dropped\n",
+              aDevice != nullptr && aDevice->mUDN != nullptr ? aDevice->mUDN : "", (int)kMaxConnectionIDs, dropped);
     return ids;
 }
 
@@ -116,6 +127,21 @@ void ForgetQueriedID(UPnPConnectionManagerInfo_Renderer* anInfo, long anID)
     char key[kQueryKeySize];
     int length = QueryKey(anID, key);
     ILibDeleteEntry(anInfo->mQueriedIDs, key, length);
+}
+
+// Connections added by events go last: the first connection stays the one
+// commands and RenderingControl events use.
+void LinkAtTail(UPnPConnectionManagerInfo_Renderer* anInfo, MediaRendererConnection* aConnection)
+{
+    zoMutexLocker locker(anInfo->mLock);
+    aConnection->mNext = nullptr;
+    aConnection->mPrevious = nullptr;
+    MediaRendererConnection** link = &anInfo->mFirstConnection;
+    while (*link != nullptr) {
+        aConnection->mPrevious = *link;
+        link = &(*link)->mNext;
+    }
+    *link = aConnection;
 }
 
 void LinkAtHead(UPnPConnectionManagerInfo_Renderer* anInfo, MediaRendererConnection* aConnection)
@@ -349,7 +375,7 @@ void Ondex_CB_ConnectionManager_Connection_GetCurrentConnectionIDsAtDiscovery(UP
         UPnPDeviceInfo_EndOfDiscovery(device, aError);
         return;
     }
-    std::vector<int32_t> ids = ParseIDList(aError == kOndexStatus_OK ? aConnectionIDs : nullptr);
+    std::vector<int32_t> ids = ParseIDList(device, aError == kOndexStatus_OK ? aConnectionIDs : nullptr);
     if (ids.empty()) {
         UPnPDeviceInfo_EndOfDiscovery(device, kOndexStatus_OK);
         return;
@@ -474,7 +500,8 @@ void Ondex_ConnectionManager_AddConnection(MediaRendererConnection* aConnection,
         return;
     }
     ForgetQueriedID(info, aConnection->mConnectionID);
-    LinkAtHead(info, aConnection);
+    Ondex_RenderingControl_InitAddedConnection(aConnection);
+    LinkAtTail(info, aConnection);
     if (info->mConnectionAdded != nullptr)
         info->mConnectionAdded(device, aConnection, aConnection->mResult, pendingID);
 }
@@ -507,7 +534,7 @@ void Ondex_ConnectionManager_ProcessConnectionIDEvents(UPnPDevice* aDevice, cons
     if (info == nullptr)
         return;
     long excluded = (long)(int32_t)anExcludedID;
-    std::vector<int32_t> items = ParseIDList(aText);
+    std::vector<int32_t> items = ParseIDList(aDevice, aText);
     std::vector<int32_t> added;
     for (int32_t id : items) {
         if (id == excluded)

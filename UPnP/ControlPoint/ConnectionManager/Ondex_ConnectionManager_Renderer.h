@@ -85,80 +85,80 @@ struct UPnPConnectionManagerInfo_Renderer {
 
 // A new zero-filled connection of the device, not linked: play speed "1",
 // status "OK", state 7, an empty transport-actions table.
-ONDEX_API MediaRendererConnection* Ondex_ConnectionManager_NewConnection(UPnPDevice* aDevice);
+MediaRendererConnection* Ondex_ConnectionManager_NewConnection(UPnPDevice* aDevice);
 // Frees every owned part and the record; does not unlink. Null is ignored.
-ONDEX_API void Ondex_ConnectionManager_FreeConnection(MediaRendererConnection* aConnection);
-ONDEX_API unsigned long Ondex_ConnectionManager_CountConnections(MediaRendererConnection* aFirst);
+void Ondex_ConnectionManager_FreeConnection(MediaRendererConnection* aConnection);
+unsigned long Ondex_ConnectionManager_CountConnections(MediaRendererConnection* aFirst);
 
-ONDEX_API UPnPServiceInfo* UPnPConnectionManagerInfo_Renderer_New();
-ONDEX_API void UPnPConnectionManagerInfo_Renderer_Free(UPnPServiceInfo* aInfo);
-ONDEX_API void UPnPConnectionManagerInfo_Renderer_StartDiscovery(UPnPDevice* aDevice);
+UPnPServiceInfo* UPnPConnectionManagerInfo_Renderer_New();
+void UPnPConnectionManagerInfo_Renderer_Free(UPnPServiceInfo* aInfo);
+void UPnPConnectionManagerInfo_Renderer_StartDiscovery(UPnPDevice* aDevice);
 
 // The renderer's record, or null when the device has no probe set or no
 // such record.
-ONDEX_API UPnPConnectionManagerInfo_Renderer* Ondex_ConnectionManager_GetRendererInfo(UPnPDevice* aDevice);
+UPnPConnectionManagerInfo_Renderer* Ondex_ConnectionManager_GetRendererInfo(UPnPDevice* aDevice);
 // The first connection (under the record's lock it is only valid while
 // locked). Null without one.
-ONDEX_API MediaRendererConnection* Ondex_ConnectionManager_GetFirstConnection(UPnPDevice* aDevice);
+MediaRendererConnection* Ondex_ConnectionManager_GetFirstConnection(UPnPDevice* aDevice);
 // Locks the record's lock; false (nothing locked) when the device has no
 // record. Every lock is paired with Ondex_ConnectionManager_Unlock.
-ONDEX_API bool Ondex_ConnectionManager_Lock(UPnPDevice* aDevice);
-ONDEX_API void Ondex_ConnectionManager_Unlock(UPnPDevice* aDevice);
+bool Ondex_ConnectionManager_Lock(UPnPDevice* aDevice);
+void Ondex_ConnectionManager_Unlock(UPnPDevice* aDevice);
 // Copies the instance IDs of aConnection when it is still linked, else of
 // the current first connection; false when there is none (or aConnection is
 // null). Takes the lock.
-ONDEX_API bool Ondex_ConnectionManager_GetInstanceIDs(UPnPDevice* aDevice, MediaRendererConnection* aConnection,
+bool Ondex_ConnectionManager_GetInstanceIDs(UPnPDevice* aDevice, MediaRendererConnection* aConnection,
                                                       int32_t* anAVTransportID, int32_t* aRcsID);
 
 // ---- Discovery ----
 
-ONDEX_API void Ondex_ConnectionManager_GetProtocolInfoAtDiscovery_Renderer(UPnPDevice* aDevice);
-ONDEX_API void Ondex_CB_ConnectionManager_Renderer_GetProtocolInfoAtDiscovery(UPnPService* aService, int aError,
+void Ondex_ConnectionManager_GetProtocolInfoAtDiscovery_Renderer(UPnPDevice* aDevice);
+void Ondex_CB_ConnectionManager_Renderer_GetProtocolInfoAtDiscovery(UPnPService* aService, int aError,
                                                                                void* aUser, const char* aSource,
                                                                                const char* aSink);
-ONDEX_API void Ondex_CB_ConnectionManager_Connection_GetCurrentConnectionIDsAtDiscovery(UPnPService* aService,
+void Ondex_CB_ConnectionManager_Connection_GetCurrentConnectionIDsAtDiscovery(UPnPService* aService,
                                                                                         int aError, void* aUser,
                                                                                         const char* aConnectionIDs);
-ONDEX_API void Ondex_CB_ConnectionManager_GetConnectionInfo(UPnPService* aService, int aError, void* aUser,
+void Ondex_CB_ConnectionManager_GetConnectionInfo(UPnPService* aService, int aError, void* aUser,
                                                             int32_t aRcsID, int32_t anAVTransportID,
                                                             const char* aProtocolInfo,
                                                             const char* aPeerConnectionManager,
                                                             int32_t aPeerConnectionID, const char* aDirection,
                                                             const char* aStatus);
-ONDEX_API void Ondex_CB_ConnectionManager_GetCurrentConnectionInfoAtDiscovery_Renderer(
+void Ondex_CB_ConnectionManager_GetCurrentConnectionInfoAtDiscovery_Renderer(
     UPnPService* aService, int aError, void* aUser, int32_t aRcsID, int32_t anAVTransportID,
     const char* aProtocolInfo, const char* aPeerConnectionManager, int32_t aPeerConnectionID, const char* aDirection,
     const char* aStatus);
-ONDEX_API void Ondex_ConnectionManager_NextConnectionInfoAtDiscovery(MediaRendererConnection* aConnection,
+void Ondex_ConnectionManager_NextConnectionInfoAtDiscovery(MediaRendererConnection* aConnection,
                                                                      int aError);
-ONDEX_API void Ondex_ConnectionManager_AddConnection(MediaRendererConnection* aConnection, int aError);
+void Ondex_ConnectionManager_AddConnection(MediaRendererConnection* aConnection, int aError);
 
 // ---- Events ----
 
 // The renderer event table's ConnectionManager variables.
-ONDEX_API extern const GenericCP_EventVariable Ondex_ConnectionManager_DMR_Event[];
+extern const GenericCP_EventVariable Ondex_ConnectionManager_DMR_Event[];
 
-ONDEX_API void Ondex_EventCB_ConnectionManager_SinkProtocolInfo_Renderer(UPnPService* aService, const char* aValue);
-ONDEX_API void Ondex_EventCB_ConnectionManager_SourceProtocolInfo_Renderer(UPnPService* aService,
+void Ondex_EventCB_ConnectionManager_SinkProtocolInfo_Renderer(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_ConnectionManager_SourceProtocolInfo_Renderer(UPnPService* aService,
                                                                            const char* aValue);
-ONDEX_API void Ondex_EventCB_ConnectionManager_CurrentConnectionIDs_Renderer(UPnPService* aService,
+void Ondex_EventCB_ConnectionManager_CurrentConnectionIDs_Renderer(UPnPService* aService,
                                                                              const char* aValue);
 // Compares a CurrentConnectionIDs text with the device's connections:
 // queries the new IDs and removes the vanished ones (aExcludedID is never
 // either).
-ONDEX_API void Ondex_ConnectionManager_ProcessConnectionIDEvents(UPnPDevice* aDevice, const char* aText,
+void Ondex_ConnectionManager_ProcessConnectionIDEvents(UPnPDevice* aDevice, const char* aText,
                                                                  unsigned long aExcludedID);
 // Posts the renderer's protocol-information command; exactly one of
 // aSource and aSink is given.
-ONDEX_API void Ondex_ConnectionManager_ProcessProtocolInfoEvent(UPnPService* aService, const char* aSource,
+void Ondex_ConnectionManager_ProcessProtocolInfoEvent(UPnPService* aService, const char* aSource,
                                                                 const char* aSink);
-ONDEX_API void Ondex_ConnectionManager_QueryConnectionInfo(UPnPDevice* aDevice, long anID);
-ONDEX_API void Ondex_CB_ConnectionManager_NewConnectionInfo(UPnPService* aService, int aError, void* aUser,
+void Ondex_ConnectionManager_QueryConnectionInfo(UPnPDevice* aDevice, long anID);
+void Ondex_CB_ConnectionManager_NewConnectionInfo(UPnPService* aService, int aError, void* aUser,
                                                             int32_t aRcsID, int32_t anAVTransportID,
                                                             const char* aProtocolInfo,
                                                             const char* aPeerConnectionManager,
                                                             int32_t aPeerConnectionID, const char* aDirection,
                                                             const char* aStatus);
-ONDEX_API void Ondex_ConnectionManager_RemoveConnection(UPnPDevice* aDevice, long anID);
+void Ondex_ConnectionManager_RemoveConnection(UPnPDevice* aDevice, long anID);
 
 #endif

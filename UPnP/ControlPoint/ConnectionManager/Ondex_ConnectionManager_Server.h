@@ -21,23 +21,23 @@ struct UPnPConnectionManagerInfo_Server {
     char* mSourceProtocolInfo;
 };
 
-ONDEX_API UPnPServiceInfo* UPnPConnectionManagerInfo_Server_New();
-ONDEX_API void UPnPConnectionManagerInfo_Server_Free(UPnPServiceInfo* anInfo);
-ONDEX_API void UPnPConnectionManagerInfo_Server_StartDiscovery(UPnPDevice* aDevice);
+UPnPServiceInfo* UPnPConnectionManagerInfo_Server_New();
+void UPnPConnectionManagerInfo_Server_Free(UPnPServiceInfo* anInfo);
+void UPnPConnectionManagerInfo_Server_StartDiscovery(UPnPDevice* aDevice);
 
-ONDEX_API void Ondex_ConnectionManager_GetProtocolInfoAtDiscovery_Server(UPnPDevice* aDevice);
-ONDEX_API void Ondex_CB_ConnectionManager_Server_GetProtocolInfoAtDiscovery(UPnPService* aService, int aError,
+void Ondex_ConnectionManager_GetProtocolInfoAtDiscovery_Server(UPnPDevice* aDevice);
+void Ondex_CB_ConnectionManager_Server_GetProtocolInfoAtDiscovery(UPnPService* aService, int aError,
                                                                              void* aUser, const char* aSource,
                                                                              const char* aSink);
 
 // The media-server event table's ConnectionManager variables.
-ONDEX_API extern const GenericCP_EventVariable Ondex_ConnectionManager_DMS_Event[];
+extern const GenericCP_EventVariable Ondex_ConnectionManager_DMS_Event[];
 
-ONDEX_API void Ondex_EventCB_ConnectionManager_SinkProtocolInfo_Server(UPnPService* aService, const char* aValue);
-ONDEX_API void Ondex_EventCB_ConnectionManager_SourceProtocolInfo_Server(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_ConnectionManager_SinkProtocolInfo_Server(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_ConnectionManager_SourceProtocolInfo_Server(UPnPService* aService, const char* aValue);
 // Posts the server's protocol-information command; exactly one of aSource
 // and aSink is given.
-ONDEX_API void Ondex_ConnectionManager_ProcessProtocolInfoEvent_Server(UPnPService* aService, const char* aSource,
+void Ondex_ConnectionManager_ProcessProtocolInfoEvent_Server(UPnPService* aService, const char* aSource,
                                                                        const char* aSink);
 
 #endif

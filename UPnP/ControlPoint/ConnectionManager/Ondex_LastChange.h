@@ -20,16 +20,16 @@ typedef void (*Ondex_LastChange_InstanceHandler)(UPnPDevice* aDevice, ILibXMLNod
 // Parses a LastChange document (a copy of aValue) and hands every InstanceID
 // element to aHandler. False (nothing handled) when the document is not XML,
 // or holds no element after the root; the caller logs it.
-ONDEX_API bool Ondex_LastChange_Walk(UPnPService* aService, const char* aValue, Ondex_LastChange_InstanceHandler aHandler);
+bool Ondex_LastChange_Walk(UPnPService* aService, const char* aValue, Ondex_LastChange_InstanceHandler aHandler);
 
 // The raw value of the element's first attribute named exactly aName (no
 // prefix) as a new zero-terminated text (zoFree); null without one. The
 // name compares without regard to case when aAnyCase is set.
-ONDEX_API char* Ondex_LastChange_GetAttribute(ILibXMLNode* anElement, const char* aName, bool aAnyCase = false);
+char* Ondex_LastChange_GetAttribute(ILibXMLNode* anElement, const char* aName, bool aAnyCase = false);
 
 // The connection's first channel named "Master", else its first channel;
 // -1 without channels. Callers hold the connection lock.
-ONDEX_API int32_t Ondex_LastChange_CommandChannel(const MediaRendererConnection* aConnection);
+int32_t Ondex_LastChange_CommandChannel(const MediaRendererConnection* aConnection);
 
 // Fills a command made for the connection before its state is copied in.
 typedef void (*Ondex_LastChange_Filler)(CmdStateChange* aCommand, void* aUser);
@@ -37,7 +37,7 @@ typedef void (*Ondex_LastChange_Filler)(CmdStateChange* aCommand, void* aUser);
 // Asks for a state-change command of the device; when one comes, aFill (may
 // be null) runs first, then the connection's state is copied in and the
 // command completes with 0. False when no command could be made.
-ONDEX_API bool Ondex_LastChange_PostStateChange(UPnPDevice* aDevice, MediaRendererConnection* aConnection,
+bool Ondex_LastChange_PostStateChange(UPnPDevice* aDevice, MediaRendererConnection* aConnection,
                                                 Ondex_LastChange_Filler aFill, void* aUser);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "UPnP/ControlPoint/MediaServer/CmdBrowseSearch.h"
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
@@ -236,15 +237,10 @@ void Ondex_ContentDirectory_Search(UPnPDevice* aDevice, CmdSearch* aCommand)
                                      aCommand->mSortCriteria.c_str());
 }
 
-namespace {
-// Appends every object of a DIDL-Lite Result to the command (only the first
-// in metadata mode, at most the requested count otherwise); the number of
-// objects read goes to *aParsed. -5 when the Result is not well formed.
-int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aResult, bool aMetadata,
-                uint32_t* aParsed)
+int Ondex_ContentDirectory_ParseResult(const char* aLocationURL, const char* aResult, uint32_t aLimit,
+                                       zoPtrList* anEntries, zoPtrList* aResources, uint32_t* aParsed)
 {
-    // A server that sends more than asked for cannot make the request grow.
-    const uint32_t limit = aMetadata ? 1 : aCommand->mMaxResults;
+    const uint32_t limit = aLimit;
     *aParsed = 0;
     ILibXMLNode* list = ILibParseXML(const_cast<char*>(aResult), 0, (int)strlen(aResult));
     if (ILibProcessXMLNodeList(list) != 0) {
@@ -252,17 +248,18 @@ int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aRes
         return kOndexStatus_BadDIDL;
     }
     ILibXMLNode* node = list;
+    std::vector<ILibXMLAttribute> attributes(8); // reused from object to object
     while (node != nullptr) {
         if (!node->StartTag) {
             node = node->Next;
             continue;
         }
-        ILibXMLAttribute* attributes = ILibGetXMLAttributes(node);
         zoPackedData_t* entry = nullptr;
         zoPackedData_t* resources = nullptr;
         ILibXMLNode* next;
         if (NameIs(node, "container") || NameIs(node, "item")) {
-            UPnPDIDL_Parse(aDevice->mLocationURL, node, attributes, NameIs(node, "item") ? 1 : 0, &entry, &resources);
+            UPnPDIDL_Parse(aLocationURL, node, ILibGetXMLAttributesIn(node, attributes),
+                           NameIs(node, "item") ? 1 : 0, &entry, &resources);
             next = node->Next;
         } else if (NameIs(node, "DIDL-Lite")) {
             next = node->Next;
@@ -274,23 +271,19 @@ int ParseResult(UPnPDevice* aDevice, CmdBrowseSearch* aCommand, const char* aRes
             next = node->Next;
         }
         if (entry != nullptr) {
-            zoPtrList_Append(aCommand->mData, entry);
-            zoPtrList_Append(aCommand->mResInfo, resources);
+            zoPtrList_Append(anEntries, entry);
+            zoPtrList_Append(aResources, resources);
             ++*aParsed;
-            if (aMetadata || (limit != 0 && *aParsed >= limit)) {
-                ILibDestructXMLAttributeList(attributes);
+            if (limit != 0 && *aParsed >= limit)
                 break;
-            }
         } else {
             zoPackedData_Free(resources);
         }
-        ILibDestructXMLAttributeList(attributes);
         node = next;
     }
     ILibDestructXMLNodeList(list);
     return kOndexStatus_OK;
 }
-} // namespace
 
 void Ondex_CB_ContentDirectory_BrowseOrSearch(UPnPService*, int aError, void* aData, const char* aResult,
                                               uint32_t aNumberReturned, uint32_t aTotalMatches, uint32_t anUpdateID)
@@ -307,7 +300,10 @@ void Ondex_CB_ContentDirectory_BrowseOrSearch(UPnPService*, int aError, void* aD
           (unsigned long)aNumberReturned, (unsigned long)aTotalMatches, (unsigned long)anUpdateID, aError);
     if (error == kOndexStatus_OK && aResult != nullptr && command->mData != nullptr && command->mResInfo != nullptr) {
         uint32_t parsed = 0;
-        error = ParseResult(data->GetDevice(), command, aResult, metadata, &parsed);
+        // A server that sends more than asked for cannot make the request grow.
+        error = Ondex_ContentDirectory_ParseResult(data->GetDevice()->mLocationURL, aResult,
+                                                   metadata ? 1 : command->mMaxResults, command->mData,
+                                                   command->mResInfo, &parsed);
         if (metadata && parsed != 1) {
             error = kOndexStatus_MissingArgument;
         } else if (error == kOndexStatus_OK || !metadata) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "UPnP/ControlPoint/Stack/GenericCP_DeviceInfo.h"
+#include "platform/zo/zoPtrList.h"
 #include "platform/zoLog/zoExport.h"
 
 struct UPnPDevice;
@@ -31,12 +32,12 @@ struct UPnPContentDirectoryInfo {
     uint32_t mSystemUpdateID;
 };
 
-ONDEX_API UPnPContentDirectoryInfo* UPnPContentDirectoryInfo_New();
-ONDEX_API void UPnPContentDirectoryInfo_Free(UPnPServiceInfo* anInfo);
-ONDEX_API void UPnPContentDirectoryInfo_StartDiscovery(UPnPDevice* aDevice);
+UPnPContentDirectoryInfo* UPnPContentDirectoryInfo_New();
+void UPnPContentDirectoryInfo_Free(UPnPServiceInfo* anInfo);
+void UPnPContentDirectoryInfo_StartDiscovery(UPnPDevice* aDevice);
 
-ONDEX_API void Ondex_ContentDirectory_GetSystemUpdateIDAtDiscovery(UPnPDevice* aDevice);
-ONDEX_API void Ondex_ContentDirectory_GetSearchCapabilitiesAtDiscovery(UPnPDevice* aDevice);
+void Ondex_ContentDirectory_GetSystemUpdateIDAtDiscovery(UPnPDevice* aDevice);
+void Ondex_ContentDirectory_GetSearchCapabilitiesAtDiscovery(UPnPDevice* aDevice);
 void Ondex_ContentDirectory_GetSortCapabilitiesAtDiscovery(UPnPDevice* aDevice, const char* aSearchCaps);
 void Ondex_ContentDirectory_GetUploadProfilesAtDiscovery(UPnPDevice* aDevice);
 void Ondex_ContentDirectory_GetFeatureListAtDiscovery(UPnPDevice* aDevice);
@@ -52,12 +53,17 @@ void Ondex_CB_ContentDirectory_GetUploadProfilesAtDiscovery(UPnPService* aServic
 void Ondex_CB_ContentDirectory_GetFeatureListAtDiscovery(UPnPService* aService, int aError, void* aUser,
                                                          const char* aFeatureList);
 
-ONDEX_API void Ondex_ContentDirectory_Browse(UPnPDevice* aDevice, CmdBrowse2* aCommand);
-ONDEX_API void Ondex_ContentDirectory_Search(UPnPDevice* aDevice, CmdSearch* aCommand);
-ONDEX_API void Ondex_ContentDirectory_FreeFormQuery(UPnPDevice* aDevice, CmdFreeFormQuery* aCommand);
-ONDEX_API void Ondex_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPDevice* aDevice,
+void Ondex_ContentDirectory_Browse(UPnPDevice* aDevice, CmdBrowse2* aCommand);
+void Ondex_ContentDirectory_Search(UPnPDevice* aDevice, CmdSearch* aCommand);
+void Ondex_ContentDirectory_FreeFormQuery(UPnPDevice* aDevice, CmdFreeFormQuery* aCommand);
+void Ondex_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPDevice* aDevice,
                                                                      CmdGetSupportedDLNAUploadProfiles* aCommand);
 
+// Appends every object of a DIDL-Lite Result, at most aLimit (0: no limit),
+// to anEntries with its resource list to aResources; the number of objects
+// read goes to *aParsed. -5 when the Result is not well formed.
+int Ondex_ContentDirectory_ParseResult(const char* aLocationURL, const char* aResult, uint32_t aLimit,
+                                       zoPtrList* anEntries, zoPtrList* aResources, uint32_t* aParsed);
 void Ondex_CB_ContentDirectory_BrowseOrSearch(UPnPService* aService, int aError, void* aData, const char* aResult,
                                               uint32_t aNumberReturned, uint32_t aTotalMatches, uint32_t anUpdateID);
 void Ondex_CB_ContentDirectory_FreeFormQuery(UPnPService* aService, int aError, void* aData,
@@ -65,10 +71,10 @@ void Ondex_CB_ContentDirectory_FreeFormQuery(UPnPService* aService, int aError, 
 void Ondex_CB_ContentDirectory_GetSupportedDLNAUploadProfiles(UPnPService* aService, int aError, void* aData,
                                                               const char* aProfiles);
 
-ONDEX_API void Ondex_EventCB_ContentDirectory_SystemUpdateID(UPnPService* aService, const char* aValue);
-ONDEX_API void Ondex_EventCB_ContentDirectory_ContainerUpdateIDs(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_ContentDirectory_SystemUpdateID(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_ContentDirectory_ContainerUpdateIDs(UPnPService* aService, const char* aValue);
 // Posts the UpdateID command: the text when given, else the number.
-ONDEX_API void Ondex_ContentDirectory_ProcessEvent(UPnPService* aService, uint32_t aSystemUpdateID,
+void Ondex_ContentDirectory_ProcessEvent(UPnPService* aService, uint32_t aSystemUpdateID,
                                                    const char* aContainerUpdateIDs);
 
 #endif

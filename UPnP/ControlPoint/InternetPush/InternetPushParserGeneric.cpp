@@ -1,6 +1,9 @@
 #include "UPnP/ControlPoint/InternetPush/InternetPushParserGeneric.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 #include "UPnP/ControlPoint/InternetPush/CmdInternetPushInfo.h"
 #include "UPnP/ControlPoint/InternetPush/InternetPushModule.h"
@@ -267,10 +270,53 @@ bool InternetPushParserGeneric::IsAcceptableMediaURL(const zoCString& aURL)
     return acceptable;
 }
 
+namespace {
+
+// Where aMarker (ASCII, compared ignoring case) starts in aText at or after
+// aFrom; npos when nowhere.
+size_t sFindNoCase(const std::string& aText, const char* aMarker, size_t aFrom = 0)
+{
+    size_t n = strlen(aMarker);
+    for (size_t i = aFrom; i + n <= aText.size(); ++i)
+        if (strncasecmp(aText.c_str() + i, aMarker, n) == 0)
+            return i;
+    return std::string::npos;
+}
+
+} // namespace
+
 zoCString InternetPushParserGeneric::TextForLog(const zoCString& aText)
 {
-    unsigned cut = aText.Find('?');
-    return cut == zoCString::kNotFound ? aText : aText.Left(cut);
+    std::string text(aText.c_str(), aText.length());
+    // Queries carry keys, tokens and signatures, also percent-encoded.
+    size_t cut = std::min(text.find('?'), sFindNoCase(text, "%3F"));
+    if (cut != std::string::npos)
+        text.resize(cut);
+    // User information of every URL, plain or percent-encoded.
+    static const char* const kSchemeEnds[] = {"://", "%3A%2F%2F"};
+    for (const char* schemeEnd : kSchemeEnds) {
+        for (size_t at = sFindNoCase(text, schemeEnd); at != std::string::npos;
+             at = sFindNoCase(text, schemeEnd, at + 1)) {
+            size_t start = at + strlen(schemeEnd);
+            size_t end = start;
+            while (end < text.size() && strchr("/&, \t\r\n\"'<>", text[end]) == nullptr
+                   && strncasecmp(text.c_str() + end, "%2F", 3) != 0)
+                ++end;
+            std::string authority = text.substr(start, end - start);
+            size_t plain = authority.rfind('@');
+            size_t encoded = sFindNoCase(authority, "%40");
+            size_t last = plain;
+            size_t length = 1;
+            for (size_t e = encoded; e != std::string::npos; e = sFindNoCase(authority, "%40", e + 1))
+                if (last == std::string::npos || e > last) {
+                    last = e;
+                    length = 3;
+                }
+            if (last != std::string::npos)
+                text.erase(start, last + length);
+        }
+    }
+    return zoCString(text.c_str());
 }
 
 bool InternetPushParserGeneric::HasOnlyTokenCharacters(const zoCString& aText, unsigned aMaxLength,

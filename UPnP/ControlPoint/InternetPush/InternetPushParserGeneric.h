@@ -75,7 +75,9 @@ public:
     // a host, no user information, no control characters, at most
     // kMaxMediaURLLength long. Others are logged (level 2) and refused.
     static bool IsAcceptableMediaURL(const zoCString& aURL);
-    // Text for a log record: cut before its first "?".
+    // Text for a log record: cut before its first "?", "%3F" or "%3f", and
+    // without the user information of the URLs it carries (plain or
+    // percent-encoded).
     static zoCString TextForLog(const zoCString& aText);
     // True when aText is 1 to aMaxLength characters of letters, digits and
     // the characters of anExtra.

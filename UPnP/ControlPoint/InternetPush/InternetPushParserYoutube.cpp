@@ -1,6 +1,7 @@
 #include "UPnP/ControlPoint/InternetPush/InternetPushParserYoutube.h"
 
 #include <cstring>
+#include <string>
 
 #include "UPnP/ControlPoint/InternetPush/CmdInternetPushInfo.h"
 #include "UPnP/ControlPoint/InternetPush/InternetPushModule.h"
@@ -222,10 +223,12 @@ int InternetPushParserYoutube::ParseFromVideoInfoXML(UPnPCommand* aPushCommand, 
 bool InternetPushParserYoutube::ExtractDataMap(const zoCString& aData, zoCString* aSlots, int aMode)
 {
     bool stored = false;
-    zoCString rest = aData;
-    while (!rest.IsEmpty()) {
-        unsigned comma = rest.Find(',');
-        zoCString item = comma == zoCString::kNotFound ? rest : rest.Left(comma);
+    // Walked by position: copying the rest once per item is quadratic.
+    unsigned at = 0;
+    while (at < aData.length()) {
+        unsigned comma = aData.Find(',', at);
+        unsigned end = comma == zoCString::kNotFound ? aData.length() : comma;
+        zoCString item = aData.Mid(at, end - at);
         if (!item.IsEmpty()) {
             zoCString format;
             zoCString value;
@@ -237,7 +240,7 @@ bool InternetPushParserYoutube::ExtractDataMap(const zoCString& aData, zoCString
             if (read && AddToArray(aSlots, format, value))
                 stored = true;
         }
-        rest = comma == zoCString::kNotFound ? zoCString() : rest.Mid(comma + 1, ~0u);
+        at = end + 1;
     }
     return stored;
 }
@@ -287,18 +290,33 @@ bool InternetPushParserYoutube::AddToArray(zoCString* aSlots, const zoCString& a
 
 zoCString InternetPushParserYoutube::HTMLToText(const zoCString& aText)
 {
-    zoCString text = sDecode(aText);
-    text.Replace("+", " ");
-    text.Replace("<br/>", "\n");
-    unsigned open = text.Find('<');
-    while (open != zoCString::kNotFound) {
-        unsigned close = text.Find('>', open);
-        if (close == zoCString::kNotFound) {
-            text = text.Left(open);
-            break;
+    // One pass for the replacements, one for the markup: answers are large.
+    zoCString decoded = sDecode(aText);
+    const char* in = decoded.c_str();
+    size_t length = decoded.length();
+    std::string text;
+    text.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (in[i] == '+') {
+            text += ' ';
+        } else if (in[i] == '<' && strncmp(in + i, "<br/>", 5) == 0) {
+            text += '\n';
+            i += 4;
+        } else {
+            text += in[i];
         }
-        text.Erase(open, close - open + 1);
-        open = text.Find('<', open);
     }
-    return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<') {
+            out += text[i];
+            continue;
+        }
+        size_t close = text.find('>', i);
+        if (close == std::string::npos)
+            break; // an unclosed tag cuts the text
+        i = close;
+    }
+    return zoCString(out.c_str(), (unsigned)out.size());
 }

@@ -26,7 +26,7 @@ enum PositionTaskState {
     PositionTaskState_Done = 2
 };
 
-class ONDEX_API GetPositionTask {
+class GetPositionTask {
 public:
     GetPositionTask(UPnPStack* aStack, UPnPRenderer* aRenderer, long aDelaySeconds);
     virtual ~GetPositionTask();

@@ -143,7 +143,7 @@ Ondex_DMR_ChainObject* Ondex_DMR_Init(ILibBaseChain_t* aChain, const Ondex_DMR_I
     chain->mUpdatePositionDelay = zoConfigFile_GetInt32(anInfo->mConfigFile, "Renderer", "UpdatePositionDelay",
                                                         kOndex_DMR_DefaultUpdatePositionDelay);
     chain->mInterpolatePosition =
-        zoConfigFile_OptionIsSet(anInfo->mConfigFile, "Renderer", "InterpolatePosition", true) ? 1 : 0;
+        zoConfigFile_GetInt32(anInfo->mConfigFile, "Renderer", "InterpolatePosition", 1) > 0 ? 1 : 0;
     chain->mControlPoint = MediaRenderer_CreateControlPoint(aChain, &init);
     chain->mControlPoint->mUpperLayerObject = chain;
     GenericCP_FreeInitConfig(&init);

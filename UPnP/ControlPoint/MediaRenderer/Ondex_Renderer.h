@@ -33,8 +33,8 @@ enum {
     kOndex_DMR_DefaultUpdatePositionDelay = 5
 };
 
-extern ONDEX_API const char* const kOndex_DMR_DeviceType;        // "urn:schemas-upnp-org:device:MediaRenderer:1"
-extern ONDEX_API const char* const kOndex_DMR_GroupDeviceType;   // "urn:schemas-zolt-com:device:MediaRenderer-group:1"
+extern const char* const kOndex_DMR_DeviceType;        // "urn:schemas-upnp-org:device:MediaRenderer:1"
+extern const char* const kOndex_DMR_GroupDeviceType;   // "urn:schemas-zolt-com:device:MediaRenderer-group:1"
 
 // The control point's object on the event loop (its upper-layer object).
 struct Ondex_DMR_ChainObject {
@@ -46,25 +46,25 @@ struct Ondex_DMR_ChainObject {
 };
 
 // The renderer event table.
-extern ONDEX_API const GenericCP_EventTableEntry Ondex_DMR_Event[];
+extern const GenericCP_EventTableEntry Ondex_DMR_Event[];
 
 // Creates the control point on the loop (called once when the stack starts)
 // and adds the chain object to the loop, which owns it from then on.
-ONDEX_API Ondex_DMR_ChainObject* Ondex_DMR_Init(ILibBaseChain_t* aChain, const Ondex_DMR_Info* anInfo);
-ONDEX_API GenericCP_CP* MediaRenderer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* anInit);
+Ondex_DMR_ChainObject* Ondex_DMR_Init(ILibBaseChain_t* aChain, const Ondex_DMR_Info* anInfo);
+GenericCP_CP* MediaRenderer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* anInit);
 
 // The chain object of a renderer's control point, or null.
-ONDEX_API Ondex_DMR_ChainObject* Ondex_DMR_GetChainObject(UPnPDevice* aDevice);
+Ondex_DMR_ChainObject* Ondex_DMR_GetChainObject(UPnPDevice* aDevice);
 
 // End callback of a renderer's probe set.
-ONDEX_API void Ondex_DMR_EndOfDiscovery(UPnPDevice* aDevice, int aError);
+void Ondex_DMR_EndOfDiscovery(UPnPDevice* aDevice, int aError);
 
 // Subscription sets of AVTransport, RenderingControl and ConnectionManager;
 // the status of the set.
-ONDEX_API int Ondex_DMR_Subscribe(UPnPDevice* aDevice, UPnPCommand* aCommand);
-ONDEX_API int Ondex_DMR_UnSubscribe(UPnPDevice* aDevice, UPnPCommand* aCommand);
+int Ondex_DMR_Subscribe(UPnPDevice* aDevice, UPnPCommand* aCommand);
+int Ondex_DMR_UnSubscribe(UPnPDevice* aDevice, UPnPCommand* aCommand);
 
 // Answers the command at once from the AVTransport SCPD.
-ONDEX_API void Ondex_Renderer_GetParameterNextValue(UPnPDevice* aDevice, CmdGetParameterNextValue* aCommand);
+void Ondex_Renderer_GetParameterNextValue(UPnPDevice* aDevice, CmdGetParameterNextValue* aCommand);
 
 #endif

@@ -14,7 +14,7 @@ class zoStream;
 // when the host reports progress. Paths are request paths of served URIs; the
 // entry they name decides. Every table read takes the module's table lock,
 // then (for the stream lists) this bridge's own lock.
-class ONDEX_API PushControllerDownloaderManagerStream : public zoProgressiveStreamDownloaderMgr {
+class PushControllerDownloaderManagerStream : public zoProgressiveStreamDownloaderMgr {
 public:
     explicit PushControllerDownloaderManagerStream(PushControllerModule* aModule);
     ~PushControllerDownloaderManagerStream() override;

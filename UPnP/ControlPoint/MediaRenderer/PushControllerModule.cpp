@@ -465,10 +465,11 @@ bool PushControllerModule::GetNextUInt32(zoCString& aRest, unsigned long* aValue
 
 // Only "/_pc<prefix>/<ID>/<token>" with an optional ".<extension>" after the
 // token names an entry; the ID is written in its plain decimal form.
-bool PushControllerModule::GetInfoForURIPath(const zoCString& aURIOrPath, unsigned long* anIndex)
+bool PushControllerModule::ParseURIPath(const zoCString& aURIOrPath, const zoCString& aPrefix, unsigned long* anID,
+                                        zoCString* aToken)
 {
     zoCString path = sPathOf(aURIOrPath);
-    zoCString head = zoCString::FromFormat("/_pc%s/", mInstancePrefix.c_str());
+    zoCString head = zoCString::FromFormat("/_pc%s/", aPrefix.c_str());
     if (path.length() <= head.length() || path.Left(head.length()) != head)
         return false;
     zoCString rest = path.Mid(head.length(), ~0u);
@@ -485,11 +486,22 @@ bool PushControllerModule::GetInfoForURIPath(const zoCString& aURIOrPath, unsign
     if (tail.length() > kPushController_TokenLength &&
         (tail.c_str()[kPushController_TokenLength] != '.' || tail.Find('/') != zoCString::kNotFound))
         return false;
+    *anID = id;
+    *aToken = tail.Left(kPushController_TokenLength);
+    return true;
+}
+
+bool PushControllerModule::GetInfoForURIPath(const zoCString& aURIOrPath, unsigned long* anIndex)
+{
+    unsigned long id;
+    zoCString token;
+    if (!ParseURIPath(aURIOrPath, mInstancePrefix, &id, &token))
+        return false;
     for (unsigned i = 0; i < mURICount && i < mMaxURIs; ++i) {
         PushControllerURIEntry* entry = GetEntryAt(i);
         if (entry == nullptr || entry->mID != id)
             continue;
-        if (memcmp(entry->mToken, tail.c_str(), kPushController_TokenLength) != 0)
+        if (memcmp(entry->mToken, token.c_str(), kPushController_TokenLength) != 0)
             return false;
         *anIndex = i;
         return true;
@@ -696,7 +708,9 @@ void PushControllerModule::ServeFile(ILibWebServer_Session* aSession, packethead
         zoPathName path;
         if (path.MakeFilePath(filePath.c_str())) {
             zoFile* file = new zoFile(path.GetFullPath().c_str(), zoFile::kAccessRead);
-            stream = new zoFileGetStream(file, mimeType.c_str(), path.GetFullName().c_str());
+            // The published path, not the bare name: the host's working
+            // directory is not the file's folder.
+            stream = new zoFileGetStream(file, mimeType.c_str(), path.GetFullPath().c_str());
         }
     }
     if (stream == nullptr) {

@@ -140,6 +140,10 @@ public:
     zoCString GetURI(unsigned long anIndex, bool aTouch);
     zoCString GetPathFromURI(const zoCString& aURIOrPath, bool aTouch);
     bool GetInfoForURIPath(const zoCString& aURIOrPath, unsigned long* anIndex);
+    // The entry ID and the token of a published path (a request target or a
+    // whole URL) of the instance with that prefix; false for any other path.
+    static bool ParseURIPath(const zoCString& aURIOrPath, const zoCString& aPrefix, unsigned long* anID,
+                             zoCString* aToken);
     static bool GetNextUInt32(zoCString& aRest, unsigned long* aValue);
     void SetURINotUsed(const zoCString& aURIOrPath);
     unsigned long GetIFOUniqueID(unsigned long anIndex);

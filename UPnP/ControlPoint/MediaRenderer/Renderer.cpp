@@ -60,7 +60,6 @@ UPnPRenderer::UPnPRenderer(UPnPStack* aStack, void* aDevice, zoPackedData_t* anI
                                                                    UPnPPlaySpeed::kFlag_AddNormal)),
       mPlayModes(UPnPPlayModes::GetSortedPlayModeList(anAdded->mCurrentPlayModes)),
       mMaxBGMCount(anAdded->mMaxBGMCount),
-      mVolume(kRendererFullVolume),
       mUpdatePositionDelay(anAdded->mUpdatePositionDelay),
       mfInterpolatePosition(anAdded->mfInterpolatePosition != 0),
       mSinkProtocolInfo(zoDLNAProtocolInfoList_New(anAdded->mSinkProtocolInfo.c_str())),
@@ -230,6 +229,16 @@ void CmdRendererRemoved::completed()
     mRenderer = static_cast<UPnPRenderer*>(mDevice != nullptr ? mDevice : getDevice(kUPnPDevice_Renderer));
 }
 
+void CmdRendererRemoved::handled()
+{
+    // The poller's triggers make polls on the event loop from the engine
+    // handle: Stop waits for a running one and lets no other start, so none
+    // is on its way when the release frees the engine record.
+    if (mRenderer != nullptr)
+        mRenderer->GetPoller()->Stop();
+    CmdDeviceRemoved::handled();
+}
+
 CmdRendererProtocolInfo::CmdRendererProtocolInfo(UPnPStack* aStack, void* aDevice)
     : UPnPProtocolInfoEventCommand(aStack, aDevice, kCmdRendererProtocolInfo_ID), mRenderer(nullptr)
 {
@@ -372,7 +381,6 @@ void CmdStateChange::completed()
 
     state.mfMute = mMute != 0;
     state.mVolume = mVolume;
-    renderer->mVolume = (uint32_t)(mVolume < 0 ? 0 : mVolume);
     state.mTrackDuration = mTrackDuration;
     state.mMediaDuration = mMediaDuration;
     state.mPlayMode = mPlayMode;
@@ -406,6 +414,8 @@ void CmdStateChange::completed()
         playSpeeds = renderer->mDescriptionPlaySpeeds;
     state.mPlaySpeeds = UPnPPlaySpeed::GetSortedPlaySpeedList(playSpeeds, UPnPPlaySpeed::kFlag_AddNormal);
 
-    if (position->SetPlaySpeed(mPlaySpeed))
+    // A new speed needs a poll only while the renderer moves through the track.
+    bool moving = mTransportState == kUPnPPlayState_Playing || mTransportState == kUPnPPlayState_Transitioning;
+    if (position->SetPlaySpeed(mPlaySpeed) && moving)
         renderer->GetPoller()->Start();
 }

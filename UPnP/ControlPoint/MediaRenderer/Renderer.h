@@ -115,7 +115,6 @@ public:
     zoCString mPlayModes;               // CurrentPlayMode allowed values
     uint32_t mMaxBGMCount;
     zoCString mLatestURI;
-    uint32_t mVolume;                   // 0..100, the base of relative volume steps
     int32_t mUpdatePositionDelay;       // seconds; negative: no polling
     bool mfInterpolatePosition;
 
@@ -150,6 +149,8 @@ public:
     CmdRendererRemoved(UPnPStack* aStack, void* aDevice);
     // Also records the renderer object.
     void completed() override;
+    // Stops the renderer's poller before the release is issued.
+    void handled() override;
 
     UPnPRenderer* mRenderer;
 };
@@ -168,6 +169,9 @@ public:
 // until answered). Performed when constructed; anUniqueID, when given, gets
 // the command's ID before it is performed. Its completion updates the
 // renderer's position and poller.
+// Completion codes: 0; those of a SOAP action (Command.h), GetPositionInfo
+// having out-arguments: the transport's code (such as -1001) when no answer
+// came; -3 and -7 as for every command.
 class ONDEX_API CmdGetPosition : public UPnPCommand {
 public:
     CmdGetPosition(UPnPRenderer* aRenderer, bool aNotify, uint32_t* anUniqueID = nullptr);

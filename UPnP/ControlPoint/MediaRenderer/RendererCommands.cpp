@@ -53,28 +53,16 @@ CmdSetURI2::CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedD
       mEntry(Duplicate(anEntry)),
       mResources(Duplicate(aResources)),
       mfPlay(aPlay),
-      mfRetried(false)
+      mfRetried(false),
+      mRetryStop(nullptr)
 {
     performCommand();
 }
 
-CmdSetURI2::CmdSetURI2(UPnPStack* aStack, void* aDevice, const zoCString& aURI, unsigned long aUniqueID, bool aPlay,
-                       int anError)
-    : UPnPCommand(aStack, aDevice, kCmdSetURI2_ID, aUniqueID),
-      mURI(aURI),
-      mEntry(nullptr),
-      mResources(nullptr),
-      mfPlay(aPlay),
-      mfRetried(true)
-{
-    zoLog(kzoLog_Warning, kLogModule, "SetURI2 retry ended without a second attempt (UniqueID=%lu) (error = %d)\n",
-          (unsigned long)mUniqueID, anError);
-    pushCommand();
-    mStack->GetOndexContext()->SetCommandCompletedNoDevice(this, anError, false);
-}
-
 CmdSetURI2::~CmdSetURI2()
 {
+    if (mRetryStop != nullptr)
+        mRetryStop->mSetURI = nullptr;
     zoPackedData_Free(mEntry);
     zoPackedData_Free(mResources);
 }
@@ -91,10 +79,23 @@ void CmdSetURI2::completed()
     } else if (mError == kAVTransportError_TransportLocked && !mfRetried) {
         zoLog(kzoLog_Info, kLogModule, "SetURI2: transport locked, stopping and trying again (UniqueID=%lu)\n",
               (unsigned long)mUniqueID);
+        // Takes its completion back: the command stays listed and pending
+        // until the stop's completion ends or continues the retry.
+        OndexContext* context = mStack->GetOndexContext();
+        context->Lock();
         mError = kOndexStatus_OK;
-        mfNotify = 0;
-        new CmdStopMedia(renderer, mURI, mEntry, mResources, mUniqueID, mfPlay);
+        mfCompleted = 0;
+        context->Unlock();
+        mRetryStop = new CmdStopMedia(renderer, mURI, mEntry, mResources, mUniqueID, mfPlay);
+        mRetryStop->mSetURI = this;
     }
+}
+
+void CmdSetURI2::EndRetry(int anError)
+{
+    zoLog(kzoLog_Warning, kLogModule, "SetURI2 retry ended without a second attempt (UniqueID=%lu) (error = %d)\n",
+          (unsigned long)mUniqueID, anError);
+    mStack->GetOndexContext()->SetCommandCompletedNoDevice(this, anError, false);
 }
 
 CmdSetNextURI2::CmdSetNextURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry,
@@ -139,7 +140,8 @@ CmdStopMedia::CmdStopMedia(UPnPRenderer* aRenderer)
       mfPlay(false),
       mEntry(nullptr),
       mResources(nullptr),
-      mfThenSetURI(false)
+      mfThenSetURI(false),
+      mSetURI(nullptr)
 {
     performCommand();
 }
@@ -152,30 +154,38 @@ CmdStopMedia::CmdStopMedia(UPnPRenderer* aRenderer, const zoCString& aURI, zoPac
       mfPlay(aPlay),
       mEntry(Duplicate(anEntry)),
       mResources(Duplicate(aResources)),
-      mfThenSetURI(true)
+      mfThenSetURI(true),
+      mSetURI(nullptr)
 {
     performCommand();
 }
 
 CmdStopMedia::~CmdStopMedia()
 {
+    if (mSetURI != nullptr)
+        mSetURI->mRetryStop = nullptr;
     zoPackedData_Free(mEntry);
     zoPackedData_Free(mResources);
 }
 
 void CmdStopMedia::completed()
 {
-    if (!mfThenSetURI)
+    if (!mfThenSetURI || mSetURI == nullptr)
         return;
+    // The set-URI under mSetURIUniqueID is still pending: it completes once,
+    // after this stop.
+    CmdSetURI2* setURI = mSetURI;
+    mSetURI = nullptr;
+    setURI->mRetryStop = nullptr;
+    setURI->StartRecurse();
+    // A stop ended by -7 went with its renderer (or with the stack).
     UPnPRenderer* renderer = RendererOf(this);
-    if (renderer != nullptr && mError == kOndexStatus_OK) {
-        CmdSetURI2* again = new CmdSetURI2(renderer, mURI, mEntry, mResources, mSetURIUniqueID, mfPlay);
-        again->StartRecurse();
-        return;
-    }
-    // The retry ends here; the set-URI's request still gets its one answer.
-    new CmdSetURI2(mStack, mDeviceHandle, mURI, mSetURIUniqueID, mfPlay,
-                   renderer == nullptr ? (int)kOndexStatus_DeviceRemoved : (int)kAVTransportError_TransportLocked);
+    if (renderer == nullptr || renderer->IsRemoveInProgress() || mError == kOndexStatus_DeviceRemoved)
+        setURI->EndRetry(kOndexStatus_DeviceRemoved);
+    else if (mError != kOndexStatus_OK)
+        setURI->EndRetry(kAVTransportError_TransportLocked);
+    else
+        mStack->performListedCommand(setURI);
 }
 
 CmdPrev::CmdPrev(UPnPRenderer* aRenderer) : UPnPCommand(aRenderer, kCmdPrev_ID, 0)
@@ -277,7 +287,6 @@ CmdSetVolume::CmdSetVolume(UPnPRenderer* aRenderer, long aMode, long aValue)
     if (volume > kRendererFullVolume)
         volume = kRendererFullVolume;
     state.mVolume = (int32_t)volume;
-    aRenderer->mVolume = (uint32_t)volume;
     mVolume = state.mVolume;
     performCommand();
 }

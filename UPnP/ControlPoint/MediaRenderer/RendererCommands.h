@@ -6,6 +6,14 @@
 // renderer module performs it through the AV access layer and the completion
 // comes back on the host's thread. Commands whose notify flag is cleared
 // (volume, mute, next value) never reach the host's completion callback.
+//
+// Completion codes: those of a SOAP action (Command.h), with -4 also when the
+// renderer has no connection; the renderer's fault codes, such as 701
+// (transition not available), 705 (transport locked, see CmdSetURI2), 710
+// and 711 (seek mode, seek target), 712 (play mode) and 717 (play speed);
+// -1 for a request that got no answer (these actions have no out-arguments);
+// -3 and -7 as for every command, -7 also for a command whose renderer object
+// is gone.
 
 #include "UPnP/ControlPoint/MediaRenderer/PlayModes.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
@@ -34,14 +42,18 @@ public:
 //
 // Completion: success makes the URI the renderer's latest one and, with the
 // play flag, constructs a CmdPlayMedia at speed 1 (its own unique ID).
-// A first attempt refused with 705 (transport locked) is not notified: a
-// CmdStopMedia in its retry form stops the renderer, and its completion sends
-// a second CmdSetURI2 under this command's unique ID U, which completes as
-// above (a second 705 reaches the host). A retry always ends with exactly one
-// completion under U: when the retry's stop fails, or the renderer object is
-// gone once the stop completes, a CmdSetURI2 under U completes at once after
-// the stop's own completion, without sending anything, with 705 (the stop
-// failed) or -7 (the renderer is gone).
+// A first attempt refused with 705 (transport locked) is retried once after a
+// stop, and the object the host made is the one that completes: it stays
+// pending (listed, not handed to the host, not deleted) while a CmdStopMedia
+// in its retry form stops the renderer, and completes exactly once, after
+// the stop's own completion:
+//   - 0 or 705: the second attempt's answer (performed again by this object
+//     once the stop succeeded);
+//   - 705: the stop failed (nothing is sent again);
+//   - -7: the renderer went, or is being removed, when the stop completed,
+//     or the stop itself ended with -7; also when the stack stops meanwhile.
+// The host may therefore keep the pointer until that one completion has been
+// handled.
 class ONDEX_API CmdSetURI2 : public UPnPCommand {
 public:
     CmdSetURI2(UPnPRenderer* aRenderer, const zoCString& aURI, zoPackedData_t* anEntry, zoPackedData_t* aResources,
@@ -65,10 +77,12 @@ public:
 
 private:
     friend class CmdStopMedia;
-    // The end of a retry that sends nothing: listed under aUniqueID and
-    // completed at once with anError.
-    CmdSetURI2(UPnPStack* aStack, void* aDevice, const zoCString& aURI, unsigned long aUniqueID, bool aPlay,
-               int anError);
+    // Completes the pending command without a second attempt.
+    void EndRetry(int anError);
+
+    // The retry's stop while this command waits for it (each clears the
+    // other's pointer when deleted first).
+    CmdStopMedia* mRetryStop;
 };
 
 // SetNextAVTransportURI; the records are the caller's, read while performing.
@@ -100,8 +114,8 @@ public:
 };
 
 // Stop. The retry form (made by a set-URI refused with 705) carries the
-// set-URI it continues, with its own copies of the records, and sends that
-// set-URI again once it has stopped the renderer (see CmdSetURI2).
+// set-URI it continues, with its own copies of the records; its completion
+// performs that pending set-URI again or completes it (see CmdSetURI2).
 class ONDEX_API CmdStopMedia : public UPnPCommand {
 public:
     explicit CmdStopMedia(UPnPRenderer* aRenderer);
@@ -118,6 +132,11 @@ public:
     zoPackedData_t* mEntry;
     zoPackedData_t* mResources;
     bool mfThenSetURI;
+
+private:
+    friend class CmdSetURI2;
+    // The pending set-URI this stop continues (retry form), or null.
+    CmdSetURI2* mSetURI;
 };
 
 class ONDEX_API CmdPrev : public UPnPCommand {

@@ -28,7 +28,10 @@ public:
     ~CmdBrowseCached() override;
 
     // Error 0: the block is locked into mLockedResult; -7 when the server is
-    // gone or being removed, -3 when the block is no longer available.
+    // gone or being removed, or the stack stops first; -3 when the block is no
+    // longer available; -1 when no server has the block's UDN; else the
+    // error of the block's browse (a SOAP fault's code such as 701, an HTTP
+    // status, a transport code such as -1001); -4 for an unknown command ID.
     void completed() override;
     void handled() override;
 

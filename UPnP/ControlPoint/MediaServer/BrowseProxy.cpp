@@ -123,6 +123,8 @@ void UPnPBrowseProxy::Init()
 UPnPBrowseProxy::~UPnPBrowseProxy()
 {
     Trash();
+    for (UPnPBrowseResult* result : mRetired)
+        delete result;
     zoArray_Delete(mCommands);
     zoArray_Delete(mActions);
     zoLog(kzoLog_Debug, kLogModule, "Deleted: %lu (%p) '%s'\n", mSerialNumber, (void*)this, mUniqueID.c_str());
@@ -249,6 +251,23 @@ void UPnPBrowseProxy::Trash()
     zoLog(kzoLog_Debug, kLogModule, "Trash: %lu (rc = %ld)\n", mSerialNumber, (long)_GetRefCount());
     delete mCached;
     mCached = nullptr;
+    if (mLockCount == 0) {
+        for (UPnPBrowseResult* result : mRetired)
+            delete result;
+        mRetired.clear();
+    }
+}
+
+void UPnPBrowseProxy::Unlock()
+{
+    zoCached<UPnPBrowseResult>::Unlock();
+    if (mLockCount == 0 && !mRetired.empty()) {
+        zoLog(kzoLog_Debug, kLogModule, "Freeing %lu replaced results: %lu\n", (unsigned long)mRetired.size(),
+              mSerialNumber);
+        for (UPnPBrowseResult* result : mRetired)
+            delete result;
+        mRetired.clear();
+    }
 }
 
 void UPnPBrowseProxy::SetFetching()
@@ -262,9 +281,13 @@ void UPnPBrowseProxy::SetFetching()
         return;
     }
     mError = kOndexStatus_OK;
-    // A result left by an earlier failed fetch holds no reader: drop it.
-    if (mCached != nullptr && mLockCount == 0) {
-        delete mCached;
+    // A result left by an earlier fetch is dropped, or kept until its
+    // readers let it go.
+    if (mCached != nullptr) {
+        if (mLockCount == 0)
+            delete mCached;
+        else
+            mRetired.push_back(mCached);
         mCached = nullptr;
     }
     mCached = new UPnPBrowseResult(mfMetaData ? 1 : mCount);

@@ -10,6 +10,7 @@
 #include "zo/zo/Ref.h"
 
 #include <memory>
+#include <vector>
 
 class UPnPStack;
 class UPnPContentServer;
@@ -74,6 +75,10 @@ public:
     // aUserData (when given), and the record removed.
     unsigned long GetNextActionID(void** aUserData);
 
+    // Hides the base's: once the last lock goes, the results that a new fetch
+    // replaced while they were locked are freed.
+    void Unlock();
+
     void Forget() override;
     void SetWanted() override;
     void SetNotWanted() override;
@@ -116,6 +121,8 @@ private:
     bool mfShortcutList;
     unsigned long mSerialNumber;
     std::shared_ptr<UPnPBrowseFetchSlots> mSlots;
+    // Results replaced by a fetch while locked, owned until no lock is held.
+    std::vector<UPnPBrowseResult*> mRetired;
 };
 
 // The completed action by which a proxy's running command reports back; it

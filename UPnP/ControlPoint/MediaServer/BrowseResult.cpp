@@ -5,10 +5,6 @@
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoMemory.h"
 
-namespace {
-enum { kBaseWeight = 28, kPerObjectWeight = 8 };
-} // namespace
-
 UPnPBrowseResult::UPnPBrowseResult(unsigned long aRequestedCount)
     : mStartIndex(0),
       mCount(0),
@@ -16,7 +12,7 @@ UPnPBrowseResult::UPnPBrowseResult(unsigned long aRequestedCount)
       mRequestedCount(aRequestedCount),
       mEntryInfo(nullptr),
       mResourceInfo(nullptr),
-      mMemoryUsage(kBaseWeight)
+      mMemoryUsage(zoMemory_BlockSize(sizeof(UPnPBrowseResult)))
 {
 }
 
@@ -49,11 +45,14 @@ void UPnPBrowseResult::Set(CmdBrowseSearch* aCommand)
     mEntryInfo = static_cast<CDSEntryInfo**>(zoMallocZeroed((count > 0 ? count : 1) * sizeof(CDSEntryInfo*)));
     mResourceInfo =
         static_cast<CDSResourceInfo**>(zoMallocZeroed((count > 0 ? count : 1) * sizeof(CDSResourceInfo*)));
-    mMemoryUsage = kBaseWeight + kPerObjectWeight * count;
+    // The weight is the heap the block holds: itself, its two arrays and
+    // every record.
+    mMemoryUsage = zoMemory_BlockSize(sizeof(UPnPBrowseResult)) +
+                   2 * zoMemory_BlockSize((count > 0 ? count : 1) * sizeof(void*));
     for (unsigned long i = 0; i < count; ++i) {
         mEntryInfo[i] = aCommand->NewEntryInfo((unsigned)i);
         mResourceInfo[i] = aCommand->NewResourceInfo((unsigned)i);
-        mMemoryUsage += mEntryInfo[i]->GetMemoryUsage() + mResourceInfo[i]->GetMemoryUsage();
+        mMemoryUsage += mEntryInfo[i]->GetHeapUsage() + mResourceInfo[i]->GetHeapUsage();
     }
     mCount = count;
 }

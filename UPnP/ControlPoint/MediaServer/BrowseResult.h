@@ -34,7 +34,7 @@ public:
     unsigned long mRequestedCount;
     CDSEntryInfo** mEntryInfo;
     CDSResourceInfo** mResourceInfo;
-    // The weight the cache counts for the block, in bytes.
+    // The weight the cache counts for the block: the heap it holds, in bytes.
     unsigned long mMemoryUsage;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
+#include "UPnP/ControlPoint/MediaServer/ContentServerControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
 #include "UPnP/Utilities/CDSResourceInfo.h"
@@ -19,6 +20,16 @@ enum { kLogModule = 73, kAllIPFeature = 10 };
 void FreePackedData(void* anItem)
 {
     zoPackedData_Free(static_cast<zoPackedData_t*>(anItem));
+}
+
+// The objects one command may collect over its continuations.
+uint32_t MaxObjectsPerCommand(UPnPDeviceBase* aServer)
+{
+    UPnPStack* stack = aServer != nullptr ? aServer->getStack() : nullptr;
+    UPnPControlPointModule* module = stack != nullptr ? stack->GetModule("ContentServer") : nullptr;
+    if (module == nullptr)
+        return UPnPContentServerControlPointModule::kDefaultMaxObjectsPerCommand;
+    return static_cast<UPnPContentServerControlPointModule*>(module)->GetMaxObjectsPerCommand();
 }
 } // namespace
 
@@ -120,6 +131,15 @@ void CmdBrowseSearch::completed()
     if (mError == kOndexStatus_OK) {
         bool more = mTotalMatches != 0 && mNumberReturned != 0 && mNumberReturned < mMaxResults &&
                     mStartIndex + mNumberReturned != mTotalMatches;
+        uint32_t bound = MaxObjectsPerCommand(server);
+        if (more && server != nullptr && collected >= bound) {
+            zoLog(kzoLog_Warning, kLogModule,
+                  "Browse/search of '%s' (%s) stops after %lu objects (MaxObjectsPerCommand = %lu) (unique ID = "
+                  "%lu)\n",
+                  server->mFriendlyName.c_str(), server->mUDN.c_str(), (unsigned long)collected,
+                  (unsigned long)bound, (unsigned long)mUniqueID);
+            more = false;
+        }
         if (more && server != nullptr) {
             if (server->IsRemoveInProgress()) {
                 zoLog(kzoLog_Warning, kLogModule,

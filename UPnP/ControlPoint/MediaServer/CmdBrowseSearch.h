@@ -16,7 +16,18 @@ class CDSResourceInfo;
 // The browse and search commands: the request, the objects collected from
 // its answers (one entry and one resource packed-data record per object, at
 // the same index) and the continuation that asks for the rest of a short
-// answer. The host receives one completion for the whole requested range.
+// answer. The host receives one completion for the whole requested range,
+// or, once a command holds the module's MaxObjectsPerCommand objects, for
+// those: it then completes 0 with the server's total matches, and a host
+// that wants more asks again from mStartIndex + mNumberReturned.
+//
+// Completion codes: 0 with every object of the range the server has (or the
+// first MaxObjectsPerCommand of them); those of a SOAP action (Command.h: -4,
+// the transport's code such as -1001 for no answer, -2, the server's fault
+// code such as 701 no such object, 708 and 709 bad search or sort criteria,
+// 710 no such container, or an HTTP status);
+// -2 also for a metadata browse whose result holds no object; -5 for a Result
+// that is not well-formed DIDL-Lite; -3 and -7 as for every command.
 class ONDEX_API CmdBrowseSearch : public UPnPCommand {
 public:
     // A requested count of 0 asks for the metadata of the object itself and

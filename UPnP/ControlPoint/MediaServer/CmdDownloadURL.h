@@ -9,7 +9,7 @@
 // The transfer of one run of a download: a URL retrieval whose data callback
 // writes into the file of the state record it was started with. Its
 // completion never reaches the host.
-class ONDEX_API CmdDownloadURL : public CmdRetrieveURL {
+class CmdDownloadURL : public CmdRetrieveURL {
 public:
     CmdDownloadURL(UPnPStack* aStack, const zoCString& aURL, CmdRetrieveURLCallback aCallback,
                    const zoRef<UPnPDownloadState>& aState, CmdRetrieveURLExtraInfo* aSettings);

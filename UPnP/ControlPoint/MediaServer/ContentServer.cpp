@@ -38,7 +38,7 @@ UPnPContentServer::UPnPContentServer(UPnPStack* aStack, void* aDevice, zoPackedD
       mSearchCaps(anAdded->mSearchCaps),
       mSortCaps(anAdded->mSortCaps),
       mSupportedUploadProfiles(anAdded->mSupportedUploadProfiles),
-      mFeatures(zoCustomHashTable_New_String_Other(DeleteFeature, nullptr)),
+      mFeatures(NewFeatureTable()),
       mSRSStateUpdateID(anAdded->mSRSStateUpdateID),
       mSRSSortCaps(anAdded->mSRSSortCaps),
       mSRSSortLevelCap(anAdded->mSRSSortLevelCap),
@@ -97,6 +97,16 @@ int UPnPContentServer::GetBestResourceIndex(zoDLNAProtocolInfoList_t* aSinkList,
 
 void UPnPContentServer::BuildFeatureList(const zoCString& aFeatureList)
 {
+    ReadFeatureList(aFeatureList, mFeatures);
+}
+
+zoCustomHashTable_t* UPnPContentServer::NewFeatureTable()
+{
+    return zoCustomHashTable_New_String_Other(DeleteFeature, nullptr);
+}
+
+void UPnPContentServer::ReadFeatureList(const zoCString& aFeatureList, zoCustomHashTable_t* aFeatures)
+{
     size_t length = aFeatureList.length();
     if (length == 0)
         return;
@@ -120,7 +130,7 @@ void UPnPContentServer::BuildFeatureList(const zoCString& aFeatureList)
                     CDSFeature* feature = CDSFeature::NewCDSFeature(zoCString(name), version);
                     feature->SetXMLContent(zoCString::FromAllocatedString(ILibXMLNode_GetString(node, 1, nullptr)));
                     // A later Feature of the same name replaces the earlier one.
-                    zoCustomHashTable_Add(mFeatures, name, feature);
+                    zoCustomHashTable_Add(aFeatures, name, feature);
                 }
                 zoFree(name);
             }

@@ -42,6 +42,10 @@ public:
     // Reads a FeatureList document into the feature table; a document that
     // is not well formed adds nothing.
     void BuildFeatureList(const zoCString& aFeatureList);
+    // The same into a table made by NewFeatureTable (name to CDSFeature*,
+    // owned).
+    static void ReadFeatureList(const zoCString& aFeatureList, zoCustomHashTable_t* aFeatures);
+    static zoCustomHashTable_t* NewFeatureTable();
     // The feature of that name, none when absent; the server keeps it.
     CDSFeature* GetFeature(const char* aName);
     uint32_t GetFeatureCount() const;

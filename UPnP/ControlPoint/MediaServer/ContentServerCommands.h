@@ -11,7 +11,9 @@ class UPnPContentServer;
 
 // The content-server commands other than browse and search. Each performs
 // itself when made; the ContentDirectory and registrar layers write the
-// answer into it.
+// answer into it. Completion codes: those of a SOAP action (Command.h); -13
+// for a FreeFormQuery or X_GetDLNAUploadProfiles that the server's SCPD does
+// not list (nothing is sent); -3 and -7 as for every command.
 
 // FreeFormQuery (0x400F).
 class ONDEX_API CmdFreeFormQuery : public UPnPCommand {

@@ -36,7 +36,8 @@ UPnPContentServerControlPointModule::UPnPContentServerControlPointModule(UPnPSta
     : UPnPControlPointModule(aStack, kUPnPContentServerFirstCommandID, kUPnPContentServerLastCommandID,
                              "ContentServer", aConfigFile),
       mChainObject(nullptr),
-      mContainerRules(zoCustomHashTable_New_String_String())
+      mContainerRules(zoCustomHashTable_New_String_String()),
+      mMaxObjectsPerCommand(kDefaultMaxObjectsPerCommand)
 {
     // A second module of this name is deleted here: nothing may follow.
     AddModuleToStack(aStack);
@@ -176,6 +177,10 @@ void UPnPContentServerControlPointModule::Start(UPnPStack* aStack, ILibBaseChain
     LoadContainerRules(aStack);
     zoConfigFile_t* config = zoConfigFile_Open(aStack->getConfigReadOnlyPath().c_str(),
                                                aStack->getConfigReadWritePath().c_str(), GetConfigFile().c_str());
+    mMaxObjectsPerCommand =
+        zoConfigFile_GetUInt32(config, "ContentServer", "MaxObjectsPerCommand", kDefaultMaxObjectsPerCommand);
+    if (mMaxObjectsPerCommand == 0)
+        mMaxObjectsPerCommand = 1;
     Ondex_DMS_Info info;
     info.mConfigFile = config;
     info.mSocketPolicy = aStack->getSocketPolicy();

@@ -1,6 +1,8 @@
 #ifndef UPNP_CONTROLPOINT_MEDIASERVER_CONTENTSERVERCONTROLPOINTMODULE_H
 #define UPNP_CONTROLPOINT_MEDIASERVER_CONTENTSERVERCONTROLPOINTMODULE_H
 
+#include <cstdint>
+
 #include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "platform/zo/zoCustomHashTable.h"
 #include "platform/zoLog/zoExport.h"
@@ -28,12 +30,18 @@ public:
     // when nothing is stored.
     zoCString GetShortcutList(const zoCString& aMatchingRuleName, const char* aShortcut);
 
+    // Objects one browse or search collects over its continuations before it
+    // completes ("MaxObjectsPerCommand", read by Start).
+    enum { kDefaultMaxObjectsPerCommand = 65536 };
+    uint32_t GetMaxObjectsPerCommand() const { return mMaxObjectsPerCommand; }
+
     // The chain object of the media-server control point; none before Start.
     Ondex_DMS_ChainObject* GetChainObject() const { return mChainObject; }
 
 private:
     Ondex_DMS_ChainObject* mChainObject;
     zoCustomHashTable_t* mContainerRules;  // "rule\tshortcut" to its container list
+    uint32_t mMaxObjectsPerCommand;
 };
 
 #endif

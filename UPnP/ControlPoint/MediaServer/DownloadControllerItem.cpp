@@ -452,7 +452,13 @@ int UPnPDownloadControllerItem::sDownloadURLCallback(void* aData, int aLength, v
     long long total = (long long)aCommand->GetTotalSize().GetValue();
 
     if (aData == nullptr || aLength <= 0) {
-        if (aLength < 0) {
+        if (aLength < 0 && aCommand->GetStatusCode() == 416 && state->mStartOffset > 0 && stated &&
+            total == state->mStartOffset) {
+            // A resume at the length the server states: every byte came before the pause.
+            state->mFile->Close();
+            state->SetEstimatedDownloadSize(total);
+            state->ChangeState(UPnPDownloadState::kDownloaded, UPnPDownloadState::kError_None);
+        } else if (aLength < 0) {
             state->ChangeState(UPnPDownloadState::kError, UPnPDownloadState::kError_Transfer);
         } else {
             AnswerCheck check = sCheckAnswer(state, aCommand);
@@ -487,14 +493,31 @@ int UPnPDownloadControllerItem::sDownloadURLCallback(void* aData, int aLength, v
     }
     if (stated)
         state->SetEstimatedDownloadSize(total);
-    int32_t written = check == kAnswer_Ok ? state->mFile->Write(aData, (uint32_t)aLength) : -1;
-    if (written < aLength) {
+    // Nothing is written past the length the answer states, or without one
+    // past the item's known size: a longer body ends the transfer in error.
+    long long limit = stated ? total : (state->mItem != nullptr ? state->mItem->GetSize() : 0);
+    int32_t length = aLength;
+    bool longer = false;
+    if ((stated || limit > 0) && state->mCurrentSize + length > limit) {
+        length = state->mCurrentSize < limit ? (int32_t)(limit - state->mCurrentSize) : 0;
+        longer = true;
+    }
+    int32_t written = check == kAnswer_Ok ? (length > 0 ? state->mFile->Write(aData, (uint32_t)length) : 0) : -1;
+    if (written < length) {
         state->RemoveFile();
         state->ChangeState(UPnPDownloadState::kFailed, UPnPDownloadState::kError_WriteFailed);
         state->UnlockAndNotify();
         return -1;
     }
     state->mCurrentSize += written;
+    if (longer) {
+        zoLog(kzoLog_Warning, kLogModule, "Download body longer than %lld bytes for '%s'\n", limit,
+              Ondex_Stack_URLForLog(aCommand->GetURL().c_str()).c_str());
+        state->mFile->Close();
+        state->ChangeState(UPnPDownloadState::kError, UPnPDownloadState::kError_Transfer);
+        state->UnlockAndNotify();
+        return -1;
+    }
     state->Unlock();
     return written;
 }

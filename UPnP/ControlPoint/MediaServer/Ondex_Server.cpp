@@ -190,6 +190,9 @@ void Ondex_DMS_EndOfDiscovery(UPnPDevice* aDevice, int anError)
     if (command == nullptr) {
         zoLog(kzoLog_Error, kLogModule, "Cannot add server %s (UDN=%s) (URI=%s)\n", Text(aDevice->mFriendlyName),
               Text(aDevice->mUDN), Text(aDevice->mLocationURL));
+        // The host never had it: no removal is posted later.
+        aDevice->mUpperLayerObject = nullptr;
+        GenericCP_Release(aDevice);
         return;
     }
     zoLog(kzoLog_Info, kLogModule, "Media server added %s (UDN=%s) (URI=%s)\n", Text(aDevice->mFriendlyName),

@@ -29,13 +29,13 @@ struct Ondex_DMS_ChainObject {
 
 extern const GenericCP_EventTableEntry Ondex_DMS_Event[];
 
-ONDEX_API Ondex_DMS_ChainObject* Ondex_DMS_Init(ILibBaseChain_t* aChain, const Ondex_DMS_Info* anInfo);
-ONDEX_API GenericCP_CP* MediaServer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* anInit);
+Ondex_DMS_ChainObject* Ondex_DMS_Init(ILibBaseChain_t* aChain, const Ondex_DMS_Info* anInfo);
+GenericCP_CP* MediaServer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* anInit);
 
 // The end callback of a server's probe set.
 void Ondex_DMS_EndOfDiscovery(UPnPDevice* aDevice, int anError);
 
-ONDEX_API int Ondex_DMS_Subscribe(UPnPDevice* aDevice, CmdContentServerSubscribe* aCommand);
-ONDEX_API int Ondex_DMS_UnSubscribe(UPnPDevice* aDevice, CmdContentServerUnSubscribe* aCommand);
+int Ondex_DMS_Subscribe(UPnPDevice* aDevice, CmdContentServerSubscribe* aCommand);
+int Ondex_DMS_UnSubscribe(UPnPDevice* aDevice, CmdContentServerUnSubscribe* aCommand);
 
 #endif

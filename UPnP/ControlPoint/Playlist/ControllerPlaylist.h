@@ -13,7 +13,7 @@
 // (kUPnPControllerPlaylist_None) stands for no track or position. Host's
 // thread only; no locks.
 
-#include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
+#include "UPnP/ControlPoint/AVTransport/UPnPPlayState.h"
 #include "platform/zo/zoCString.h"
 #include "platform/zo/zoRefCounted.h"
 #include "platform/zo/zoTime.h"

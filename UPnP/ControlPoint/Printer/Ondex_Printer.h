@@ -64,9 +64,9 @@ struct UPnPPrintInfo {
 };
 
 // The event tables of the printer control point.
-ONDEX_API extern const GenericCP_EventVariable Ondex_PrintBasic_Event[];
-ONDEX_API extern const GenericCP_EventVariable Ondex_PrintEnhanced_Event[];
-ONDEX_API extern const GenericCP_EventTableEntry Ondex_Printer_Services[];
+extern const GenericCP_EventVariable Ondex_PrintBasic_Event[];
+extern const GenericCP_EventVariable Ondex_PrintEnhanced_Event[];
+extern const GenericCP_EventTableEntry Ondex_Printer_Services[];
 
 extern "C" {
 
@@ -74,82 +74,82 @@ extern "C" {
 // type with the "ControlPoint", "WebClient", "WebServer", "SSDP" and "NOSSDP"
 // sections of the configuration file; every configuration record is freed
 // once the control point is made.
-ONDEX_API Ondex_Printer_ChainObject* Ondex_Printer_Init(ILibBaseChain_t* aChain, PrinterCPInfo* anInfo);
+Ondex_Printer_ChainObject* Ondex_Printer_Init(ILibBaseChain_t* aChain, PrinterCPInfo* anInfo);
 
 // Engine callbacks and the device's destroy hook. A described printer is
 // probed, then announced (CmdPrinterAdded, holding one device reference for
 // the host's object) or dropped; an announced one that goes is reported once
 // (CmdPrinterRemoved).
-ONDEX_API void Ondex_Printer_DeviceAdded(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_DeviceRemoved(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_DeviceInfoDestroyed(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_EndOfDiscovery(UPnPDevice* aDevice, int anError);
+void Ondex_Printer_DeviceAdded(UPnPDevice* aDevice);
+void Ondex_Printer_DeviceRemoved(UPnPDevice* aDevice);
+void Ondex_Printer_DeviceInfoDestroyed(UPnPDevice* aDevice);
+void Ondex_Printer_EndOfDiscovery(UPnPDevice* aDevice, int anError);
 
-ONDEX_API UPnPPrintInfo* UPnPPrintInfo_New();
-ONDEX_API void UPnPPrintInfo_Start(UPnPDevice* aDevice);
-ONDEX_API void UPnPPrintInfo_Delete(UPnPPrintInfo* anInfo);
+UPnPPrintInfo* UPnPPrintInfo_New();
+void UPnPPrintInfo_Start(UPnPDevice* aDevice);
+void UPnPPrintInfo_Delete(UPnPPrintInfo* anInfo);
 
 // PrintEnhanced when the printer has it (*anEnhanced true), else PrintBasic;
 // null when it has neither.
-ONDEX_API UPnPService* Ondex_Printer_GetPrintService(UPnPDevice* aDevice, bool* anEnhanced);
+UPnPService* Ondex_Printer_GetPrintService(UPnPDevice* aDevice, bool* anEnhanced);
 
 // Probe steps; the callbacks take the device as user pointer.
-ONDEX_API void Ondex_Printer_StartDiscovery(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_CB_DiscoveryAttributes(UPnPService* aService, int anError, void* aDevice,
+void Ondex_Printer_StartDiscovery(UPnPDevice* aDevice);
+void Ondex_Printer_CB_DiscoveryAttributes(UPnPService* aService, int anError, void* aDevice,
                                                     const char* aPrinterState, const char* aPrinterStateReasons,
                                                     const char* aJobIdList, int32_t aJobId,
                                                     const char* anInternetConnectState);
-ONDEX_API void Ondex_Printer_CB_DiscoveryAttributesBasic(UPnPService* aService, int anError, void* aDevice,
+void Ondex_Printer_CB_DiscoveryAttributesBasic(UPnPService* aService, int anError, void* aDevice,
                                                          const char* aPrinterState, const char* aPrinterStateReasons,
                                                          const char* aJobIdList, int32_t aJobId);
-ONDEX_API void Ondex_Printer_DiscoverMediaList(UPnPDevice* aDevice, const char* aMediaSize, const char* aMediaType);
-ONDEX_API void Ondex_Printer_CB_DiscoveryMediaList(UPnPService* aService, int anError, void* aDevice,
+void Ondex_Printer_DiscoverMediaList(UPnPDevice* aDevice, const char* aMediaSize, const char* aMediaType);
+void Ondex_Printer_CB_DiscoveryMediaList(UPnPService* aService, int anError, void* aDevice,
                                                    const char* aMediaList);
-ONDEX_API void Ondex_Printer_DiscoverMargins(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_DiscoverNextMargins(UPnPDevice* aDevice);
-ONDEX_API void Ondex_Printer_CB_DiscoveryMargins(UPnPService* aService, int anError, void* aDevice,
+void Ondex_Printer_DiscoverMargins(UPnPDevice* aDevice);
+void Ondex_Printer_DiscoverNextMargins(UPnPDevice* aDevice);
+void Ondex_Printer_CB_DiscoveryMargins(UPnPService* aService, int anError, void* aDevice,
                                                  const char* aPageMargins, int aFullBleedSupported);
 
 // Thread that performs the command: subscription (unsubscription) of the one
 // print service, PrintEnhanced when there; -12 (-14) without a print service.
-ONDEX_API void Ondex_Printer_Subscribe(UPnPDevice* aDevice, CmdPrinterSubscribe* aCommand);
-ONDEX_API void Ondex_Printer_UnSubscribe(UPnPDevice* aDevice, CmdPrinterUnSubscribe* aCommand);
+void Ondex_Printer_Subscribe(UPnPDevice* aDevice, CmdPrinterSubscribe* aCommand);
+void Ondex_Printer_UnSubscribe(UPnPDevice* aDevice, CmdPrinterUnSubscribe* aCommand);
 // Thread that performs the command: SOAP actions of the print service; the
 // command completes with the answer's code (-4 when the service lacks the
 // action, at once).
-ONDEX_API void Ondex_Printer_CancelJob(UPnPDevice* aDevice, CmdPrinterCancelJob* aCommand);
-ONDEX_API void Ondex_Printer_CreateURIJob(UPnPDevice* aDevice, CmdPrinterCreateURIJob* aCommand);
-ONDEX_API void Ondex_Printer_GetAttributes(UPnPDevice* aDevice, CmdPrinterGetAttributes* aCommand);
-ONDEX_API void Ondex_Printer_GetMargins(UPnPDevice* aDevice, CmdPrinterGetMargins* aCommand);
+void Ondex_Printer_CancelJob(UPnPDevice* aDevice, CmdPrinterCancelJob* aCommand);
+void Ondex_Printer_CreateURIJob(UPnPDevice* aDevice, CmdPrinterCreateURIJob* aCommand);
+void Ondex_Printer_GetAttributes(UPnPDevice* aDevice, CmdPrinterGetAttributes* aCommand);
+void Ondex_Printer_GetMargins(UPnPDevice* aDevice, CmdPrinterGetMargins* aCommand);
 
-ONDEX_API void Ondex_Printer_CB_CancelJob(UPnPService* aService, int anError, void* aData);
-ONDEX_API void Ondex_Printer_CB_CreateURIJob(UPnPService* aService, int anError, void* aData, int32_t aJobId);
-ONDEX_API void Ondex_Printer_CB_GetAttributes(UPnPService* aService, int anError, void* aData,
+void Ondex_Printer_CB_CancelJob(UPnPService* aService, int anError, void* aData);
+void Ondex_Printer_CB_CreateURIJob(UPnPService* aService, int anError, void* aData, int32_t aJobId);
+void Ondex_Printer_CB_GetAttributes(UPnPService* aService, int anError, void* aData,
                                               const char* aPrinterState, const char* aPrinterStateReasons,
                                               const char* aJobIdList, int32_t aJobId,
                                               const char* anInternetConnectState);
-ONDEX_API void Ondex_Printer_CB_GetAttributesBasic(UPnPService* aService, int anError, void* aData,
+void Ondex_Printer_CB_GetAttributesBasic(UPnPService* aService, int anError, void* aData,
                                                    const char* aPrinterState, const char* aPrinterStateReasons,
                                                    const char* aJobIdList, int32_t aJobId);
-ONDEX_API void Ondex_Printer_CB_GetMargins(UPnPService* aService, int anError, void* aData,
+void Ondex_Printer_CB_GetMargins(UPnPService* aService, int anError, void* aData,
                                            const char* aPageMargins, int aFullBleedSupported);
 
 // One evented variable of a print service: a CmdPrinterEvent carrying it,
 // when the host holds the printer object; a null value gives nothing.
-ONDEX_API void Ondex_Printer_CB_Event(UPnPService* aService, const char* aName, const char* aValue);
+void Ondex_Printer_CB_Event(UPnPService* aService, const char* aName, const char* aValue);
 
 } // extern "C"
 
 // The range model of a state variable; null when the variable is absent, its
 // bounds are missing, not numbers or reversed, or its step or default is not
 // a number.
-ONDEX_API UPnPRangeVariable* Ondex_Printer_NewRangeStateVariable(UPnPService* aService, const char* aName);
+UPnPRangeVariable* Ondex_Printer_NewRangeStateVariable(UPnPService* aService, const char* aName);
 // The list model of a state variable (allowed values and default); null when
 // the variable is absent.
-ONDEX_API UPnPListVariable* Ondex_Printer_NewListStateVariable(UPnPService* aService, const char* aName);
+UPnPListVariable* Ondex_Printer_NewListStateVariable(UPnPService* aService, const char* aName);
 // The media table of a GetMediaList answer: one entry per top-level
 // MediaType element with a MediaSize attribute, its words the media types.
 // Never null; empty for a malformed or oversized text.
-ONDEX_API zoCustomHashTable_t* Ondex_Printer_ParseMediaList(const char* aMediaList);
+zoCustomHashTable_t* Ondex_Printer_ParseMediaList(const char* aMediaList);
 
 #endif

@@ -295,7 +295,13 @@ public:
 };
 
 // CreateURIJob of a queued job. A job that already holds an error (or has
-// no printer, the stack form) completes with that code and sends nothing.
+// no printer, the stack form) completes with that code and sends nothing:
+// -18 (an image not published), -19 (no document, a missing local image),
+// -23 (no memory), -24 (an image the printer cannot take), -7 (no printer).
+// Sent, it completes with the codes of a SOAP action (Command.h), the
+// printer's among them (such as 716 invalid job ID, 760 printer internal
+// error, 765 temporary error); -3 and -7 as every command. CancelJob and
+// GetAttributes complete with the codes of a SOAP action.
 class ONDEX_API CmdPrinterCreateURIJob : public UPnPCommand {
 public:
     CmdPrinterCreateURIJob(UPnPPrinter* aPrinter, const zoRef<UPnPPrinterJob>& aJob);

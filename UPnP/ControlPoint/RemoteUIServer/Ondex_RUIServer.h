@@ -16,23 +16,23 @@ class CmdRUIServerSetUILifetime;
 extern "C" {
 
 // Evented variables of the service (ends with a null name).
-ONDEX_API extern const GenericCP_EventVariable Ondex_RUIServer_Event[];
+extern const GenericCP_EventVariable Ondex_RUIServer_Event[];
 
 // Thread that performs the command. -4 at once without the service or
 // action; otherwise the answer completes the command on the event loop.
-ONDEX_API void Ondex_RemoteUIServer_GetCompatibleUIs(UPnPDevice* aDevice, CmdRUIServerGetCompatibleUIs* aCommand);
-ONDEX_API void Ondex_RemoteUIServer_SetUILifetime(UPnPDevice* aDevice, CmdRUIServerSetUILifetime* aCommand);
+void Ondex_RemoteUIServer_GetCompatibleUIs(UPnPDevice* aDevice, CmdRUIServerGetCompatibleUIs* aCommand);
+void Ondex_RemoteUIServer_SetUILifetime(UPnPDevice* aDevice, CmdRUIServerSetUILifetime* aCommand);
 
 // Result handlers; aUser is the call's UPnPServiceCallbackData, deleted here.
 // The UIListing arrives unescaped once by the answer reader and is kept as
 // it is: the listing's own entities are the parser's to decode.
-ONDEX_API void Ondex_RemoteUIServer_CB_GetCompatibleUIs(UPnPService* aService, int anError, void* aUser,
+void Ondex_RemoteUIServer_CB_GetCompatibleUIs(UPnPService* aService, int anError, void* aUser,
                                                         const char* aUIListing);
-ONDEX_API void Ondex_RemoteUIServer_CB_SetUILifetime(UPnPService* aService, int anError, void* aUser);
+void Ondex_RemoteUIServer_CB_SetUILifetime(UPnPService* aService, int anError, void* aUser);
 
 // Event-loop thread: a CmdRUIServerUIListingUpdate carrying the value when
 // the host holds the server.
-ONDEX_API void Ondex_RemoteUIServer_CB_Event_UIListingUpdate(UPnPService* aService, const char* aValue);
+void Ondex_RemoteUIServer_CB_Event_UIListingUpdate(UPnPService* aService, const char* aValue);
 
 } // extern "C"
 

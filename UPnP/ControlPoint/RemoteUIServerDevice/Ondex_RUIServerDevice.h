@@ -35,22 +35,22 @@ extern "C" {
 // Thread that starts the stack: the control point for the remote-UI device
 // type with the "ControlPoint", "WebClient", "WebServer", "SSDP" and "NOSSDP"
 // sections of the configuration file.
-ONDEX_API Ondex_RUIS_Context* Ondex_RUIS_Init(ILibBaseChain_t* aChain, Ondex_RUIS_Info* anInfo);
+Ondex_RUIS_Context* Ondex_RUIS_Init(ILibBaseChain_t* aChain, Ondex_RUIS_Info* anInfo);
 
 // Event-loop thread: the control point's callbacks and the device's destroy
 // hook. A new server is announced at once (CmdRUIServerAdded), holding one
 // device reference for the host's object; one that goes is reported once
 // (CmdRUIServerRemoved) when it was announced.
-ONDEX_API void Ondex_RUIS_DeviceAdded(UPnPDevice* aDevice);
-ONDEX_API void Ondex_RUIS_EndOfDiscovery(UPnPDevice* aDevice, int anError);
-ONDEX_API void Ondex_RUIS_DeviceRemoved(UPnPDevice* aDevice);
-ONDEX_API void Ondex_RUIS_DeviceInfoDestroyed(UPnPDevice* aDevice);
+void Ondex_RUIS_DeviceAdded(UPnPDevice* aDevice);
+void Ondex_RUIS_EndOfDiscovery(UPnPDevice* aDevice, int anError);
+void Ondex_RUIS_DeviceRemoved(UPnPDevice* aDevice);
+void Ondex_RUIS_DeviceInfoDestroyed(UPnPDevice* aDevice);
 
 // Thread that performs the command: GENA subscription (unsubscription) of the
 // RemoteUIServer service; completes the command with 0, or -12 (-14) when it
 // fails or the server has no such service.
-ONDEX_API void Ondex_RUIS_Subscribe(UPnPDevice* aDevice, CmdRUIServerSubscribe* aCommand);
-ONDEX_API void Ondex_RUIS_UnSubscribe(UPnPDevice* aDevice, CmdRUIServerUnSubscribe* aCommand);
+void Ondex_RUIS_Subscribe(UPnPDevice* aDevice, CmdRUIServerSubscribe* aCommand);
+void Ondex_RUIS_UnSubscribe(UPnPDevice* aDevice, CmdRUIServerUnSubscribe* aCommand);
 
 } // extern "C"
 

@@ -3,7 +3,10 @@
 
 // A remote-UI server on the host's side (device kind 4) and its commands:
 // discovery and removal notifications, event subscription, the compatible-UI
-// listing, UI lifetimes and listing-update events.
+// listing, UI lifetimes and listing-update events. GetCompatibleUIs and
+// SetUILifetime complete with the codes of a SOAP action (Command.h), the
+// server's fault codes among them (such as 701 for an unknown profile or UI);
+// -3 and -7 as for every command.
 
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "platform/zo/zoCString.h"

@@ -157,6 +157,23 @@ void Ondex_RenderingControl_InitChannels(UPnPService* aService, MediaRendererCon
     aConnection->mChannelCount = count;
 }
 
+void Ondex_RenderingControl_InitAddedConnection(MediaRendererConnection* aConnection)
+{
+    UPnPDevice* device = aConnection->mDevice;
+    Ondex_RenderingControl_InitChannels(CP_GetService_RenderingControl(device), aConnection);
+    UPnPConnectionManagerInfo_Renderer* info = Ondex_ConnectionManager_GetRendererInfo(device);
+    if (info == nullptr || aConnection->mChannelCount == 0)
+        return;
+    zoMutexLocker locker(info->mLock);
+    for (MediaRendererConnection* c = info->mFirstConnection; c != nullptr; c = c->mNext) {
+        if (c != aConnection && c->mRcsID == aConnection->mRcsID && c->mChannelCount == aConnection->mChannelCount) {
+            memcpy(aConnection->mVolumes, c->mVolumes, sizeof(uint16_t) * c->mChannelCount);
+            memcpy(aConnection->mMutes, c->mMutes, sizeof(uint32_t) * c->mChannelCount);
+            return;
+        }
+    }
+}
+
 void Ondex_RenderingControl_GetVolumeAtDiscovery(UPnPService* aService, MediaRendererConnection* aConnection)
 {
     if (aConnection->mChannelCount == 0) {
@@ -334,38 +351,37 @@ void Ondex_EventCB_RenderingControl_LastChange(UPnPService* aService, const char
         zoLog(kzoLog_Warning, kLogModule, "Cannot process RenderingControl event: invalid XML\n");
 }
 
-void Ondex_RenderingControl_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* anInstance, uint32_t anID)
+namespace {
+
+// Applies the InstanceID element's children to one connection; true when
+// anything changed. Only the first connection of the instance logs.
+bool ApplyLastChange(UPnPConnectionManagerInfo_Renderer* anInfo, UPnPService* aService,
+                     MediaRendererConnection* aConnection, ILibXMLNode* aFirstChild, bool aLog)
 {
-    UPnPConnectionManagerInfo_Renderer* info = Ondex_ConnectionManager_GetRendererInfo(aDevice);
-    if (info == nullptr)
-        return;
-    MediaRendererConnection* connection = info->mFirstConnection;
-    while (connection != nullptr && (uint32_t)connection->mRcsID != anID)
-        connection = connection->mNext;
-    ILibXMLNode* child = ILibXMLNode_FirstChild(anInstance);
-    if (connection == nullptr || child == nullptr)
-        return;
-    UPnPService* service = CP_GetService_RenderingControl(aDevice);
     bool changed = false;
-    for (; child != nullptr; child = child->Peer) {
+    for (ILibXMLNode* child = aFirstChild; child != nullptr; child = child->Peer) {
         bool volume = ILibXMLNode_Is(child, "Volume") == 0;
         bool mute = !volume && ILibXMLNode_Is(child, "Mute") == 0;
         if (volume || mute) {
             char* name = Ondex_LastChange_GetAttribute(child, "Channel", true);
             char* val = Ondex_LastChange_GetAttribute(child, "val");
-            int32_t index = ChannelOf(connection, name);
+            int32_t index = ChannelOf(aConnection, name);
             uint16_t deviceVolume = 0;
             bool hasValue = val != nullptr && (mute || zoConvert_strtouint16(val, &deviceVolume) == 0);
             if (index >= 0 && hasValue) {
-                zoMutexLocker locker(info->mLock);
+                zoMutexLocker locker(anInfo->mLock);
                 if (volume) {
-                    uint16_t value = Ondex_RenderingControl_FromDeviceVolume(service, deviceVolume);
-                    zoLog(kzoLog_Info, kLogModule, "Curent volume[%lu]: %u\n", (unsigned long)index, (unsigned)value);
-                    connection->mVolumes[index] = value;
+                    uint16_t value = Ondex_RenderingControl_FromDeviceVolume(aService, deviceVolume);
+                    if (aLog)
+                        zoLog(kzoLog_Info, kLogModule, "Curent volume[%lu]: %u\n", (unsigned long)index,
+                              (unsigned)value);
+                    aConnection->mVolumes[index] = value;
                 } else {
                     uint32_t value = UPnPUtil_IsStrTrue(val) != 0 ? 1 : 0;
-                    zoLog(kzoLog_Info, kLogModule, "Curent mute[%lu]: %u\n", (unsigned long)index, (unsigned)value);
-                    connection->mMutes[index] = value;
+                    if (aLog)
+                        zoLog(kzoLog_Info, kLogModule, "Curent mute[%lu]: %u\n", (unsigned long)index,
+                              (unsigned)value);
+                    aConnection->mMutes[index] = value;
                 }
                 changed = true;
             }
@@ -374,12 +390,37 @@ void Ondex_RenderingControl_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* 
         } else if (ILibXMLNode_Is(child, "X-ActiveKeys") == 0) {
             char* keys = Ondex_LastChange_GetAttribute(child, "val");
             if (keys != nullptr) {
-                zoFree(connection->mActiveKeys);
-                connection->mActiveKeys = keys;
+                zoFree(aConnection->mActiveKeys);
+                aConnection->mActiveKeys = keys;
                 changed = true;
             }
         }
     }
+    return changed;
+}
+
+} // namespace
+
+void Ondex_RenderingControl_ProcessLastChange(UPnPDevice* aDevice, ILibXMLNode* anInstance, uint32_t anID)
+{
+    UPnPConnectionManagerInfo_Renderer* info = Ondex_ConnectionManager_GetRendererInfo(aDevice);
+    if (info == nullptr)
+        return;
+    ILibXMLNode* child = ILibXMLNode_FirstChild(anInstance);
+    if (child == nullptr)
+        return;
+    UPnPService* service = CP_GetService_RenderingControl(aDevice);
+    MediaRendererConnection* first = nullptr;
+    bool changed = false;
+    for (MediaRendererConnection* c = info->mFirstConnection; c != nullptr; c = c->mNext) {
+        if ((uint32_t)c->mRcsID != anID)
+            continue;
+        bool applied = ApplyLastChange(info, service, c, child, first == nullptr);
+        if (first == nullptr) {
+            first = c;
+            changed = applied;
+        }
+    }
     if (changed)
-        Ondex_LastChange_PostStateChange(aDevice, connection, nullptr, nullptr);
+        Ondex_LastChange_PostStateChange(aDevice, first, nullptr, nullptr);
 }

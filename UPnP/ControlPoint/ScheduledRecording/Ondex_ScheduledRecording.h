@@ -26,15 +26,15 @@ struct UPnPScheduledRecordingInfo {
     uint32_t mSortLevelCap;
 };
 
-ONDEX_API UPnPScheduledRecordingInfo* UPnPScheduledRecordingInfo_New();
-ONDEX_API void UPnPScheduledRecordingInfo_Start(UPnPDevice* aDevice);
-ONDEX_API void UPnPScheduledRecordingInfo_Delete(UPnPScheduledRecordingInfo* anInfo);
+UPnPScheduledRecordingInfo* UPnPScheduledRecordingInfo_New();
+void UPnPScheduledRecordingInfo_Start(UPnPDevice* aDevice);
+void UPnPScheduledRecordingInfo_Delete(UPnPScheduledRecordingInfo* anInfo);
 void Ondex_SRS_CB_DiscoverySortCapabilities(UPnPService* aService, int anError, void* aDevice, const char* aSortCaps,
                                             uint32_t aSortLevelCap);
 void Ondex_SRS_CB_DiscoveryStateUpdateID(UPnPService* aService, int anError, void* aDevice, uint32_t anID);
 
 // The variables of the ScheduledRecording row of the media-server event table.
-ONDEX_API extern const GenericCP_EventVariable Ondex_ScheduledRecording_Event[];
+extern const GenericCP_EventVariable Ondex_ScheduledRecording_Event[];
 
 // Most StateEvent elements of one LastChange value that are processed, and
 // the longest objectID taken.
@@ -43,8 +43,8 @@ enum { kOndexSRS_MaxStateEvents = 64, kOndexSRS_MaxObjectIDLength = 1024 };
 // Each StateEvent element of the value posts one CmdSRSStateChange per kind
 // it reports, in the order schedules created, modified, deleted, tasks
 // created, modified, deleted.
-ONDEX_API void Ondex_SRS_CB_Event_LastChange(UPnPService* aService, const char* aValue);
-ONDEX_API void Ondex_SRS_ProcessStateEvent(UPnPService* aService, ILibXMLNode* aFirstChild);
+void Ondex_SRS_CB_Event_LastChange(UPnPService* aService, const char* aValue);
+void Ondex_SRS_ProcessStateEvent(UPnPService* aService, ILibXMLNode* aFirstChild);
 
 // Wrappers: Ondex_SRS_<Action>(device, command) sends the action (or
 // completes the command with -4 at once without the service);
@@ -52,7 +52,7 @@ ONDEX_API void Ondex_SRS_ProcessStateEvent(UPnPService* aService, ILibXMLNode* a
 #define ONDEX_SRS_CB_PARAM_O(t, f) , ONDEX_SRS_WIRE_##t
 #define ONDEX_SRS_DECLARE_WRAPPER(A, name, factory)                              \
     class CmdSRS##A;                                                             \
-    ONDEX_API void Ondex_SRS_##A(UPnPDevice* aDevice, CmdSRS##A* aCommand);      \
+    void Ondex_SRS_##A(UPnPDevice* aDevice, CmdSRS##A* aCommand);      \
     void Ondex_SRS_CB_##A(UPnPService* aService, int anError,                    \
                           void* aData ONDEX_SRS_FIELDS_##A(ONDEX_SRS_NONE, ONDEX_SRS_CB_PARAM_O));
 ONDEX_SRS_ACTIONS(ONDEX_SRS_DECLARE_WRAPPER)

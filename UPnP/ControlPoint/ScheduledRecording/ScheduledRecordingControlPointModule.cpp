@@ -4,6 +4,7 @@
 
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/ScheduledRecording/Ondex_ScheduledRecording.h"
+#include "UPnP/ControlPoint/ScheduledRecording/ScheduledRecordingActions.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
@@ -15,6 +16,8 @@ namespace {
 enum { kLogModule = 73 };
 }
 
+// The definitions match the declarations of the header field by field.
+#define ONDEX_SRS_CTOR_PARAM_I(t, f, a) , ONDEX_SRS_PARAM_##t a
 #define ONDEX_SRS_INIT_I(t, f, a) , f(a)
 #define ONDEX_SRS_INIT_O_S(f) , f()
 #define ONDEX_SRS_INIT_O_U(f) , f(0)

@@ -8,6 +8,7 @@
 #include "platform/ILib/ILibXML.h"
 #include "platform/ILib/ILibXmlEscape.h"
 #include "platform/zo/zoPrintf.h"
+#include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <climits>
@@ -23,6 +24,7 @@ const char kEnvelopeHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
 const char kEnvelopeTail[] = "></s:Body></s:Envelope>";
 // The namespace and SOAPACTION carry version 1 whatever the device offers.
 const int kNamespaceVersion = 1;
+enum { kLogModule = 5 };
 
 // Appends bytes to an exactly sized buffer.
 struct Writer {
@@ -34,6 +36,34 @@ struct Writer {
     }
     void Put(const char* aText) { Put(aText, strlen(aText)); }
 };
+
+// C0 controls other than TAB, LF and CR: XML 1.0 has no way to carry them.
+bool IsXmlForbidden(unsigned char aByte)
+{
+    return aByte < 0x20 && aByte != '\t' && aByte != '\n' && aByte != '\r';
+}
+
+// A copy of aText without the characters XML 1.0 forbids (zoFree), or null
+// when it holds none; their count goes to *aDropped.
+char* WithoutForbidden(const char* aText, uint32_t* aDropped)
+{
+    uint32_t dropped = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(aText);
+    for (; *p != 0; ++p)
+        dropped += IsXmlForbidden(*p) ? 1 : 0;
+    if (dropped == 0)
+        return nullptr;
+    *aDropped += dropped;
+    const size_t length = (size_t)(p - reinterpret_cast<const unsigned char*>(aText));
+    char* copy = static_cast<char*>(zoMalloc(length - dropped + 1));
+    char* out = copy;
+    for (p = reinterpret_cast<const unsigned char*>(aText); *p != 0; ++p) {
+        if (!IsXmlForbidden(*p))
+            *out++ = (char)*p;
+    }
+    *out = '\0';
+    return copy;
+}
 
 // The in-values of an action as texts ready for the body.
 struct InTexts {
@@ -50,9 +80,13 @@ struct InTexts {
             switch (aAction->mIn[i].mKind) {
             case kCPInvoke_Text: {
                 const char* text = aIn[slot++].mText;
+                char* kept = text != nullptr ? WithoutForbidden(text, &mDropped) : nullptr;
+                if (kept != nullptr)
+                    text = kept;
                 mOwned[i] = static_cast<char*>(zoMalloc((size_t)ILibXmlEscapeLength(text) + 1));
                 mLength[i] = (size_t)ILibXmlEscape(mOwned[i], text);
                 mText[i] = mOwned[i];
+                zoFree(kept);
                 break;
             }
             case kCPInvoke_U32:
@@ -77,6 +111,9 @@ struct InTexts {
             }
         }
         mCount = aAction->mInCount;
+        if (mDropped != 0)
+            zoLog(kzoLog_Info, kLogModule, "%s: %lu characters XML does not allow dropped from text arguments\n",
+                  aAction->mName, (unsigned long)mDropped);
     }
     ~InTexts()
     {
@@ -87,6 +124,7 @@ struct InTexts {
     InTexts& operator=(const InTexts&) = delete;
 
     uint32_t mCount;
+    uint32_t mDropped = 0;
 };
 
 char* BodyFromTexts(const CPInvokeAction* aAction, const char* aTypeNoVersion, const InTexts& aTexts,

@@ -25,8 +25,7 @@
 // device is removed meanwhile (with a failure), on a time-out or when the
 // loop ends; it holds a device reference until then.
 
-#include "UPnP/ControlPoint/Stack/GenericCP.h"
-#include "platform/ILib/ILibWebClient.h"
+#include "platform/ILib/ILibChain.h"
 #include "platform/zoLog/zoExport.h"
 
 #include <cstddef>
@@ -35,6 +34,17 @@
 // Kinds of an argument. In: text (XML-escaped), u32 ("%u"), i32 ("%d"),
 // Base64 (bytes and length, sent as Base64 text). Out: text, u32, i32,
 // boolean and Base64 (bytes and length).
+struct UPnPDevice;
+struct UPnPService;
+struct GenericCP_CP;
+struct GenericCP_InitRecord;
+struct ILibWebClient_RequestTag;
+struct packetheader;
+
+// The HTTP client's response handler (ILibWebClient_OnResponse) of an action.
+typedef void CPInvokeSink(ILibWebClient_RequestTag* aSender, int aInterruptCode, packetheader* aHeader, char* aBody,
+                          int* aBeginPointer, int aEndPointer, int aDone, void* aService, void* aState, int* aPause);
+
 enum CPInvokeKind : uint8_t {
     kCPInvoke_Text = 0,
     kCPInvoke_U32 = 1,
@@ -63,7 +73,7 @@ struct CPInvokeAction {
     uint32_t mInCount;
     const CPInvokeArgument* mOut;
     uint32_t mOutCount;
-    ILibWebClient_OnResponse mSink;   // handed to the HTTP client
+    CPInvokeSink* mSink;              // handed to the HTTP client
 };
 
 // One in- or out-value. Texts and Base64 bytes point elsewhere; a Base64
@@ -98,23 +108,21 @@ struct CPInvokeState {
 
 // Checks, writes and queues one action (the typed invokers call it). aIn holds
 // the in-values in the action's order (a Base64 value in two slots).
-ONDEX_API void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvokeDispatch aDispatch,
+void CPInvoke_Send(const CPInvokeAction* aAction, UPnPService* aService, CPInvokeDispatch aDispatch,
                              CPInvokeCallback aCallback, void* aUser, const CPInvokeValue* aIn);
 
 // The response sink of every action, in the HTTP client's handler form:
 // (request, interruption code, header, body, begin offset, end offset, done,
 // service, CPInvokeState, pause). The exported CPInvoke_<Service>_<Action>_Sink
 // of the actions without out-arguments are this function under their names.
-typedef void CPInvokeSink(ILibWebClient_StateObject aSender, int aInterruptCode, packetheader* aHeader, char* aBody,
-                          int* aBeginPointer, int aEndPointer, int aDone, void* aService, void* aState, int* aPause);
-ONDEX_API CPInvokeSink CPInvoke_ResponseSink;
+CPInvokeSink CPInvoke_ResponseSink;
 
 // The SOAP body of an action as a new zoMalloc'd text; its length goes to
 // *aLength.
-ONDEX_API char* CPInvoke_BuildBody(const CPInvokeAction* aAction, const char* aTypeNoVersion,
+char* CPInvoke_BuildBody(const CPInvokeAction* aAction, const char* aTypeNoVersion,
                                    const CPInvokeValue* aIn, size_t* aLength);
 // The request head; its length goes to *aLength.
-ONDEX_API char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* aTypeNoVersion, const char* aPath,
+char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* aTypeNoVersion, const char* aPath,
                                      const char* aHost, unsigned short aPort, const char* aUserAgent,
                                      size_t aBodyLength, size_t* aLength);
 
@@ -122,12 +130,12 @@ ONDEX_API char* CPInvoke_BuildHeader(const CPInvokeAction* aAction, const char* 
 // aOut (kCPInvoke_MaxValues slots, zeroed first). Returns 0 when every
 // out-argument was met, else -2 with every slot zero. Base64 values are
 // zoMalloc'd; CPInvoke_FreeValues frees them.
-ONDEX_API int CPInvoke_ReadAnswer(const CPInvokeAction* aAction, char* aBody, int aLength, CPInvokeValue* aOut);
-ONDEX_API void CPInvoke_FreeValues(const CPInvokeAction* aAction, CPInvokeValue* aValues);
+int CPInvoke_ReadAnswer(const CPInvokeAction* aAction, char* aBody, int aLength, CPInvokeValue* aOut);
+void CPInvoke_FreeValues(const CPInvokeAction* aAction, CPInvokeValue* aValues);
 
 // The pieces behind CP_GetService_<Service> and <Service>_CreateControlPoint.
-ONDEX_API UPnPService* CPInvoke_GetService(UPnPDevice* aDevice, const CPInvokeService* aService);
+UPnPService* CPInvoke_GetService(UPnPDevice* aDevice, const CPInvokeService* aService);
 // A zero-filled control point initialised on the loop with the init record.
-ONDEX_API GenericCP_CP* CPInvoke_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* CPInvoke_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 #endif

@@ -7,6 +7,8 @@
 // into value slots and hands them to CPInvoke_Send. Only for the stub files.
 
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke.h"
+#include "UPnP/ControlPoint/Stack/GenericCP.h"
+#include "platform/ILib/ILibWebClient.h"
 
 #include <cstdint>
 #include <utility>

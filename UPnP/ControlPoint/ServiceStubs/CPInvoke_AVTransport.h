@@ -10,16 +10,16 @@
 #include <cstdint>
 
 // The device's AVTransport service, or null.
-ONDEX_API UPnPService* CP_GetService_AVTransport(UPnPDevice* aDevice);
+UPnPService* CP_GetService_AVTransport(UPnPDevice* aDevice);
 // "urn:schemas-upnp-org:service:AVTransport", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_AVTransport();
+const char* CP_GetServiceName_AVTransport();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* AVTransport_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* AVTransport_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 // GetCurrentTransportActions. In: InstanceID (u32). Out: Actions (text).
 typedef void (*CPInvoke_AVTransport_GetCurrentTransportActions_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                          const char* aActions);
-ONDEX_API void CPInvoke_AVTransport_GetCurrentTransportActions(
+void CPInvoke_AVTransport_GetCurrentTransportActions(
     UPnPService* aService, CPInvoke_AVTransport_GetCurrentTransportActions_Callback aCallback, void* aUser,
     uint32_t aInstanceID);
 
@@ -27,7 +27,7 @@ ONDEX_API void CPInvoke_AVTransport_GetCurrentTransportActions(
 typedef void (*CPInvoke_AVTransport_GetDeviceCapabilities_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                     const char* aPlayMedia, const char* aRecMedia,
                                                                     const char* aRecQualityModes);
-ONDEX_API void CPInvoke_AVTransport_GetDeviceCapabilities(UPnPService* aService,
+void CPInvoke_AVTransport_GetDeviceCapabilities(UPnPService* aService,
                                                           CPInvoke_AVTransport_GetDeviceCapabilities_Callback aCallback,
                                                           void* aUser, uint32_t aInstanceID);
 
@@ -39,7 +39,7 @@ typedef void (*CPInvoke_AVTransport_GetMediaInfo_Callback)(UPnPService* aService
                                                            const char* aNextURI, const char* aNextURIMetaData,
                                                            const char* aPlayMedium, const char* aRecordMedium,
                                                            const char* aWriteStatus);
-ONDEX_API void CPInvoke_AVTransport_GetMediaInfo(UPnPService* aService,
+void CPInvoke_AVTransport_GetMediaInfo(UPnPService* aService,
                                                  CPInvoke_AVTransport_GetMediaInfo_Callback aCallback, void* aUser,
                                                  uint32_t aInstanceID);
 
@@ -50,7 +50,7 @@ typedef void (*CPInvoke_AVTransport_GetPositionInfo_Callback)(UPnPService* aServ
                                                               const char* aTrackMetaData, const char* aTrackURI,
                                                               const char* aRelTime, const char* aAbsTime,
                                                               int32_t aRelCount, int32_t aAbsCount);
-ONDEX_API void CPInvoke_AVTransport_GetPositionInfo(UPnPService* aService,
+void CPInvoke_AVTransport_GetPositionInfo(UPnPService* aService,
                                                     CPInvoke_AVTransport_GetPositionInfo_Callback aCallback,
                                                     void* aUser, uint32_t aInstanceID);
 
@@ -60,81 +60,81 @@ typedef void (*CPInvoke_AVTransport_GetTransportInfo_Callback)(UPnPService* aSer
                                                                const char* aCurrentTransportState,
                                                                const char* aCurrentTransportStatus,
                                                                const char* aCurrentSpeed);
-ONDEX_API void CPInvoke_AVTransport_GetTransportInfo(UPnPService* aService,
+void CPInvoke_AVTransport_GetTransportInfo(UPnPService* aService,
                                                      CPInvoke_AVTransport_GetTransportInfo_Callback aCallback,
                                                      void* aUser, uint32_t aInstanceID);
 
 // GetTransportSettings. In: InstanceID (u32). Out: PlayMode (text), RecQualityMode (text).
 typedef void (*CPInvoke_AVTransport_GetTransportSettings_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                    const char* aPlayMode, const char* aRecQualityMode);
-ONDEX_API void CPInvoke_AVTransport_GetTransportSettings(UPnPService* aService,
+void CPInvoke_AVTransport_GetTransportSettings(UPnPService* aService,
                                                          CPInvoke_AVTransport_GetTransportSettings_Callback aCallback,
                                                          void* aUser, uint32_t aInstanceID);
 
 // Next. In: InstanceID (u32). Out: none.
 typedef void (*CPInvoke_AVTransport_Next_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Next(UPnPService* aService, CPInvoke_AVTransport_Next_Callback aCallback,
+void CPInvoke_AVTransport_Next(UPnPService* aService, CPInvoke_AVTransport_Next_Callback aCallback,
                                          void* aUser, uint32_t aInstanceID);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Next_Sink;
+CPInvokeSink CPInvoke_AVTransport_Next_Sink;
 
 // Pause. In: InstanceID (u32). Out: none.
 typedef void (*CPInvoke_AVTransport_Pause_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Pause(UPnPService* aService, CPInvoke_AVTransport_Pause_Callback aCallback,
+void CPInvoke_AVTransport_Pause(UPnPService* aService, CPInvoke_AVTransport_Pause_Callback aCallback,
                                           void* aUser, uint32_t aInstanceID);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Pause_Sink;
+CPInvokeSink CPInvoke_AVTransport_Pause_Sink;
 
 // Play. In: InstanceID (u32), Speed (text). Out: none.
 typedef void (*CPInvoke_AVTransport_Play_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Play(UPnPService* aService, CPInvoke_AVTransport_Play_Callback aCallback,
+void CPInvoke_AVTransport_Play(UPnPService* aService, CPInvoke_AVTransport_Play_Callback aCallback,
                                          void* aUser, uint32_t aInstanceID, const char* aSpeed);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Play_Sink;
+CPInvokeSink CPInvoke_AVTransport_Play_Sink;
 
 // Previous. In: InstanceID (u32). Out: none.
 typedef void (*CPInvoke_AVTransport_Previous_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Previous(UPnPService* aService, CPInvoke_AVTransport_Previous_Callback aCallback,
+void CPInvoke_AVTransport_Previous(UPnPService* aService, CPInvoke_AVTransport_Previous_Callback aCallback,
                                              void* aUser, uint32_t aInstanceID);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Previous_Sink;
+CPInvokeSink CPInvoke_AVTransport_Previous_Sink;
 
 // Seek. In: InstanceID (u32), Unit (text), Target (text). Out: none.
 typedef void (*CPInvoke_AVTransport_Seek_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Seek(UPnPService* aService, CPInvoke_AVTransport_Seek_Callback aCallback,
+void CPInvoke_AVTransport_Seek(UPnPService* aService, CPInvoke_AVTransport_Seek_Callback aCallback,
                                          void* aUser, uint32_t aInstanceID, const char* aUnit, const char* aTarget);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Seek_Sink;
+CPInvokeSink CPInvoke_AVTransport_Seek_Sink;
 
 // SetAVTransportURI. In: InstanceID (u32), CurrentURI (text), CurrentURIMetaData (text). Out: none.
 typedef void (*CPInvoke_AVTransport_SetAVTransportURI_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_SetAVTransportURI(UPnPService* aService,
+void CPInvoke_AVTransport_SetAVTransportURI(UPnPService* aService,
                                                       CPInvoke_AVTransport_SetAVTransportURI_Callback aCallback,
                                                       void* aUser, uint32_t aInstanceID, const char* aCurrentURI,
                                                       const char* aCurrentURIMetaData);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_SetAVTransportURI_Sink;
+CPInvokeSink CPInvoke_AVTransport_SetAVTransportURI_Sink;
 
 // SetNextAVTransportURI. In: InstanceID (u32), NextURI (text), NextURIMetaData (text). Out: none.
 typedef void (*CPInvoke_AVTransport_SetNextAVTransportURI_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_SetNextAVTransportURI(UPnPService* aService,
+void CPInvoke_AVTransport_SetNextAVTransportURI(UPnPService* aService,
                                                           CPInvoke_AVTransport_SetNextAVTransportURI_Callback aCallback,
                                                           void* aUser, uint32_t aInstanceID, const char* aNextURI,
                                                           const char* aNextURIMetaData);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_SetNextAVTransportURI_Sink;
+CPInvokeSink CPInvoke_AVTransport_SetNextAVTransportURI_Sink;
 
 // SetPlayMode. In: InstanceID (u32), NewPlayMode (text). Out: none.
 typedef void (*CPInvoke_AVTransport_SetPlayMode_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_SetPlayMode(UPnPService* aService,
+void CPInvoke_AVTransport_SetPlayMode(UPnPService* aService,
                                                 CPInvoke_AVTransport_SetPlayMode_Callback aCallback, void* aUser,
                                                 uint32_t aInstanceID, const char* aNewPlayMode);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_SetPlayMode_Sink;
+CPInvokeSink CPInvoke_AVTransport_SetPlayMode_Sink;
 
 // Stop. In: InstanceID (u32). Out: none.
 typedef void (*CPInvoke_AVTransport_Stop_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_AVTransport_Stop(UPnPService* aService, CPInvoke_AVTransport_Stop_Callback aCallback,
+void CPInvoke_AVTransport_Stop(UPnPService* aService, CPInvoke_AVTransport_Stop_Callback aCallback,
                                          void* aUser, uint32_t aInstanceID);
-ONDEX_API CPInvokeSink CPInvoke_AVTransport_Stop_Sink;
+CPInvokeSink CPInvoke_AVTransport_Stop_Sink;
 
 // X_DLNA_GetBytePositionInfo. In: InstanceID (u32). Out: TrackSize (text), RelByte (text), AbsByte (text).
 typedef void (*CPInvoke_AVTransport_X_DLNA_GetBytePositionInfo_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                          const char* aTrackSize, const char* aRelByte,
                                                                          const char* aAbsByte);
-ONDEX_API void CPInvoke_AVTransport_X_DLNA_GetBytePositionInfo(
+void CPInvoke_AVTransport_X_DLNA_GetBytePositionInfo(
     UPnPService* aService, CPInvoke_AVTransport_X_DLNA_GetBytePositionInfo_Callback aCallback, void* aUser,
     uint32_t aInstanceID);
 

@@ -10,17 +10,17 @@
 #include <cstdint>
 
 // The device's ConnectionManager service, or null.
-ONDEX_API UPnPService* CP_GetService_ConnectionManager(UPnPDevice* aDevice);
+UPnPService* CP_GetService_ConnectionManager(UPnPDevice* aDevice);
 // "urn:schemas-upnp-org:service:ConnectionManager", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_ConnectionManager();
+const char* CP_GetServiceName_ConnectionManager();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* ConnectionManager_CreateControlPoint(ILibBaseChain_t* aChain,
+GenericCP_CP* ConnectionManager_CreateControlPoint(ILibBaseChain_t* aChain,
                                                              const GenericCP_InitRecord* aInit);
 
 // GetCurrentConnectionIDs. In: none. Out: ConnectionIDs (text).
 typedef void (*CPInvoke_ConnectionManager_GetCurrentConnectionIDs_Callback)(UPnPService* aService, int aError,
                                                                             void* aUser, const char* aConnectionIDs);
-ONDEX_API void CPInvoke_ConnectionManager_GetCurrentConnectionIDs(
+void CPInvoke_ConnectionManager_GetCurrentConnectionIDs(
     UPnPService* aService, CPInvoke_ConnectionManager_GetCurrentConnectionIDs_Callback aCallback, void* aUser);
 
 // GetCurrentConnectionInfo. In: ConnectionID (i32). Out: RcsID (i32), AVTransportID (i32), ProtocolInfo (text),
@@ -28,14 +28,14 @@ ONDEX_API void CPInvoke_ConnectionManager_GetCurrentConnectionIDs(
 typedef void (*CPInvoke_ConnectionManager_GetCurrentConnectionInfo_Callback)(
     UPnPService* aService, int aError, void* aUser, int32_t aRcsID, int32_t aAVTransportID, const char* aProtocolInfo,
     const char* aPeerConnectionManager, int32_t aPeerConnectionID, const char* aDirection, const char* aStatus);
-ONDEX_API void CPInvoke_ConnectionManager_GetCurrentConnectionInfo(
+void CPInvoke_ConnectionManager_GetCurrentConnectionInfo(
     UPnPService* aService, CPInvoke_ConnectionManager_GetCurrentConnectionInfo_Callback aCallback, void* aUser,
     int32_t aConnectionID);
 
 // GetProtocolInfo. In: none. Out: Source (text), Sink (text).
 typedef void (*CPInvoke_ConnectionManager_GetProtocolInfo_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                     const char* aSource, const char* aSink);
-ONDEX_API void CPInvoke_ConnectionManager_GetProtocolInfo(UPnPService* aService,
+void CPInvoke_ConnectionManager_GetProtocolInfo(UPnPService* aService,
                                                           CPInvoke_ConnectionManager_GetProtocolInfo_Callback aCallback,
                                                           void* aUser);
 

@@ -10,26 +10,26 @@
 #include <cstdint>
 
 // The device's PrintBasic service, or null.
-ONDEX_API UPnPService* CP_GetService_PrintBasic(UPnPDevice* aDevice);
+UPnPService* CP_GetService_PrintBasic(UPnPDevice* aDevice);
 // "urn:schemas-upnp-org:service:PrintBasic", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_PrintBasic();
+const char* CP_GetServiceName_PrintBasic();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* PrintBasic_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* PrintBasic_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 // A control point for the printer device type ("urn:schemas-upnp-org:device:Printer:1").
-ONDEX_API GenericCP_CP* PrinterDevice_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* PrinterDevice_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 // CancelJob. In: JobId (i32). Out: none.
 typedef void (*CPInvoke_PrintBasic_CancelJob_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_PrintBasic_CancelJob(UPnPService* aService, CPInvoke_PrintBasic_CancelJob_Callback aCallback,
+void CPInvoke_PrintBasic_CancelJob(UPnPService* aService, CPInvoke_PrintBasic_CancelJob_Callback aCallback,
                                              void* aUser, int32_t aJobId);
-ONDEX_API CPInvokeSink CPInvoke_PrintBasic_CancelJob_Sink;
+CPInvokeSink CPInvoke_PrintBasic_CancelJob_Sink;
 
 // CreateJob. In: JobName (text), JobOriginatingUserName (text), DocumentFormat (text), Copies (i32), Sides (text),
 // NumberUp (text), OrientationRequested (text), MediaSize (text), MediaType (text), PrintQuality (text). Out: JobId
 // (i32), DataSink (text).
 typedef void (*CPInvoke_PrintBasic_CreateJob_Callback)(UPnPService* aService, int aError, void* aUser, int32_t aJobId,
                                                        const char* aDataSink);
-ONDEX_API void CPInvoke_PrintBasic_CreateJob(UPnPService* aService, CPInvoke_PrintBasic_CreateJob_Callback aCallback,
+void CPInvoke_PrintBasic_CreateJob(UPnPService* aService, CPInvoke_PrintBasic_CreateJob_Callback aCallback,
                                              void* aUser, const char* aJobName, const char* aJobOriginatingUserName,
                                              const char* aDocumentFormat, int32_t aCopies, const char* aSides,
                                              const char* aNumberUp, const char* aOrientationRequested,
@@ -39,7 +39,7 @@ ONDEX_API void CPInvoke_PrintBasic_CreateJob(UPnPService* aService, CPInvoke_Pri
 typedef void (*CPInvoke_PrintBasic_GetJobAttributes_Callback)(UPnPService* aService, int aError, void* aUser,
                                                               const char* aJobName, const char* aJobOriginatingUserName,
                                                               int32_t aJobMediaSheetsCompleted);
-ONDEX_API void CPInvoke_PrintBasic_GetJobAttributes(UPnPService* aService,
+void CPInvoke_PrintBasic_GetJobAttributes(UPnPService* aService,
                                                     CPInvoke_PrintBasic_GetJobAttributes_Callback aCallback,
                                                     void* aUser, int32_t aJobId);
 
@@ -48,7 +48,7 @@ typedef void (*CPInvoke_PrintBasic_GetPrinterAttributes_Callback)(UPnPService* a
                                                                   const char* aPrinterState,
                                                                   const char* aPrinterStateReasons,
                                                                   const char* aJobIdList, int32_t aJobId);
-ONDEX_API void CPInvoke_PrintBasic_GetPrinterAttributes(UPnPService* aService,
+void CPInvoke_PrintBasic_GetPrinterAttributes(UPnPService* aService,
                                                         CPInvoke_PrintBasic_GetPrinterAttributes_Callback aCallback,
                                                         void* aUser);
 

@@ -10,25 +10,25 @@
 #include <cstdint>
 
 // The device's PrintEnhanced service, or null.
-ONDEX_API UPnPService* CP_GetService_PrintEnhanced(UPnPDevice* aDevice);
+UPnPService* CP_GetService_PrintEnhanced(UPnPDevice* aDevice);
 // "urn:schemas-upnp-org:service:PrintEnhanced", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_PrintEnhanced();
+const char* CP_GetServiceName_PrintEnhanced();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* PrintEnhanced_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* PrintEnhanced_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 // CancelJob. In: JobId (i32). Out: none.
 typedef void (*CPInvoke_PrintEnhanced_CancelJob_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_PrintEnhanced_CancelJob(UPnPService* aService,
+void CPInvoke_PrintEnhanced_CancelJob(UPnPService* aService,
                                                 CPInvoke_PrintEnhanced_CancelJob_Callback aCallback, void* aUser,
                                                 int32_t aJobId);
-ONDEX_API CPInvokeSink CPInvoke_PrintEnhanced_CancelJob_Sink;
+CPInvokeSink CPInvoke_PrintEnhanced_CancelJob_Sink;
 
 // CreateJob. In: JobName (text), JobOriginatingUserName (text), DocumentFormat (text), Copies (i32), Sides (text),
 // NumberUp (text), OrientationRequested (text), MediaSize (text), MediaType (text), PrintQuality (text). Out: JobId
 // (i32), DataSink (text).
 typedef void (*CPInvoke_PrintEnhanced_CreateJob_Callback)(UPnPService* aService, int aError, void* aUser,
                                                           int32_t aJobId, const char* aDataSink);
-ONDEX_API void CPInvoke_PrintEnhanced_CreateJob(UPnPService* aService,
+void CPInvoke_PrintEnhanced_CreateJob(UPnPService* aService,
                                                 CPInvoke_PrintEnhanced_CreateJob_Callback aCallback, void* aUser,
                                                 const char* aJobName, const char* aJobOriginatingUserName,
                                                 const char* aDocumentFormat, int32_t aCopies, const char* aSides,
@@ -41,7 +41,7 @@ ONDEX_API void CPInvoke_PrintEnhanced_CreateJob(UPnPService* aService,
 // CriticalAttributesList (text). Out: JobId (i32), DataSink (text).
 typedef void (*CPInvoke_PrintEnhanced_CreateJobV2_Callback)(UPnPService* aService, int aError, void* aUser,
                                                             int32_t aJobId, const char* aDataSink);
-ONDEX_API void CPInvoke_PrintEnhanced_CreateJobV2(UPnPService* aService,
+void CPInvoke_PrintEnhanced_CreateJobV2(UPnPService* aService,
                                                   CPInvoke_PrintEnhanced_CreateJobV2_Callback aCallback, void* aUser,
                                                   const char* aJobName, const char* aJobOriginatingUserName,
                                                   const char* aDocumentFormat, int32_t aCopies, const char* aSides,
@@ -54,7 +54,7 @@ ONDEX_API void CPInvoke_PrintEnhanced_CreateJobV2(UPnPService* aService,
 // CriticalAttributesList (text), SourceURI (text). Out: JobId (i32).
 typedef void (*CPInvoke_PrintEnhanced_CreateURIJob_Callback)(UPnPService* aService, int aError, void* aUser,
                                                              int32_t aJobId);
-ONDEX_API void CPInvoke_PrintEnhanced_CreateURIJob(
+void CPInvoke_PrintEnhanced_CreateURIJob(
     UPnPService* aService, CPInvoke_PrintEnhanced_CreateURIJob_Callback aCallback, void* aUser, const char* aJobName,
     const char* aJobOriginatingUserName, const char* aDocumentFormat, int32_t aCopies, const char* aSides,
     const char* aNumberUp, const char* aOrientationRequested, const char* aMediaSize, const char* aMediaType,
@@ -65,21 +65,21 @@ typedef void (*CPInvoke_PrintEnhanced_GetJobAttributes_Callback)(UPnPService* aS
                                                                  const char* aJobName,
                                                                  const char* aJobOriginatingUserName,
                                                                  int32_t aJobMediaSheetsCompleted);
-ONDEX_API void CPInvoke_PrintEnhanced_GetJobAttributes(UPnPService* aService,
+void CPInvoke_PrintEnhanced_GetJobAttributes(UPnPService* aService,
                                                        CPInvoke_PrintEnhanced_GetJobAttributes_Callback aCallback,
                                                        void* aUser, int32_t aJobId);
 
 // GetMargins. In: MediaSize (text), MediaType (text). Out: PageMargins (text), FullBleedSupported (boolean).
 typedef void (*CPInvoke_PrintEnhanced_GetMargins_Callback)(UPnPService* aService, int aError, void* aUser,
                                                            const char* aPageMargins, int aFullBleedSupported);
-ONDEX_API void CPInvoke_PrintEnhanced_GetMargins(UPnPService* aService,
+void CPInvoke_PrintEnhanced_GetMargins(UPnPService* aService,
                                                  CPInvoke_PrintEnhanced_GetMargins_Callback aCallback, void* aUser,
                                                  const char* aMediaSize, const char* aMediaType);
 
 // GetMediaList. In: MediaSize (text), MediaType (text). Out: MediaList (text).
 typedef void (*CPInvoke_PrintEnhanced_GetMediaList_Callback)(UPnPService* aService, int aError, void* aUser,
                                                              const char* aMediaList);
-ONDEX_API void CPInvoke_PrintEnhanced_GetMediaList(UPnPService* aService,
+void CPInvoke_PrintEnhanced_GetMediaList(UPnPService* aService,
                                                    CPInvoke_PrintEnhanced_GetMediaList_Callback aCallback, void* aUser,
                                                    const char* aMediaSize, const char* aMediaType);
 
@@ -88,7 +88,7 @@ typedef void (*CPInvoke_PrintEnhanced_GetPrinterAttributes_Callback)(UPnPService
                                                                      const char* aPrinterState,
                                                                      const char* aPrinterStateReasons,
                                                                      const char* aJobIdList, int32_t aJobId);
-ONDEX_API void CPInvoke_PrintEnhanced_GetPrinterAttributes(
+void CPInvoke_PrintEnhanced_GetPrinterAttributes(
     UPnPService* aService, CPInvoke_PrintEnhanced_GetPrinterAttributes_Callback aCallback, void* aUser);
 
 // GetPrinterAttributesV2. In: none. Out: PrinterState (text), PrinterStateReasons (text), JobIdList (text), JobId
@@ -98,7 +98,7 @@ typedef void (*CPInvoke_PrintEnhanced_GetPrinterAttributesV2_Callback)(UPnPServi
                                                                        const char* aPrinterStateReasons,
                                                                        const char* aJobIdList, int32_t aJobId,
                                                                        const char* aInternetConnectState);
-ONDEX_API void CPInvoke_PrintEnhanced_GetPrinterAttributesV2(
+void CPInvoke_PrintEnhanced_GetPrinterAttributesV2(
     UPnPService* aService, CPInvoke_PrintEnhanced_GetPrinterAttributesV2_Callback aCallback, void* aUser);
 
 #endif

@@ -10,28 +10,28 @@
 #include <cstdint>
 
 // The device's RemoteUIServer service, or null.
-ONDEX_API UPnPService* CP_GetService_RemoteUIServer(UPnPDevice* aDevice);
+UPnPService* CP_GetService_RemoteUIServer(UPnPDevice* aDevice);
 // "urn:schemas-upnp-org:service:RemoteUIServer", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_RemoteUIServer();
+const char* CP_GetServiceName_RemoteUIServer();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* RemoteUIServer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* RemoteUIServer_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 // A control point for the remote-UI server device type.
-ONDEX_API GenericCP_CP* RemoteUIServerDevice_CreateControlPoint(ILibBaseChain_t* aChain,
+GenericCP_CP* RemoteUIServerDevice_CreateControlPoint(ILibBaseChain_t* aChain,
                                                                 const GenericCP_InitRecord* aInit);
 
 // GetCompatibleUIs. In: InputDeviceProfile (text), UIFilter (text). Out: UIListing (text).
 typedef void (*CPInvoke_RemoteUIServer_GetCompatibleUIs_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                   const char* aUIListing);
-ONDEX_API void CPInvoke_RemoteUIServer_GetCompatibleUIs(UPnPService* aService,
+void CPInvoke_RemoteUIServer_GetCompatibleUIs(UPnPService* aService,
                                                         CPInvoke_RemoteUIServer_GetCompatibleUIs_Callback aCallback,
                                                         void* aUser, const char* aInputDeviceProfile,
                                                         const char* aUIFilter);
 
 // SetUILifetime. In: UI (text), Lifetime (i32). Out: none.
 typedef void (*CPInvoke_RemoteUIServer_SetUILifetime_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_RemoteUIServer_SetUILifetime(UPnPService* aService,
+void CPInvoke_RemoteUIServer_SetUILifetime(UPnPService* aService,
                                                      CPInvoke_RemoteUIServer_SetUILifetime_Callback aCallback,
                                                      void* aUser, const char* aUI, int32_t aLifetime);
-ONDEX_API CPInvokeSink CPInvoke_RemoteUIServer_SetUILifetime_Sink;
+CPInvokeSink CPInvoke_RemoteUIServer_SetUILifetime_Sink;
 
 #endif

@@ -10,33 +10,33 @@
 #include <cstdint>
 
 // The device's X_GroupService service, or null.
-ONDEX_API UPnPService* CP_GetService_X_GroupService(UPnPDevice* aDevice);
+UPnPService* CP_GetService_X_GroupService(UPnPDevice* aDevice);
 // "urn:schemas-zolt-com:service:X_GroupService", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_X_GroupService();
+const char* CP_GetServiceName_X_GroupService();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* X_GroupService_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* X_GroupService_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 // GetGroupCapabilities. In: GroupID (text). Out: Capabilities (text).
 typedef void (*CPInvoke_X_GroupService_GetGroupCapabilities_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                       const char* aCapabilities);
-ONDEX_API void CPInvoke_X_GroupService_GetGroupCapabilities(
+void CPInvoke_X_GroupService_GetGroupCapabilities(
     UPnPService* aService, CPInvoke_X_GroupService_GetGroupCapabilities_Callback aCallback, void* aUser,
     const char* aGroupID);
-ONDEX_API CPInvokeSink CPInvoke_X_GroupService_GetGroupCapabilities_Sink;
+CPInvokeSink CPInvoke_X_GroupService_GetGroupCapabilities_Sink;
 
 // GetGroupInfo. In: GroupID (text). Out: GroupInfo (text).
 typedef void (*CPInvoke_X_GroupService_GetGroupInfo_Callback)(UPnPService* aService, int aError, void* aUser,
                                                               const char* aGroupInfo);
-ONDEX_API void CPInvoke_X_GroupService_GetGroupInfo(UPnPService* aService,
+void CPInvoke_X_GroupService_GetGroupInfo(UPnPService* aService,
                                                     CPInvoke_X_GroupService_GetGroupInfo_Callback aCallback,
                                                     void* aUser, const char* aGroupID);
-ONDEX_API CPInvokeSink CPInvoke_X_GroupService_GetGroupInfo_Sink;
+CPInvokeSink CPInvoke_X_GroupService_GetGroupInfo_Sink;
 
 // SetGroupInfo. In: GroupID (text), GroupInfo (text). Out: none.
 typedef void (*CPInvoke_X_GroupService_SetGroupInfo_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_X_GroupService_SetGroupInfo(UPnPService* aService,
+void CPInvoke_X_GroupService_SetGroupInfo(UPnPService* aService,
                                                     CPInvoke_X_GroupService_SetGroupInfo_Callback aCallback,
                                                     void* aUser, const char* aGroupID, const char* aGroupInfo);
-ONDEX_API CPInvokeSink CPInvoke_X_GroupService_SetGroupInfo_Sink;
+CPInvokeSink CPInvoke_X_GroupService_SetGroupInfo_Sink;
 
 #endif

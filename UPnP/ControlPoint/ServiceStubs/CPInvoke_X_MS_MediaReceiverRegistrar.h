@@ -12,24 +12,24 @@
 #include <cstdint>
 
 // The device's X_MS_MediaReceiverRegistrar service, or null.
-ONDEX_API UPnPService* CP_GetService_X_MS_MediaReceiverRegistrar(UPnPDevice* aDevice);
+UPnPService* CP_GetService_X_MS_MediaReceiverRegistrar(UPnPDevice* aDevice);
 // "urn:microsoft.com:service:X_MS_MediaReceiverRegistrar", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_X_MS_MediaReceiverRegistrar();
+const char* CP_GetServiceName_X_MS_MediaReceiverRegistrar();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* X_MS_MediaReceiverRegistrar_CreateControlPoint(ILibBaseChain_t* aChain,
+GenericCP_CP* X_MS_MediaReceiverRegistrar_CreateControlPoint(ILibBaseChain_t* aChain,
                                                                        const GenericCP_InitRecord* aInit);
 
 // IsAuthorized. In: DeviceID (text). Out: Result (i32).
 typedef void (*CPInvoke_X_MS_MediaReceiverRegistrar_IsAuthorized_Callback)(UPnPService* aService, int aError,
                                                                            void* aUser, int32_t aResult);
-ONDEX_API void CPInvoke_X_MS_MediaReceiverRegistrar_IsAuthorized(
+void CPInvoke_X_MS_MediaReceiverRegistrar_IsAuthorized(
     UPnPService* aService, CPInvoke_X_MS_MediaReceiverRegistrar_IsAuthorized_Callback aCallback, void* aUser,
     const char* aDeviceID);
 
 // IsValidated. In: DeviceID (text). Out: Result (i32).
 typedef void (*CPInvoke_X_MS_MediaReceiverRegistrar_IsValidated_Callback)(UPnPService* aService, int aError,
                                                                           void* aUser, int32_t aResult);
-ONDEX_API void CPInvoke_X_MS_MediaReceiverRegistrar_IsValidated(
+void CPInvoke_X_MS_MediaReceiverRegistrar_IsValidated(
     UPnPService* aService, CPInvoke_X_MS_MediaReceiverRegistrar_IsValidated_Callback aCallback, void* aUser,
     const char* aDeviceID);
 
@@ -38,7 +38,7 @@ typedef void (*CPInvoke_X_MS_MediaReceiverRegistrar_RegisterDevice_Callback)(UPn
                                                                              void* aUser,
                                                                              const unsigned char* aRegistrationRespMsg,
                                                                              int aRegistrationRespMsgLength);
-ONDEX_API void CPInvoke_X_MS_MediaReceiverRegistrar_RegisterDevice(
+void CPInvoke_X_MS_MediaReceiverRegistrar_RegisterDevice(
     UPnPService* aService, CPInvoke_X_MS_MediaReceiverRegistrar_RegisterDevice_Callback aCallback, void* aUser,
     const unsigned char* aRegistrationReqMsg, int aRegistrationReqMsgLength);
 

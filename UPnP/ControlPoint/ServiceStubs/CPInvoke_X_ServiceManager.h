@@ -10,34 +10,34 @@
 #include <cstdint>
 
 // The device's X_ServiceManager service, or null.
-ONDEX_API UPnPService* CP_GetService_X_ServiceManager(UPnPDevice* aDevice);
+UPnPService* CP_GetService_X_ServiceManager(UPnPDevice* aDevice);
 // "urn:schemas-zolt-com:service:X_ServiceManager", the name under which subscriptions keep the service.
-ONDEX_API const char* CP_GetServiceName_X_ServiceManager();
+const char* CP_GetServiceName_X_ServiceManager();
 // A control point for this service type alone.
-ONDEX_API GenericCP_CP* X_ServiceManager_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
+GenericCP_CP* X_ServiceManager_CreateControlPoint(ILibBaseChain_t* aChain, const GenericCP_InitRecord* aInit);
 
 // GetProperty. In: ServiceID (text), Property (text), Parameters (text). Out: Value (text).
 typedef void (*CPInvoke_X_ServiceManager_GetProperty_Callback)(UPnPService* aService, int aError, void* aUser,
                                                                const char* aValue);
-ONDEX_API void CPInvoke_X_ServiceManager_GetProperty(UPnPService* aService,
+void CPInvoke_X_ServiceManager_GetProperty(UPnPService* aService,
                                                      CPInvoke_X_ServiceManager_GetProperty_Callback aCallback,
                                                      void* aUser, const char* aServiceID, const char* aProperty,
                                                      const char* aParameters);
 
 // PerformAction. In: ServiceID (text), ActionID (text), Parameter (text). Out: none.
 typedef void (*CPInvoke_X_ServiceManager_PerformAction_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_X_ServiceManager_PerformAction(UPnPService* aService,
+void CPInvoke_X_ServiceManager_PerformAction(UPnPService* aService,
                                                        CPInvoke_X_ServiceManager_PerformAction_Callback aCallback,
                                                        void* aUser, const char* aServiceID, const char* aActionID,
                                                        const char* aParameter);
-ONDEX_API CPInvokeSink CPInvoke_X_ServiceManager_PerformAction_Sink;
+CPInvokeSink CPInvoke_X_ServiceManager_PerformAction_Sink;
 
 // SetProperty. In: ServiceID (text), PropertyID (text), Parameter (text), PropertyValue (text). Out: none.
 typedef void (*CPInvoke_X_ServiceManager_SetProperty_Callback)(UPnPService* aService, int aError, void* aUser);
-ONDEX_API void CPInvoke_X_ServiceManager_SetProperty(UPnPService* aService,
+void CPInvoke_X_ServiceManager_SetProperty(UPnPService* aService,
                                                      CPInvoke_X_ServiceManager_SetProperty_Callback aCallback,
                                                      void* aUser, const char* aServiceID, const char* aPropertyID,
                                                      const char* aParameter, const char* aPropertyValue);
-ONDEX_API CPInvokeSink CPInvoke_X_ServiceManager_SetProperty_Sink;
+CPInvokeSink CPInvoke_X_ServiceManager_SetProperty_Sink;
 
 #endif

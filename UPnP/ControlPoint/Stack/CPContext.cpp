@@ -283,49 +283,94 @@ void OndexContext::UnlockCommandList(OndexContext* aContext)
         aContext->Unlock();
 }
 
+UPnPCommandList::iterator& UPnPCommandList::iterator::operator++()
+{
+    mCommand = mCommand->mListNext;
+    return *this;
+}
+
 void UPnPCommandList::push_back(UPnPCommand* aCommand)
 {
-    mList.push_back(aCommand);
-    mByUniqueID[aCommand->mUniqueID].push_back(aCommand);
+    zoAssertText(aCommand->mListPrevious == nullptr && aCommand->mListNext == nullptr && aCommand != mFirst,
+                 "a command is listed once", __FILE__, __LINE__);
+    aCommand->mListPrevious = mLast;
+    aCommand->mListNext = nullptr;
+    if (mLast != nullptr)
+        mLast->mListNext = aCommand;
+    else
+        mFirst = aCommand;
+    mLast = aCommand;
+    ++mCount;
+    // Chains of two on average; unique IDs are dealt in sequence, so the low
+    // bits spread them.
+    if (mCount > 2 * mBuckets.size())
+        Rehash(mBuckets.empty() ? 16 : 2 * mBuckets.size());
+    else
+        Index(aCommand);
 }
 
 void UPnPCommandList::pop_front()
 {
-    Unindex(mList.front());
-    mList.pop_front();
+    Unlink(mFirst);
 }
 
 UPnPCommandList::iterator UPnPCommandList::erase(iterator aPosition)
 {
-    Unindex(*aPosition);
-    return mList.erase(aPosition);
+    UPnPCommand* command = *aPosition;
+    iterator next(command->mListNext);
+    Unlink(command);
+    return next;
+}
+
+void UPnPCommandList::Unlink(UPnPCommand* aCommand)
+{
+    Unindex(aCommand);
+    if (aCommand->mListPrevious != nullptr)
+        aCommand->mListPrevious->mListNext = aCommand->mListNext;
+    else
+        mFirst = aCommand->mListNext;
+    if (aCommand->mListNext != nullptr)
+        aCommand->mListNext->mListPrevious = aCommand->mListPrevious;
+    else
+        mLast = aCommand->mListPrevious;
+    aCommand->mListPrevious = nullptr;
+    aCommand->mListNext = nullptr;
+    --mCount;
+}
+
+void UPnPCommandList::Index(UPnPCommand* aCommand)
+{
+    UPnPCommand*& head = mBuckets[aCommand->mUniqueID & (mBuckets.size() - 1)];
+    aCommand->mIndexNext = head;
+    head = aCommand;
 }
 
 void UPnPCommandList::Unindex(UPnPCommand* aCommand)
 {
-    auto found = mByUniqueID.find(aCommand->mUniqueID);
-    if (found == mByUniqueID.end())
-        return;
-    std::vector<UPnPCommand*>& commands = found->second;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        if (commands[i] == aCommand) {
-            commands.erase(commands.begin() + (long)i);
-            break;
-        }
-    }
-    if (commands.empty())
-        mByUniqueID.erase(found);
+    UPnPCommand** link = &mBuckets[aCommand->mUniqueID & (mBuckets.size() - 1)];
+    while (*link != nullptr && *link != aCommand)
+        link = &(*link)->mIndexNext;
+    if (*link != nullptr)
+        *link = aCommand->mIndexNext;
+    aCommand->mIndexNext = nullptr;
+}
+
+void UPnPCommandList::Rehash(size_t aBucketCount)
+{
+    mBuckets.assign(aBucketCount, nullptr);
+    // Oldest first, each put at its chain's head: chains stay newer first.
+    for (UPnPCommand* command = mFirst; command != nullptr; command = command->mListNext)
+        Index(command);
 }
 
 UPnPCommand* UPnPCommandList::FindNewest(uint32_t aUniqueID, uint32_t aCommandID) const
 {
-    auto found = mByUniqueID.find(aUniqueID);
-    if (found == mByUniqueID.end())
+    if (mBuckets.empty())
         return nullptr;
-    const std::vector<UPnPCommand*>& commands = found->second;
-    for (size_t i = commands.size(); i-- > 0;) {
-        if (aCommandID == 0 || commands[i]->mCommandID == aCommandID)
-            return commands[i];
+    for (UPnPCommand* command = mBuckets[aUniqueID & (mBuckets.size() - 1)]; command != nullptr;
+         command = command->mIndexNext) {
+        if (command->mUniqueID == aUniqueID && (aCommandID == 0 || command->mCommandID == aCommandID))
+            return command;
     }
     return nullptr;
 }

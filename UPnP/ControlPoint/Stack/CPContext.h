@@ -4,9 +4,8 @@
 #include "platform/zoLog/zoExport.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <list>
-#include <unordered_map>
 #include <vector>
 
 
@@ -17,27 +16,50 @@ struct OndexContextSync;
 
 // The stack's command list, oldest command first, with an index by unique ID
 // (several commands may share one while a follow-up takes a request over).
-// Guarded by the context's command-list lock.
+// Guarded by the context's command-list lock. The links live in the commands:
+// a command is in at most one list, and listing it allocates nothing (the
+// index's buckets grow with the list and stay).
 class ONDEX_API UPnPCommandList {
 public:
-    typedef std::list<UPnPCommand*>::iterator iterator;
+    class iterator {
+    public:
+        iterator() : mCommand(nullptr) {}
+        explicit iterator(UPnPCommand* aCommand) : mCommand(aCommand) {}
+        UPnPCommand* operator*() const { return mCommand; }
+        iterator& operator++();
+        bool operator==(const iterator& aOther) const { return mCommand == aOther.mCommand; }
+        bool operator!=(const iterator& aOther) const { return mCommand != aOther.mCommand; }
 
-    bool empty() const { return mList.empty(); }
-    UPnPCommand* front() const { return mList.front(); }
-    iterator begin() { return mList.begin(); }
-    iterator end() { return mList.end(); }
+    private:
+        UPnPCommand* mCommand;
+    };
+
+    UPnPCommandList() = default;
+    UPnPCommandList(const UPnPCommandList&) = delete;
+    UPnPCommandList& operator=(const UPnPCommandList&) = delete;
+
+    bool empty() const { return mFirst == nullptr; }
+    UPnPCommand* front() const { return mFirst; }
+    iterator begin() { return iterator(mFirst); }
+    iterator end() { return iterator(); }
     void push_back(UPnPCommand* aCommand);
     void pop_front();
+    // The iterator after the erased command.
     iterator erase(iterator aPosition);
     // The newest command of the unique ID (and of the command ID when it is
     // not 0), or null.
     UPnPCommand* FindNewest(uint32_t aUniqueID, uint32_t aCommandID) const;
 
 private:
+    void Index(UPnPCommand* aCommand);
     void Unindex(UPnPCommand* aCommand);
+    void Unlink(UPnPCommand* aCommand);
+    void Rehash(size_t aBucketCount);
 
-    std::list<UPnPCommand*> mList;
-    std::unordered_map<uint32_t, std::vector<UPnPCommand*>> mByUniqueID;  // oldest first
+    UPnPCommand* mFirst = nullptr;
+    UPnPCommand* mLast = nullptr;
+    size_t mCount = 0;
+    std::vector<UPnPCommand*> mBuckets;  // a power of two; each chain newer first
 };
 
 // Joins the stack to the event loop: owns the loop and its thread

@@ -12,7 +12,8 @@
 struct ONDEX_API PostURLCallbackReason {
     enum { kReason_Data = 0, kReason_Finished = 1 };
     int mReason;
-    // Seconds from a 413 answer's "Retry-After", else 0.
+    // Seconds from a 413 answer's "Retry-After" (delay or date, at least
+    // 1), else 0.
     uint32_t mRetryAfter;
     // With kReason_Finished: 0, -9 (refused) or -11 (failed, may be retried).
     int mError;
@@ -42,7 +43,8 @@ struct ONDEX_API CmdPostURLExtraInfo {
 // HTTP POST upload (stack command 0x1004): the body is streamed in chunks of
 // at most 16384 bytes that the data callback fills, optionally after a
 // "100-continue" and as a resume with "Content-Range". Completes with 0, -9
-// (refused) or -11 (failed, may be tried again).
+// (refused) or -11 (failed, may be tried again); -3 when made while the stack
+// is stopped, -7 when still running as it stops.
 class ONDEX_API CmdPostURL : public UPnPCommand {
 public:
     enum { kData = 0, kFailed = 1, kCancel = 2, kLast = 3 };

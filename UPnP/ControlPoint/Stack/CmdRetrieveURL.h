@@ -33,8 +33,9 @@ struct ONDEX_API CmdRetrieveURLExtraInfo {
 
 // HTTP GET of a URL (stack command 0x1002): the body goes chunk by chunk to
 // the data callback; completes with 0 after a complete 2xx answer, -9 for any
-// other end, -22 when the host name does not resolve. The answer's total size
-// and DLNA content features are kept.
+// other end, -22 when the host name does not resolve, -3 made while the stack
+// is stopped, -7 still running when it stops. The answer's total size and
+// DLNA content features are kept.
 class ONDEX_API CmdRetrieveURL : public UPnPCommand {
 public:
     CmdRetrieveURL(UPnPStack* aStack, const zoCString& aURL, CmdRetrieveURLCallback aCallback, void* aUser,

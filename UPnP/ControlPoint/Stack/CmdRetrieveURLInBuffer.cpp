@@ -8,9 +8,7 @@
 
 enum { kLogModule = 5, kInitialBufferSize = 128 };
 
-namespace {
-
-uint32_t sMaxRetrieveBufferBytes(UPnPStack* aStack)
+uint32_t CmdRetrieveURLInBuffer::ConfiguredMaxRetrieveBufferBytes(UPnPStack* aStack)
 {
     zoConfigFile_t* config = zoConfigFile_Open(aStack->getConfigReadOnlyPath().c_str(),
                                                aStack->getConfigReadWritePath().c_str(),
@@ -21,15 +19,14 @@ uint32_t sMaxRetrieveBufferBytes(UPnPStack* aStack)
     return bytes;
 }
 
-} // namespace
-
 CmdRetrieveURLInBuffer::CmdRetrieveURLInBuffer(UPnPStack* aStack, const zoCString& aURL, unsigned int aMaximum,
                                                CmdRetrieveURLExtraInfo* aSettings)
     : CmdRetrieveURL(aStack, aURL, sCmdRetrieveURLInBufferData, nullptr, aSettings, true),
       mBuffer(kInitialBufferSize),
       mfTruncated(0),
+      mfNoRoom(0),
       mMaximum(aMaximum),
-      mLimit(aMaximum != kNoMaximum ? aMaximum : sMaxRetrieveBufferBytes(aStack))
+      mLimit(aMaximum != kNoMaximum ? aMaximum : ConfiguredMaxRetrieveBufferBytes(aStack))
 {
     zoLog(kzoLog_Debug, kLogModule, "Starting to download '%s' in a buffer\n",
           Ondex_Stack_URLForLog(aURL.c_str()).c_str());
@@ -51,7 +48,10 @@ int CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(void* aData, int aLength
     uint64_t held = self->mBuffer.length();
     if (held + (uint64_t)aLength > self->mLimit) {
         uint32_t room = held < self->mLimit ? (uint32_t)(self->mLimit - held) : 0;
-        self->mBuffer.Append(static_cast<const char*>(aData), room);
+        if (!self->mBuffer.Append(static_cast<const char*>(aData), room)) {
+            self->mfNoRoom = 1;
+            return -1;
+        }
         self->mfTruncated = 1;
         if (self->mMaximum == kNoMaximum)
             zoLog(kzoLog_Warning, kLogModule, "Retrieved body over %lu bytes: transfer stopped\n",
@@ -59,7 +59,8 @@ int CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(void* aData, int aLength
         return -1;
     }
     if (!self->mBuffer.Append(static_cast<const char*>(aData), (uint32_t)aLength)) {
-        self->mfTruncated = 1;
+        // Not a cut at the maximum: the body could not be kept.
+        self->mfNoRoom = 1;
         return -1;
     }
     return aLength;
@@ -68,8 +69,11 @@ int CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(void* aData, int aLength
 void CmdRetrieveURLInBuffer::completed()
 {
     // Stopped at the caller's maximum: a success. Stopped at the configured
-    // cap: a failure, whatever the transfer reported.
-    if (mfTruncated) {
+    // cap, or because the buffer could not grow: a failure, whatever the
+    // transfer reported.
+    if (mfNoRoom) {
+        mError = kOndexStatus_TransferFailed;
+    } else if (mfTruncated) {
         if (mMaximum != kNoMaximum)
             mError = kOndexStatus_OK;
         else if (mError == kOndexStatus_OK)

@@ -17,13 +17,13 @@ UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long a
     : mUniqueID(0),
       mCommandID((uint32_t)aCommandID),
       mError(0),
+      mfRemoveInProgress(0),
       mDeviceHandle(aDeviceHandle),
       mStack(aStack),
+      mCompletedActions(nullptr),
       mfNotify(1),
       mfAllowMultipleCompletion(0),
       mfCompleted(0),
-      mCompletedActions(nullptr),
-      mfRemoveInProgress(0),
       mfForce(0)
 {
     zoAssert(aStack != nullptr);
@@ -33,7 +33,10 @@ UPnPCommand::UPnPCommand(UPnPStack* aStack, void* aDeviceHandle, unsigned long a
 UPnPCommand::UPnPCommand(UPnPDeviceBase* aDevice, unsigned long aCommandID, unsigned long aUniqueID)
     : UPnPCommand(aDevice->getStack(), aDevice->getEngineHandle(), aCommandID, aUniqueID)
 {
-    mfRemoveInProgress = aDevice->IsRemoveInProgress() ? 1 : 0;
+    // A device without engine record (released, or detached by a stop) is
+    // on its way out: the command is refused like one on a device being
+    // removed.
+    mfRemoveInProgress = aDevice->IsRemoveInProgress() || mDeviceHandle == nullptr ? 1 : 0;
 }
 
 UPnPDeviceBase* UPnPCommand::getDevice(int aKind)

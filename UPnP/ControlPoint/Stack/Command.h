@@ -21,6 +21,17 @@ class ONDEX_API zoUserData : public zoRefCounted {};
 // itself to its stack at the end of its derived constructor; from then on the
 // stack owns it until it has been handled, and deletes it.
 //
+// Completion codes (mError; UPnPStack::GetErrorStr gives their texts). Any
+// command completes with -3 when it was made while the stack was stopped, and
+// with -7 when its device is being removed or it is still pending when the
+// stack stops. A command sent as a SOAP action completes with 0; -4 when the
+// device lacks the service or its SCPD the action (nothing is sent); -1 when
+// no answer came (for an action with out-arguments the transport's code,
+// -1001 and below, when it gave one); -2 when the answer lacks an
+// out-argument; the SOAP fault's UPnP errorCode (500 when not a number); or
+// another non-2xx answer's HTTP status. Each command header names the codes
+// of its own.
+//
 // The virtual operations are defined here, inline, so that code built with
 // RTTI (hosts, tests) can derive from a library built without it.
 class ONDEX_API UPnPCommand {
@@ -87,22 +98,31 @@ public:
     // consumed the completion (answered non-zero).
     bool ExecuteCommandCompletedActionHandlers();
 
+    // Ordered to pack: a waiting command is small.
     uint32_t mUniqueID;
     uint32_t mCommandID;
     int32_t mError;
+    uint32_t mfRemoveInProgress;
     void* mDeviceHandle;
     UPnPStack* mStack;
+    UPnPCommandCompletedAction* mCompletedActions;
+    zoRef<zoUserData> mUserData;
     uint8_t mfNotify;
     uint8_t mfAllowMultipleCompletion;
     uint8_t mfCompleted;
-    UPnPCommandCompletedAction* mCompletedActions;
-    uint32_t mfRemoveInProgress;
     uint8_t mfForce;
-    zoRef<zoUserData> mUserData;
 
 private:
+    friend class UPnPCommandList;
+
     void DeleteCompletedActions();
     void LogHandled();
+
+    // The command list's links, kept in the command: listing it allocates
+    // nothing.
+    UPnPCommand* mListPrevious = nullptr;
+    UPnPCommand* mListNext = nullptr;
+    UPnPCommand* mIndexNext = nullptr;  // next in its unique-ID bucket, newer first
 };
 
 #endif

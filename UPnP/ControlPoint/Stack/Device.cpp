@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "UPnP/ControlPoint/Stack/CPContext.h"
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -357,6 +358,10 @@ CmdDeviceRelease::CmdDeviceRelease(UPnPDeviceBase* aDevice, void* anEngineHandle
     mfForce = aForce ? 1 : 0;
     zoLog(kzoLog_Info, kLogModule, "Releasing %s '%s', '%s' (Ptr=%p)\n", aDevice->GetDeviceTypeName(),
           aDevice->mUDN.c_str(), aDevice->mFriendlyName.c_str(), anEngineHandle);
+    // Performing may free the engine record: from here on the object answers
+    // as a device without one, and this command finds it by its former handle.
+    aDevice->setRemoveInProgress();
+    aDevice->clearEngineHandle();
     performCommand();
 }
 
@@ -436,6 +441,22 @@ CmdDeviceLost::CmdDeviceLost(UPnPStack* aStack, UPnPDevice* anEngineDevice)
 
 // ---- Subscription commands ----
 
+namespace {
+
+// A subscription or unsubscription that is not performed: listed completed
+// with its error, set directly, and signalled so that a waiting host wakes.
+void Refuse(UPnPCommand* aCommand, int anError)
+{
+    aCommand->mError = anError;
+    aCommand->mfCompleted = 1;
+    aCommand->pushCommand();
+    OndexContext* context = aCommand->mStack->GetOndexContext();
+    if (context != nullptr)
+        context->SignalCommandCompleted(aCommand, false);
+}
+
+} // namespace
+
 CmdDeviceSubscribe::CmdDeviceSubscribe(UPnPDeviceBase* aDevice, unsigned long aCommandID, int aKind)
     : UPnPCommand(aDevice, aCommandID, 0), mKind((int32_t)aKind), mfStarted(0)
 {
@@ -445,13 +466,12 @@ CmdDeviceSubscribe::CmdDeviceSubscribe(UPnPDeviceBase* aDevice, unsigned long aC
         performCommand();
         return;
     }
-    // Refused without a wake-up: the host meets it at its next handleEvent.
     if (aDevice->mfSubscribing)
-        mError = kOndexStatus_AlreadyRunning;
+        Refuse(this, kOndexStatus_AlreadyRunning);
     else if (aDevice->mfUnsubscribing)
-        mError = kOndexStatus_UnsubscribeRunning;
-    mfCompleted = 1;
-    pushCommand();
+        Refuse(this, kOndexStatus_UnsubscribeRunning);
+    else
+        Refuse(this, kOndexStatus_OK);
 }
 
 void CmdDeviceSubscribe::completed()
@@ -476,11 +496,11 @@ CmdDeviceUnSubscribe::CmdDeviceUnSubscribe(UPnPDeviceBase* aDevice, unsigned lon
         return;
     }
     if (aDevice->mfUnsubscribing)
-        mError = kOndexStatus_AlreadyRunning;
+        Refuse(this, kOndexStatus_AlreadyRunning);
     else if (aDevice->mfSubscribing)
-        mError = kOndexStatus_SubscribeRunning;
-    mfCompleted = 1;
-    pushCommand();
+        Refuse(this, kOndexStatus_SubscribeRunning);
+    else
+        Refuse(this, kOndexStatus_OK);
 }
 
 void CmdDeviceUnSubscribe::completed()

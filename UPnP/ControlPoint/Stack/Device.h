@@ -34,10 +34,13 @@ enum {
 // or the stack stops.
 //
 // The engine handle is the engine's device record (opaque here); commands
-// built on the device copy it. The stack clears it when the object no longer
-// stands for a live engine record; the former handle stays for the look-up of
-// the removed and release commands still on their way. The handle, the
-// remove-in-progress flag and the last-seen time may be read on any thread.
+// built on the device copy it. It is cleared when the object no longer
+// stands for a live engine record: when its release is performed (which may
+// free the record) or the stack detaches its devices. Without it the service
+// queries answer false and commands made on the device complete with -7. The
+// former handle stays for the look-up of the removed and release commands
+// still on their way. The handle, the remove-in-progress flag and the
+// last-seen time may be read on any thread.
 //
 // Virtual operations are inline (see UPnPCommand).
 class ONDEX_API UPnPDeviceBase {
@@ -294,7 +297,7 @@ public:
 // Subscribes to every service of a device at once; the kind's command derives
 // from it and its module opens a subscription set. Performed only when the
 // device is idle (neither subscribed nor subscribing nor unsubscribing);
-// otherwise completed at once without a wake-up: -15 while a subscription
+// otherwise completed at once, waking the host: -15 while a subscription
 // runs, -16 while an unsubscription runs, 0 when already subscribed.
 class ONDEX_API CmdDeviceSubscribe : public UPnPCommand {
 public:

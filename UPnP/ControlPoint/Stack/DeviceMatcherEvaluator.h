@@ -7,7 +7,7 @@
 
 // The property values of one device for the device-matching rules. Lives for
 // one look-up.
-class ONDEX_API UPnPDeviceMatcherEvaluator : public zoSearchExpressionEvaluator {
+class UPnPDeviceMatcherEvaluator : public zoSearchExpressionEvaluator {
 public:
     // Value types.
     enum { kTypeInteger = 1, kTypeText = 2, kTypeDouble = 4 };

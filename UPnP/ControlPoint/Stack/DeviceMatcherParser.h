@@ -7,7 +7,7 @@
 // One device-matching rule: a search expression over the properties of a
 // device description. Property names are read without regard to case; the
 // operator "derivedfrom" is refused.
-class ONDEX_API UPnPDeviceMatcherParser : public zoExpressionParser {
+class UPnPDeviceMatcherParser : public zoExpressionParser {
 public:
     // Property IDs (position in the table + 1).
     enum {

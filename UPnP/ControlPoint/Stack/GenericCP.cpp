@@ -55,7 +55,7 @@ void GenericCP_DumpDeviceList(GenericCP_CP* aCP)
                 UPnPDevice* theDevice = static_cast<UPnPDevice*>(value);
                 GENERICCP_CHECK_THE_DEVICE(theDevice);
                 zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Device '%s' (rc=%d) '%s' '%s' (Ptr=%p)\n",
-                      GenericCP_Text(theDevice->mFriendlyName), theDevice->mReferenceCount,
+                      GenericCP_Text(theDevice->mFriendlyName), GenericCP_ReferenceCount(theDevice),
                       GenericCP_Text(theDevice->mUDN), GenericCP_Text(theDevice->mLocationURL), value);
             } else if (tag != nullptr) {
                 zoLog(kzoLog_Debug, kGenericCP_LogModule, "  |-- Starting with UDN=%s (Ptr=%p)\n", shown, value);

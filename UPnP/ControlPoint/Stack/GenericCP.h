@@ -121,6 +121,8 @@ struct UPnPDevice {
     void* mIconData;                // flat bytes of the icon packed-data record
     int32_t mSCPDError;             // 0, 1 fetch failed, 2 not usable XML
     int32_t mSCPDsLeft;
+    UPnPService* mSCPDNext;         // the next service whose SCPD is to be read
+    int32_t mSCPDsInFlight;
     int32_t mReferenceCount;
     int32_t mReferenceTiedToEvents;
     char* mLocalInterfaceAddress;   // dotted text of the local address
@@ -283,7 +285,8 @@ char* GenericCP_GetIconURL(const void* aIconData, const char* aBaseURL, uint32_t
 
 // ---- SOAP support ----
 
-// UPnP errorCode of a SOAP fault body (500 when not a number), else aDefault.
+// UPnP errorCode of a SOAP fault body (500 when not a number from 1 to
+// INT32_MAX), else aDefault.
 int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength);
 // -1 when the service's SCPD lists the action, else 0 (also for null).
 int GenericCP_HasAction(UPnPService* aService, const char* aAction);

@@ -33,6 +33,14 @@ void GenericCP_AddRef(UPnPDevice* aDevice)
     GenericCP_UnlockControlPoint(cp);
 }
 
+int GenericCP_ReferenceCount(UPnPDevice* aDevice)
+{
+    GenericCP_LockControlPoint(aDevice->mCP);
+    int count = aDevice->mReferenceCount;
+    GenericCP_UnlockControlPoint(aDevice->mCP);
+    return count;
+}
+
 int GenericCP_Release(UPnPDevice* aDevice)
 {
     GENERICCP_CHECK_DEVICE(aDevice);

@@ -216,7 +216,8 @@ void FetchDescription(GenericCP_CP* aCP, GenericCP_ProbingState* aState, const c
     ILibAddEntry(aCP->mDeviceTable, aUDN, Length(aUDN), &aState->mRequestTag);
     aState->mRequest =
         ILibWebClient_PipelineRequestSafeWithTO(aCP->mHTTPClient, &destination, packet, &OnDescriptionResponse, aState,
-                                                aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout);
+                                                aCP, head->mTimeout > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)head->mTimeout,
+                                                ILibWebClient_QOSDiscovery);
     zoFree(host);
     zoFree(path);
 }

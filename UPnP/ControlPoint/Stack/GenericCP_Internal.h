@@ -31,7 +31,9 @@ enum {
     // Locations kept per probing state.
     kGenericCP_MaxLocations = 16,
     // Largest max-age taken from an advertisement, in seconds.
-    kGenericCP_MaxAgeLimit = 86400
+    kGenericCP_MaxAgeLimit = 86400,
+    // Service-description reads of one device in flight at once.
+    kGenericCP_MaxSCPDReadsPerDevice = 4
 };
 
 extern const char* const kGenericCP_SourcePath;
@@ -76,6 +78,9 @@ struct GenericCP_ProbingState {
 // Frees the device and everything it owns. With aCPAvailable the expiry
 // timer must be gone and the tracker slot is cleared.
 void GenericCP_DestructDevice(UPnPDevice* aDevice, int aCPAvailable);
+// The reference count, read under the control point's lock (the host's
+// thread may drop a reference meanwhile). Takes no other lock.
+int GenericCP_ReferenceCount(UPnPDevice* aDevice);
 
 GenericCP_DeviceTracker* GenericCP_DeviceTracker_Init();
 // Takes the lowest free slot; a full tracker logs and leaves the device

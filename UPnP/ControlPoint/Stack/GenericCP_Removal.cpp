@@ -17,7 +17,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
     }
     __atomic_store_n(&aDevice->mfRemoving, 1, __ATOMIC_RELEASE);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Starting device removal of '%s' (%s) (RC=%d) (Ptr=%p)\n", name,
-          GenericCP_Text(aDevice->mUDN), aDevice->mReferenceCount, (void*)aDevice);
+          GenericCP_Text(aDevice->mUDN), GenericCP_ReferenceCount(aDevice), (void*)aDevice);
     zoLog(kzoLog_Debug, kGenericCP_LogModule,
           "Adding a reference to keep device '%s' available during removal process (Ptr=%p)\n", name, (void*)aDevice);
     GenericCP_AddRef(aDevice);
@@ -48,11 +48,11 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
         if (aCP->mDeviceRemoved != nullptr) {
             zoLog(kzoLog_Debug, kGenericCP_LogModule, "Calling upper layer for removal of device '%s' (Ptr=%p)\n", name,
                   (void*)aDevice);
-            zoAssertText(aDevice->mReferenceCount > 2, "aDevice->mReferenceCount > 2", kGenericCP_SourcePath,
+            zoAssertText(GenericCP_ReferenceCount(aDevice) > 2, "aDevice->mReferenceCount > 2", kGenericCP_SourcePath,
                          __LINE__);
             aCP->mDeviceRemoved(aDevice);
         }
-        zoAssertText(aDevice->mReferenceCount > 1, "aDevice->mReferenceCount > 1", kGenericCP_SourcePath, __LINE__);
+        zoAssertText(GenericCP_ReferenceCount(aDevice) > 1, "aDevice->mReferenceCount > 1", kGenericCP_SourcePath, __LINE__);
         zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing reference for upper layer for device '%s' (Ptr=%p)\n", name,
               (void*)aDevice);
         GenericCP_Release(aDevice);
@@ -71,7 +71,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
         GenericCP_DumpDeviceList(aCP);
     }
 
-    zoAssertText(aDevice->mReferenceCount >= aDevice->mReferenceTiedToEvents,
+    zoAssertText(GenericCP_ReferenceCount(aDevice) >= aDevice->mReferenceTiedToEvents,
                  "aDevice->mReferenceCount >= aDevice->mReferenceTiedToEvents", kGenericCP_SourcePath, __LINE__);
     zoAssertText(aDevice->mReferenceTiedToEvents >= 0, "aDevice->mReferenceTiedToEvents >= 0", kGenericCP_SourcePath,
                  __LINE__);
@@ -94,7 +94,7 @@ void GenericCP_RemoveDevice(GenericCP_CP* aCP, UPnPDevice* aDevice, int aKeepInT
           (void*)aDevice);
     GenericCP_Release(aDevice);
     zoLog(kzoLog_Debug, kGenericCP_LogModule, "Removing reference for device '%s' (Ptr=%p)\n", name, (void*)aDevice);
-    zoAssertText(aDevice->mReferenceCount >= 1, "aDevice->mReferenceCount >= 1", kGenericCP_SourcePath, __LINE__);
+    zoAssertText(GenericCP_ReferenceCount(aDevice) >= 1, "aDevice->mReferenceCount >= 1", kGenericCP_SourcePath, __LINE__);
     // The table reference goes last: the record may be gone afterwards.
     GenericCP_Release(aDevice);
     GenericCP_DumpDeviceList(aCP);

@@ -175,35 +175,44 @@ void HandleSCPDAnswer(UPnPDevice* aDevice, UPnPService* aService, int aInterrupt
     }
 }
 
+void FetchMoreSCPDs(UPnPDevice* aDevice);
+
 void OnSCPDResponse(ILibWebClient_StateObject /*aSender*/, int aInterrupt, packetheader* aHeader, char* aBody,
                     int* /*aBegin*/, int aEnd, int aDone, void* aDeviceArg, void* aServiceArg, int* /*aPause*/)
 {
     if (aDone == 0)
         return;
     UPnPDevice* device = static_cast<UPnPDevice*>(aDeviceArg);
+    --device->mSCPDsInFlight;
     HandleSCPDAnswer(device, static_cast<UPnPService*>(aServiceArg), aInterrupt, aHeader, aBody, aEnd);
+    FetchMoreSCPDs(device);
     GenericCP_Release(device);
 }
 
-} // namespace
-
-void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
+// Reads the SCPDs not yet asked for, at most kGenericCP_MaxSCPDReadsPerDevice
+// at a time, in the client's discovery class: a description whose links lead
+// nowhere holds few connections.
+void FetchMoreSCPDs(UPnPDevice* aDevice)
 {
-    GENERICCP_CHECK_DEVICE(aDevice);
     // Held while the list is walked: a failure below may end the device.
     GenericCP_AddRef(aDevice);
-    for (UPnPService* service = aDevice->mFirstService; service != nullptr; service = service->mNext) {
+    while (aDevice->mSCPDNext != nullptr && aDevice->mSCPDsInFlight < kGenericCP_MaxSCPDReadsPerDevice) {
+        UPnPService* service = aDevice->mSCPDNext;
+        aDevice->mSCPDNext = service->mNext;
         char* host = nullptr;
         char* path = nullptr;
         unsigned short port = 0;
         GenericCP_AddRef(aDevice);
         bool queued = false;
+        ++aDevice->mSCPDsInFlight;
         if (ILibParseUri(service->mSCPDURL, &host, &port, &path) == 0) {
             zoLog(kzoLog_Debug, kGenericCP_LogModule, "    SCPD: %s Port: %u Path: %s\r\n", host, (unsigned)port, path);
             packetheader* packet = GenericCP_BuildGetPacket(aDevice->mCP, host, port, path, "GET");
-            queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service);
+            queued = GenericCP_QueueDeviceRequest(aDevice, host, port, packet, &OnSCPDResponse, aDevice, service,
+                                                  ILibWebClient_QOSDiscovery);
         }
         if (!queued) {
+            --aDevice->mSCPDsInFlight;
             zoLog(kzoLog_Warning, kGenericCP_LogModule, "Unusable SCPD URL '%s' for '%s'\n",
                   GenericCP_Text(service->mSCPDURL), GenericCP_Text(aDevice->mFriendlyName));
             HandleSCPDAnswer(aDevice, service, -1, nullptr, nullptr, 0);
@@ -213,4 +222,14 @@ void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
         zoFree(path);
     }
     GenericCP_Release(aDevice);
+}
+
+} // namespace
+
+void GenericCP_FetchSCPDs(UPnPDevice* aDevice)
+{
+    GENERICCP_CHECK_DEVICE(aDevice);
+    aDevice->mSCPDNext = aDevice->mFirstService;
+    aDevice->mSCPDsInFlight = 0;
+    FetchMoreSCPDs(aDevice);
 }

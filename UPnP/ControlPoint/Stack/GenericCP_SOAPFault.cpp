@@ -6,6 +6,7 @@
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
+#include <cstdint>
 #include <cstring>
 
 int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength)
@@ -33,7 +34,10 @@ int GenericCP_GetErrorCode(int aDefaultCode, const char* aBody, int aLength)
         if (found != nullptr) {
             char* text = ILibXMLNode_GetString(found, 0, nullptr);
             uint32_t code = 0;
-            result = zoConvert_strtouint32(text, &code) == 0 ? (int)code : 500;
+            // 0 would read as success and codes past INT32_MAX as the
+            // stack's own negative statuses: both read as not a number.
+            bool number = zoConvert_strtouint32(text, &code) == 0 && code != 0 && code <= (uint32_t)INT32_MAX;
+            result = number ? (int)code : 500;
             zoFree(text);
         }
     }

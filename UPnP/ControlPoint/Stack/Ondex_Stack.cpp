@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "UPnP/ControlPoint/Stack/CPContext.h"
@@ -17,6 +18,7 @@
 #include "UPnP/ControlPoint/Stack/GenericCP.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
+#include "UPnP/ControlPoint/Stack/Ondex_TransferHeaders.h"
 #include "platform/ILib/ILibHTTPPacket.h"
 #include "platform/ILib/ILibSSDPClient.h"
 #include "platform/ILib/ILibStringParsers.h"
@@ -24,7 +26,6 @@
 #include "platform/ILib/ILibWebClient.h"
 #include "platform/zo/zoDLNAProtocolInfo.h"
 #include "platform/zoLog/zoAssert.h"
-#include "platform/zoLog/zoConvert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 #include "zo/zo/uint64.h"
@@ -159,6 +160,9 @@ zoCString Ondex_Stack_URLForLog(const char* aURL)
         return zoCString();
     std::string url(aURL);
     size_t cut = url.find_first_of("?#");
+    for (size_t i = 0; i + 3 <= url.size() && i < cut; ++i)
+        if (url[i] == '%' && url[i + 1] == '3' && (url[i + 2] == 'F' || url[i + 2] == 'f'))
+            cut = i; // an encoded query is a query too
     if (cut != std::string::npos)
         url.resize(cut);
     size_t scheme = url.find("://");
@@ -211,59 +215,21 @@ CmdRetrieveURL* sFindRetrieval(OndexContext* aContext, unsigned long aUniqueID)
 void sRetrieveURL_ReadStatus(CmdRetrieveURL* aCommand, packetheader* aHeader)
 {
     aCommand->mStatusCode = aHeader->StatusCode;
-    aCommand->mContentRangeStart = -1;
-    char* range = ILibGetHeaderLine(aHeader, "CONTENT-RANGE", 13);
-    if (range != nullptr && strncmp(range, "bytes ", 6) == 0) {
-        const char* digits = range + 6;
-        while (*digits == ' ')
-            ++digits;
-        char* end = nullptr;
-        errno = 0;
-        long long first = *digits >= '0' && *digits <= '9' ? strtoll(digits, &end, 10) : -1;
-        if (first >= 0 && errno == 0 && end != nullptr && *end == '-')
-            aCommand->mContentRangeStart = first;
-    }
-    zoFree(range);
+    aCommand->mContentRangeStart = Ondex_TransferHeaders_RangeStart(aHeader);
 }
 
 void sRetrieveURL_ReadTotalSize(CmdRetrieveURL* aCommand, packetheader* aHeader)
 {
-    // A whole answer to a ranged request (the range ignored) states its
-    // length like an unranged one.
-    if (aCommand->mRangeStart == 0 || aHeader->StatusCode != 206) {
-        char* length = ILibGetHeaderLine(aHeader, "CONTENT-LENGTH", 14);
-        if (length != nullptr)
-            aCommand->mTotalSize = zouint64::FromString(length, kzouint64_Max);
-        zoFree(length);
-        return;
-    }
-    char* range = ILibGetHeaderLine(aHeader, "CONTENT-RANGE", 13);
-    if (range != nullptr && strncmp(range, "bytes ", 6) == 0) {
-        const char* slash = strrchr(range, '/');
-        if (slash != nullptr)
-            aCommand->mTotalSize = zouint64::FromString(slash + 1, kzouint64_Max);
-    }
-    zoFree(range);
+    Ondex_TransferHeaders_TotalSize(aHeader, aCommand->mRangeStart != 0, &aCommand->mTotalSize);
 }
 
 void sRetrieveURL_ParseContentInfo(CmdRetrieveURL* aCommand, packetheader* aHeader)
 {
-    char* features = ILibGetHeaderLine(aHeader, "contentFeatures.dlna.org", 24);
-    if (features != nullptr && features[0] != '\0') {
-        char* type = ILibGetHeaderLine(aHeader, "Content-Type", 12);
-        zoCString info(type != nullptr && type[0] != '\0' ? type : "*");
-        info += ":";
-        info += features;
-        zoFree(type);
-        zoDLNAProtocolInfo* parsed = zoDLNAProtocolInfo_NewFromProfileInfo(info.c_str());
-        if (parsed != nullptr) {
-            zoDLNAProtocolInfo_Delete(aCommand->mProtocolInfo);
-            aCommand->mProtocolInfo = parsed;
-        } else {
-            zoLog(kzoLog_Warning, kLogModule, "Unreadable content features '%s'\n", features);
-        }
+    zoDLNAProtocolInfo* parsed = Ondex_TransferHeaders_ContentInfo(aHeader);
+    if (parsed != nullptr) {
+        zoDLNAProtocolInfo_Delete(aCommand->mProtocolInfo);
+        aCommand->mProtocolInfo = parsed;
     }
-    zoFree(features);
 }
 
 // The final call and the completion, on the calling thread, for a request
@@ -324,6 +290,13 @@ void sRetrieveURL_Response(ILibWebClient_StateObject aSender, int anInterruptCod
     if (stopped)
         success = false;
     CmdRetrieveURL* command = sFindRetrieval(context, uniqueID);
+    if (command != nullptr && aHeader != nullptr && !info->mfHeaderSeen) {
+        // A failing answer's status and stated length, for the callback to judge.
+        info->mfHeaderSeen = 1;
+        sRetrieveURL_ReadStatus(command, aHeader);
+        if (command->mTotalSize == kzouint64_Max && aHeader->StatusCode == 416)
+            sRetrieveURL_ReadTotalSize(command, aHeader);
+    }
     info->mCallback(nullptr, success ? 0 : -1, info->mUser, command);
     if (command != nullptr) {
         if (aHeader != nullptr)
@@ -463,19 +436,9 @@ void PostURL_Response(ILibWebClient_StateObject aSender, int anInterruptCode, pa
         if (aHeader == nullptr || anInterruptCode != 0) {
             failure = 1;
         } else if (aHeader->StatusCode == 413) {
-            char* retryAfter = ILibGetHeaderLine(aHeader, "Retry-After", 11);
             failure = 2;
-            if (retryAfter != nullptr) {
-                char* text = retryAfter;
-                int length = ILibTrimString(&text, (int)strlen(text));
-                text[length] = '\0';
-                uint32_t seconds = 0;
-                if (zoConvert_strtouint32(text, &seconds) == 0) {
-                    info->mRetryAfter = seconds;
-                    failure = 1;
-                }
-            }
-            zoFree(retryAfter);
+            if (Ondex_TransferHeaders_RetryAfter(aHeader, &info->mRetryAfter))
+                failure = 1;
         } else if (aHeader->StatusCode < 200 || aHeader->StatusCode > 299) {
             failure = 2;
         }

@@ -69,7 +69,8 @@ ONDEX_API void Ondex_Stack_PostURL(OndexContext* aContext, CmdPostURL* aCommand,
 
 } // extern "C"
 
-// The URL as logged: without user information and without query or fragment.
+// The URL as logged: without user information and without query (also one
+// opened by "%3F") or fragment.
 zoCString Ondex_Stack_URLForLog(const char* aURL);
 
 #endif

@@ -206,6 +206,13 @@ const char* UPnPStack::GetCommandName(UPnPCommand* aCommand)
 void UPnPStack::CommandCompleted(UPnPCommand* aCommand)
 {
     aCommand->completed();
+    // A command that took its completion back is not completed for the
+    // modules either.
+    mContext->Lock();
+    bool pending = !aCommand->mfCompleted;
+    mContext->Unlock();
+    if (pending)
+        return;
     for (size_t i = 0; i < mModules.size(); ++i)
         mModules[i]->CommandCompleted(aCommand);
 }
@@ -349,6 +356,35 @@ void UPnPStack::cancelRemainingCommands()
     mContext->Unlock();
 }
 
+// The unique IDs of the commands not completed yet, in list order.
+std::vector<unsigned long> UPnPStack::pendingCommandIDs()
+{
+    std::vector<unsigned long> ids;
+    mContext->Lock();
+    for (UPnPCommand* command : mCommands)
+        if (!command->mfCompleted)
+            ids.push_back(command->mUniqueID);
+    mContext->Unlock();
+    return ids;
+}
+
+// Commands pending when the stop began complete with -7, also those that the
+// ending layers completed meanwhile with an error of their own (a request cut
+// off by the loop's end).
+void UPnPStack::cancelCommandsPendingAtStop(const std::vector<unsigned long>& aUniqueIDs)
+{
+    mContext->Lock();
+    for (UPnPCommand* command : mCommands) {
+        if (std::find(aUniqueIDs.begin(), aUniqueIDs.end(), command->mUniqueID) == aUniqueIDs.end())
+            continue;
+        zoLog(kzoLog_Debug, kLogModule, "Cancelling command '%s' (uniqueID = %lu) (stopping stack)\n",
+              command->GetName(), (unsigned long)command->mUniqueID);
+        command->mfCompleted = 0;
+        command->SetCompletionError(kOndexStatus_DeviceRemoved);
+    }
+    mContext->Unlock();
+}
+
 void UPnPStack::deleteRemainingCommands()
 {
     if (mContext == nullptr)
@@ -375,6 +411,7 @@ void UPnPStack::stop()
         zoLog(kzoLog_Error, kLogModule, "stop cannot be called on the event-loop thread\n");
         return;
     }
+    std::vector<unsigned long> pending = pendingCommandIDs();
     mfRunning.store(0);
     if (mCondition != nullptr)
         mCondition->Signal();
@@ -382,6 +419,7 @@ void UPnPStack::stop()
 
     // A host thread inside handleEvent finishes first.
     acquireHandling(true);
+    cancelCommandsPendingAtStop(pending);
     handleCompletedCommands();
     zoLog(kzoLog_Info, kLogModule, "Removing remaining devices:\n");
     removeRemainingDevices();
@@ -427,8 +465,10 @@ UPnPCommand* UPnPStack::getCommandToHandleOnStop()
     zoAssertText(!mfHandlingEvents.load(), "!mfHandlingEvents", __FILE__, __LINE__);
     if (mfRunning.load()) {
         mStopState = 1;
+        std::vector<unsigned long> pending = pendingCommandIDs();
         mfRunning.store(0);
         endLayers();
+        cancelCommandsPendingAtStop(pending);
     }
     if (mStopState == 1) {
         UPnPCommand* command = getCommandToHandle();
@@ -662,9 +702,18 @@ void UPnPStack::removeDevice(const char* aFirst, const char* aSecond)
 
 void UPnPStack::HandleSSDPAlive(const char* aUDN, const char* /*aDeviceType*/)
 {
-    UPnPDeviceBase* device = getDeviceByUDN(zoCString(aUDN != nullptr ? aUDN : ""), 0, false);
-    if (device != nullptr)
-        device->UpdateLastSeenSSDPAlive();
+    // The live object of the UDN: an older one still being removed may come
+    // first in the list.
+    zoCString udn(aUDN != nullptr ? aUDN : "");
+    mContext->Lock();
+    for (size_t i = 0; i < mDevices.size(); ++i) {
+        UPnPDeviceBase* device = mDevices[i];
+        if (device->mUDN == udn && !device->IsRemoveInProgress()) {
+            device->UpdateLastSeenSSDPAlive();
+            break;
+        }
+    }
+    mContext->Unlock();
 }
 
 void sUPnPStackIPAddressChanged(void* aUser)
@@ -686,6 +735,11 @@ void UPnPStack::pushCommand(UPnPCommand* aCommand)
 void UPnPStack::performCommand(UPnPCommand* aCommand)
 {
     pushCommand(aCommand);
+    performListedCommand(aCommand);
+}
+
+void UPnPStack::performListedCommand(UPnPCommand* aCommand)
+{
     if (mfRunning.load() && !aCommand->mfRemoveInProgress) {
         doPerformCommand(aCommand, false);
     } else if (!aCommand->mfForce) {
@@ -832,6 +886,12 @@ UPnPCommand* UPnPStack::getCommandToHandle()
         mContext->Unlock();
         CommandCompleted(command);
         mContext->Lock();
+        if (!command->mfCompleted) {
+            // Its completed() took the completion back: it stays listed,
+            // pending, for a later completion.
+            ++it;
+            continue;
+        }
         if (command->mfNotify) {
             zoLog(kzoLog_Debug, kLogModule, "Notifying command '%s' (uniqueID = %lu) (error = %d)\n",
                   command->GetName(), (unsigned long)command->mUniqueID, (int)command->mError);

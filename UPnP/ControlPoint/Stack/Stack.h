@@ -65,6 +65,9 @@ public:
     unsigned long GetNextUniqueID();
     // Sets the value the counter gives out next (tests of the wrap).
     void setNextUniqueID(unsigned long aNext) { mUniqueID.store((uint32_t)aNext); }
+    // The text of a completion code (ILibError_GetErrorStr's table: the
+    // library's codes, transport codes, HTTP statuses, UPnP and AV action
+    // codes); static, never null.
     const char* GetErrorStr(int aCode);
 
     // GLOBAL (true, the default) or LOCAL socket mode.
@@ -82,7 +85,8 @@ public:
     bool HasModule(const char* aName) { return GetModule(aName) != nullptr; }
     UPnPStackControlPointModule* GetStackModule() { return mStackModule; }
     const char* GetCommandName(UPnPCommand* aCommand);
-    // The command's completed(), then every module's CommandCompleted.
+    // The command's completed(), then every module's CommandCompleted (unless
+    // completed() took the completion back: the command stays pending).
     void CommandCompleted(UPnPCommand* aCommand);
     void AddDependenciesModules();
     void StartControlPointModules(ILibBaseChain_t* aChain);
@@ -101,6 +105,9 @@ public:
     // Handing over (through UPnPCommand::performCommand and friends).
     void pushCommand(UPnPCommand* aCommand);
     void performCommand(UPnPCommand* aCommand);
+    // Performs again a command that is still listed and pending (completed()
+    // took its completion back), with the refusals of performCommand.
+    void performListedCommand(UPnPCommand* aCommand);
     void executeCommand(UPnPCommand* aCommand);
     // Records the error under the command-list lock; signals nothing.
     void commandFailed(UPnPCommand* aCommand, int aError);
@@ -159,7 +166,8 @@ public:
     void addDevice(const char* aFirst, const char* aSecond, const char* aThird);
     void removeDevice(const char* aFirst, const char* aSecond);
     // A device re-announced itself: refreshes the last-seen time of the device
-    // object of that UDN (any kind, not one being removed). Host's thread.
+    // object of that UDN (any kind; objects being removed are skipped).
+    // Host's thread.
     void HandleSSDPAlive(const char* aUDN, const char* aDeviceType);
 
     // Context callbacks (aUser is the stack).
@@ -174,6 +182,8 @@ private:
     bool acquireHandling(bool aWait);
     void releaseHandling();
     void cancelRemainingCommands();
+    std::vector<unsigned long> pendingCommandIDs();
+    void cancelCommandsPendingAtStop(const std::vector<unsigned long>& aUniqueIDs);
     bool commandListIsEmpty(); // under the command-list lock
     void deleteRemainingCommands();
     void endLayers();

@@ -8,12 +8,7 @@
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 
-enum {
-    kLogModule = 96,
-    kInitialBodySize = 128,
-    // What an available entry weighs beyond its body.
-    kEntryOverhead = 12
-};
+enum { kLogModule = 96, kInitialBodySize = 128 };
 
 UPnPCachedURL::UPnPCachedURL(const zoCString& aURL, UPnPStack* aStack, unsigned int aMaxSize,
                              UPnPURLCacheManager* aManager)
@@ -22,6 +17,7 @@ UPnPCachedURL::UPnPCachedURL(const zoCString& aURL, UPnPStack* aStack, unsigned 
       mStack(aStack),
       mManager(aManager),
       mMaxSize(aMaxSize),
+      mBodyLimit(aMaxSize != 0 ? aMaxSize : 0xFFFFFFFFu),
       mfTransferRunning(false),
       mfTrashPending(false),
       mfTooLarge(false)
@@ -100,6 +96,7 @@ void UPnPCachedURL::SetFetching()
     zoAssertText(mCached == nullptr, "mCached == NULL", "UPnP/ControlPoint/URLCache", __LINE__);
     mBodyLock.Lock();
     mCached = new zoGrowingBuffer(kInitialBodySize);
+    mBodyLimit = mManager != nullptr ? mManager->GetBodyLimit() : (mMaxSize != 0 ? mMaxSize : 0xFFFFFFFFu);
     mfTooLarge = false;
     mfTrashPending = false;
     mBodyLock.Unlock();
@@ -122,7 +119,7 @@ int UPnPCachedURL::CmdRetrieveURLInBuffer_Callback(void* aData, int aLength, voi
         entry->mBodyLock.Unlock();
         return aLength;
     }
-    if (entry->mMaxSize != 0 && (uint64_t)entry->mMaxSize < (uint64_t)body->length() + (uint64_t)(uint32_t)aLength) {
+    if ((uint64_t)entry->mBodyLimit < (uint64_t)body->length() + (uint64_t)(uint32_t)aLength) {
         zoLog(kzoLog_Debug, kLogModule, "UPnPCachedURL: Maximum size for this element reached !\n");
         entry->mfTooLarge = true;
         entry->mBodyLock.Unlock();
@@ -162,6 +159,19 @@ void UPnPCachedURL::TransferEnded(int anError)
     zoLog(kzoLog_Debug, kLogModule, "Retrieved URL '%s' \n", Ondex_Stack_URLForLog(mURL.c_str()).c_str());
     SetSize(length + kEntryOverhead);
     FetchDone(true);
+}
+
+void UPnPCachedURL::LockForReport()
+{
+    ++mLockCount;
+}
+
+void UPnPCachedURL::UnlockAfterReport()
+{
+    Unlock();
+    // The budget passed while the report held the body is applied now.
+    if (mLockCount == 0 && IsAvailable() && mCache != nullptr)
+        mCache->OnFetchDone(this, true);
 }
 
 void UPnPCachedURL::FetchDone(bool anOk)

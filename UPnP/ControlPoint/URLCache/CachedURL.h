@@ -31,6 +31,9 @@ public:
         zoRef<UPnPCachedURL> mEntry;
     };
 
+    // What an available entry weighs beyond its body.
+    enum : uint32_t { kEntryOverhead = 12 };
+
     UPnPCachedURL(const zoCString& aURL, UPnPStack* aStack, unsigned int aMaxSize, UPnPURLCacheManager* aManager);
     // Leaves the manager's table (a transfer still registered completes the
     // host's command with -3) and drops the body.
@@ -57,6 +60,11 @@ public:
     void Trash() override;
     zoCString GetID() override { return mURL; }
 
+    // The lock of a report that holds the body for its host: taken while the
+    // body becomes available; its release lets the cache apply its budget.
+    void LockForReport();
+    void UnlockAfterReport();
+
     static int CmdRetrieveURLInBuffer_Callback(void* aData, int aLength, void* aUser, CmdRetrieveURL* aCommand);
 
 private:
@@ -68,6 +76,9 @@ private:
     UPnPStack* mStack;
     UPnPURLCacheManager* mManager;
     uint32_t mMaxSize;
+    // The most bytes the running transfer may bring (see the manager's
+    // GetBodyLimit), under the body lock.
+    uint32_t mBodyLimit;
     zoMutex mBodyLock;
     bool mfTransferRunning;
     bool mfTrashPending;

@@ -8,4 +8,30 @@ CmdRetrieveURLToCache::CmdRetrieveURLToCache(UPnPStack* aStack, const zoCString&
     performCommand();
 }
 
-CmdRetrieveURLToCache::~CmdRetrieveURLToCache() {}
+CmdRetrieveURLToCache::~CmdRetrieveURLToCache()
+{
+    LetEntryGo();
+}
+
+void CmdRetrieveURLToCache::handled()
+{
+    LetEntryGo();
+    UPnPCommand::handled();
+}
+
+void CmdRetrieveURLToCache::HoldEntry(const zoRef<UPnPCachedURL>& anEntry)
+{
+    if (!mHeldEntry.IsNull() || anEntry.IsNull())
+        return;
+    mHeldEntry = anEntry;
+    mHeldEntry->LockForReport();
+}
+
+void CmdRetrieveURLToCache::LetEntryGo()
+{
+    if (mHeldEntry.IsNull())
+        return;
+    zoRef<UPnPCachedURL> entry = mHeldEntry;
+    mHeldEntry = 0;
+    entry->UnlockAfterReport();
+}

@@ -1,11 +1,13 @@
 #include "UPnP/ControlPoint/URLCache/URLCacheManager.h"
 
 #include "UPnP/ControlPoint/Stack/CPContext.h"
+#include "UPnP/ControlPoint/Stack/CmdRetrieveURLInBuffer.h"
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "UPnP/ControlPoint/Stack/OndexCommandIDs.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Ondex_Stack.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "UPnP/ControlPoint/URLCache/CmdRetrieveURLToCache.h"
 #include "platform/zo/zoCache.h"
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
@@ -23,9 +25,11 @@ UPnPURLCacheManager::UPnPURLCacheManager(UPnPStack* aStack, unsigned int aCacheM
       mCache(nullptr),
       mCacheURLInfoHashTable(zoCustomHashTable_New_String_VoidPtr()),
       mFreeSlots(kTransferSlots),
-      mElementMaxSize(anElementMaxSize)
+      mElementMaxSize(anElementMaxSize),
+      mRetrieveLimit(0)
 {
     zoAssertText(mStack != nullptr, "mStack != NULL", "UPnP/ControlPoint/URLCache", __LINE__);
+    mRetrieveLimit = CmdRetrieveURLInBuffer::ConfiguredMaxRetrieveBufferBytes(mStack);
     mCache = new zoCache(aCacheMaxSize, 0xFFFFFFFFu);
 }
 
@@ -90,6 +94,14 @@ zoRef<UPnPCachedURL> UPnPURLCacheManager::GetFromURL(const zoCString& aURL)
     return entry;
 }
 
+uint32_t UPnPURLCacheManager::GetBodyLimit() const
+{
+    uint32_t limit = mElementMaxSize != 0 ? mElementMaxSize : mRetrieveLimit;
+    uint32_t budget = mCache != nullptr ? mCache->GetLimit1() : 0xFFFFFFFFu;
+    uint32_t room = budget > UPnPCachedURL::kEntryOverhead ? budget - UPnPCachedURL::kEntryOverhead : 0;
+    return limit < room ? limit : room;
+}
+
 bool UPnPURLCacheManager::IsURLAvailable(const zoCString& aURL)
 {
     return GetInfo(aURL) != nullptr;
@@ -113,8 +125,13 @@ void UPnPURLCacheManager::DownloadEnded(UPnPCachedURL* anEntry)
     OndexContext* context = mStack->GetOndexContext();
     if (uniqueID != 0 && context != nullptr) {
         UPnPCommand* command = context->GetEntryByUniqueID(uniqueID, kCmdRetrieveURLToCache_ID);
-        if (command != nullptr)
+        if (command != nullptr) {
+            // A body that arrived is the host's to read in its completion,
+            // whatever the budget asks of the other bodies meanwhile.
+            if (anEntry->GetError() == kOndexStatus_OK && anEntry->IsAvailable())
+                static_cast<CmdRetrieveURLToCache*>(command)->HoldEntry(zoRef<UPnPCachedURL>(anEntry));
             context->SetCommandCompletedNoDevice(command, anEntry->GetError(), true);
+        }
         zoLog(kzoLog_Debug, kLogModule, "Entry downloaded in cache (commandID = %lu) (error = %d) for '%s'\n",
               uniqueID, anEntry->GetError(), Ondex_Stack_URLForLog(anEntry->GetURL().c_str()).c_str());
         anEntry->SetError(kOndexStatus_OK);

@@ -17,7 +17,7 @@ class UPnPURLCacheManager;
 class zoCache;
 
 // The manager's record of one entry.
-struct ONDEX_API UPnPCacheURLInfo {
+struct UPnPCacheURLInfo {
     // Makes the manager a listener of the entry.
     UPnPCacheURLInfo(UPnPURLCacheManager* aManager, unsigned long aUniqueID, UPnPCachedURL* anEntry);
 
@@ -29,7 +29,7 @@ struct ONDEX_API UPnPCacheURLInfo {
 // The entries of one URL cache, its platform cache, its three transfer slots
 // and the entries waiting for one (the most recently wanted first). Host's
 // thread only.
-class ONDEX_API UPnPURLCacheManager : public zoListener {
+class UPnPURLCacheManager : public zoListener {
 public:
     enum { kTransferSlots = 3 };
 
@@ -58,6 +58,10 @@ public:
     zoRef<UPnPCachedURL> PopWaiting();
     unsigned GetWaitingCount() const { return mWaitingList.size(); }
     zoCache* GetCache() const { return mCache; }
+    // The most bytes one body may take: the element maximum, or without one
+    // the "WebClient" MaxRetrieveBufferBytes; never more than an entry alone
+    // can weigh within the cache budget.
+    uint32_t GetBodyLimit() const;
 
 private:
     UPnPCacheURLInfo* GetInfo(const zoCString& aURL);
@@ -68,6 +72,7 @@ private:
     zoList<zoRef<UPnPCachedURL> > mWaitingList;
     int32_t mFreeSlots;
     unsigned int mElementMaxSize;
+    uint32_t mRetrieveLimit;
 };
 
 #endif

@@ -25,6 +25,17 @@ void ReplaceText(char** aField, const char* aText)
     *aField = zoStrdup(aText);
 }
 
+// The device's grouped UDN within the capability of a group document; null
+// when the device does not offer it.
+const char* GroupedUDNOf(UPnPDeviceBase* aDevice, const UPnPGroupInfo* anInfo)
+{
+    if (aDevice == nullptr || anInfo == nullptr)
+        return nullptr;
+    const UPnPGroupCapability* entry =
+        UPnPGroupCapabilities_GetGroup(aDevice->GetGroupCapabilities(), OrEmpty(anInfo->mCapability));
+    return entry != nullptr ? entry->mUDN : nullptr;
+}
+
 void sGroupViewFree(void* aView)
 {
     UPnPGroup_Delete(aView);
@@ -210,7 +221,7 @@ int UPnPGroupView::GetMasterState() const
     const UPnPGroupInfo* info = GetDeviceAt(0)->GetGroupInfo();
     const char* master = info != nullptr ? info->mMasterUDN : nullptr;
     for (unsigned int i = 0; i < count; ++i) {
-        if (SameUDN(master, GetDeviceAt(i)->mUDN.c_str()))
+        if (SameUDN(master, GroupedUDNOf(GetDeviceAt(i), info)))
             return 0;
     }
     return kState_MasterMissing;
@@ -231,7 +242,7 @@ int UPnPGroupView::GetSlaveState() const
     for (uint32_t s = 0; s < slaves; ++s) {
         const char* udn = UPnPGroupInfo_GetSlaveAt(first, s)->mUDN;
         for (unsigned int i = 0; i < count; ++i)
-            matches += SameUDN(udn, GetDeviceAt(i)->mUDN.c_str()) ? 1 : 0;
+            matches += SameUDN(udn, GroupedUDNOf(GetDeviceAt(i), first)) ? 1 : 0;
     }
     return matches != slaves ? kState_SlaveMissing : 0;
 }

@@ -12,9 +12,9 @@
 //
 // The grouped UDN of a renderer within a capability is the UDN of its
 // capability entry (UPnPGroupCapabilities_GetGroup); builders write grouped
-// UDNs. Views compare the UDNs of group information with the renderers'
-// device UDNs. Every comparison is exact; an absent UDN reads as "", and an
-// empty UDN never matches a renderer.
+// UDNs, and views compare the UDNs of group information with the renderers'
+// grouped UDNs within the information's capability. Every comparison is
+// exact; an absent UDN reads as "", and an empty UDN never matches a renderer.
 
 #include "platform/UPnPUtil/UPnPGroup.h"
 #include "platform/zo/zoArray.h"

@@ -26,31 +26,31 @@ struct UPnPX_GroupServiceInfo {
     UPnPServiceInfo mHead;
 };
 
-ONDEX_API UPnPServiceInfo* UPnPX_GroupServiceInfo_New();
-ONDEX_API void UPnPX_GroupServiceInfo_Free(UPnPServiceInfo* anInfo);
-ONDEX_API void UPnPX_GroupServiceInfo_Start(UPnPDevice* aDevice);
+UPnPServiceInfo* UPnPX_GroupServiceInfo_New();
+void UPnPX_GroupServiceInfo_Free(UPnPServiceInfo* anInfo);
+void UPnPX_GroupServiceInfo_Start(UPnPDevice* aDevice);
 
-ONDEX_API void Ondex_X_GroupService_DiscoverGroupCapabilities(UPnPDevice* aDevice, UPnPService* aService);
-ONDEX_API void Ondex_X_GroupService_DiscoverGroupInfo(UPnPDevice* aDevice, UPnPService* aService,
+void Ondex_X_GroupService_DiscoverGroupCapabilities(UPnPDevice* aDevice, UPnPService* aService);
+void Ondex_X_GroupService_DiscoverGroupInfo(UPnPDevice* aDevice, UPnPService* aService,
                                                       const char* aGroupID);
-ONDEX_API void Ondex_X_GroupService_CB_DiscoveryGroupCapabilities(UPnPService* aService, int aError, void* aUser,
+void Ondex_X_GroupService_CB_DiscoveryGroupCapabilities(UPnPService* aService, int aError, void* aUser,
                                                                    const char* aCapabilities);
-ONDEX_API void Ondex_X_GroupService_CB_DiscoveryGroupInfo(UPnPService* aService, int aError, void* aUser,
+void Ondex_X_GroupService_CB_DiscoveryGroupInfo(UPnPService* aService, int aError, void* aUser,
                                                            const char* aGroupInfo);
 
-ONDEX_API void Ondex_X_GroupService_GetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceGetGroupInfo* aCommand);
-ONDEX_API void Ondex_X_GroupService_GetGroupCapabilities(UPnPDevice* aDevice,
+void Ondex_X_GroupService_GetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceGetGroupInfo* aCommand);
+void Ondex_X_GroupService_GetGroupCapabilities(UPnPDevice* aDevice,
                                                          CmdXGroupServiceGetGroupCapabilities* aCommand);
-ONDEX_API void Ondex_X_GroupService_SetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceSetGroupInfo* aCommand);
+void Ondex_X_GroupService_SetGroupInfo(UPnPDevice* aDevice, CmdXGroupServiceSetGroupInfo* aCommand);
 // SetGroupInfo with the member's capability name and group document.
-ONDEX_API void Ondex_X_GroupService_SetGroupInfoCommit(UPnPDevice* aDevice,
+void Ondex_X_GroupService_SetGroupInfoCommit(UPnPDevice* aDevice,
                                                        CmdXGroupServiceSetGroupInfoCommit* aCommand);
 
 // aData is the UPnPServiceCallbackData of the call, destroyed here.
-ONDEX_API void Ondex_X_GroupService_CB_GetGroupInfo(UPnPService* aService, int aError, void* aData,
+void Ondex_X_GroupService_CB_GetGroupInfo(UPnPService* aService, int aError, void* aData,
                                                      const char* aGroupInfo);
-ONDEX_API void Ondex_X_GroupService_CB_GetGroupCapabilities(UPnPService* aService, int aError, void* aData,
+void Ondex_X_GroupService_CB_GetGroupCapabilities(UPnPService* aService, int aError, void* aData,
                                                              const char* aCapabilities);
-ONDEX_API void Ondex_X_GroupService_CB_SetGroupInfo(UPnPService* aService, int aError, void* aData);
+void Ondex_X_GroupService_CB_SetGroupInfo(UPnPService* aService, int aError, void* aData);
 
 #endif

@@ -3,7 +3,8 @@
 
 // Commands of the renderer-group service module (range 0xE500..0xE5FF). The
 // device commands perform themselves when made; the host reads their out
-// fields after completion.
+// fields after completion. They complete with the codes of a SOAP action
+// (Command.h), -3 and -7 as every command; the commit's codes are below.
 
 #include "UPnP/ControlPoint/Stack/Command.h"
 #include "platform/zo/zoCString.h"
@@ -41,7 +42,10 @@ public:
 
 // The commit of one group (0xE503), what the host receives. It has no device
 // and is never performed: it waits in the command list until the commit
-// protocol of X_GroupServiceControlPointModule completes it.
+// protocol of X_GroupServiceControlPointModule completes it: 0, -25 for an
+// empty document, -26 without the master renderer, -27 for a slave without
+// renderer, or the first member's SetGroupInfo error; -7 when still waiting
+// as the stack stops.
 class ONDEX_API CmdXGroupServiceGroupInfoCommit : public UPnPCommand {
 public:
     // Takes the builder (the commit's own clone); pushes itself.

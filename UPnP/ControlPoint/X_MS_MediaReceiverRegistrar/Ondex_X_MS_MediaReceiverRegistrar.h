@@ -15,25 +15,25 @@ struct UPnPService;
 class CmdIsAuthorized;
 class CmdIsValidated;
 
-ONDEX_API void Ondex_X_MS_MediaReceiverRegistrar_IsAuthorized(UPnPDevice* aDevice, CmdIsAuthorized* aCommand);
-ONDEX_API void Ondex_X_MS_MediaReceiverRegistrar_IsValidated(UPnPDevice* aDevice, CmdIsValidated* aCommand);
+void Ondex_X_MS_MediaReceiverRegistrar_IsAuthorized(UPnPDevice* aDevice, CmdIsAuthorized* aCommand);
+void Ondex_X_MS_MediaReceiverRegistrar_IsValidated(UPnPDevice* aDevice, CmdIsValidated* aCommand);
 
 void Ondex_CB_X_MS_MediaReceiverRegistrar_IsAuthorized(UPnPService* aService, int aError, void* aData,
                                                        int32_t aResult);
 void Ondex_CB_X_MS_MediaReceiverRegistrar_IsValidated(UPnPService* aService, int aError, void* aData,
                                                       int32_t aResult);
 
-ONDEX_API void Ondex_EventCB_X_MS_MediaReceiverRegistrar_AuthorizationGrantedUpdateID(UPnPService* aService,
+void Ondex_EventCB_X_MS_MediaReceiverRegistrar_AuthorizationGrantedUpdateID(UPnPService* aService,
                                                                                      const char* aValue);
-ONDEX_API void Ondex_EventCB_X_MS_MediaReceiverRegistrar_AuthorizationDeniedUpdateID(UPnPService* aService,
+void Ondex_EventCB_X_MS_MediaReceiverRegistrar_AuthorizationDeniedUpdateID(UPnPService* aService,
                                                                                     const char* aValue);
-ONDEX_API void Ondex_EventCB_X_MS_MediaReceiverRegistrar_ValidationSucceededUpdateID(UPnPService* aService,
+void Ondex_EventCB_X_MS_MediaReceiverRegistrar_ValidationSucceededUpdateID(UPnPService* aService,
                                                                                     const char* aValue);
-ONDEX_API void Ondex_EventCB_X_MS_MediaReceiverRegistrar_ValidationRevokedUpdateID(UPnPService* aService,
+void Ondex_EventCB_X_MS_MediaReceiverRegistrar_ValidationRevokedUpdateID(UPnPService* aService,
                                                                                   const char* aValue);
 
 // Posts the update command with the given IDs (null: not carried).
-ONDEX_API void Ondex_X_MS_MediaReceiverRegistrar_ProcessEvent(UPnPService* aService, const uint32_t* aGranted,
+void Ondex_X_MS_MediaReceiverRegistrar_ProcessEvent(UPnPService* aService, const uint32_t* aGranted,
                                                               const uint32_t* aDenied, const uint32_t* aSucceeded,
                                                               const uint32_t* aRevoked);
 

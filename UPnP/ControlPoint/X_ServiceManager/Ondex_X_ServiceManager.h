@@ -14,15 +14,15 @@ class CmdXServiceManagerPerformAction;
 class CmdXServiceManagerSetProperty;
 class CmdXServiceManagerGetProperty;
 
-ONDEX_API void Ondex_X_ServiceManager_PerformAction(UPnPDevice* aDevice, CmdXServiceManagerPerformAction* aCommand);
-ONDEX_API void Ondex_X_ServiceManager_SetProperty(UPnPDevice* aDevice, CmdXServiceManagerSetProperty* aCommand);
-ONDEX_API void Ondex_X_ServiceManager_GetProperty(UPnPDevice* aDevice, CmdXServiceManagerGetProperty* aCommand);
+void Ondex_X_ServiceManager_PerformAction(UPnPDevice* aDevice, CmdXServiceManagerPerformAction* aCommand);
+void Ondex_X_ServiceManager_SetProperty(UPnPDevice* aDevice, CmdXServiceManagerSetProperty* aCommand);
+void Ondex_X_ServiceManager_GetProperty(UPnPDevice* aDevice, CmdXServiceManagerGetProperty* aCommand);
 
 void Ondex_CB_X_ServiceManager_Action(UPnPService* aService, int aError, void* aData);
 void Ondex_CB_X_ServiceManager_GetProperty(UPnPService* aService, int aError, void* aData, const char* aValue);
 
 // Each well-formed "updating=<n>" piece of the comma-separated value posts
 // one Updating command (1 when n is not 0 or not a number).
-ONDEX_API void Ondex_EventCB_X_ServiceManager_Info(UPnPService* aService, const char* aValue);
+void Ondex_EventCB_X_ServiceManager_Info(UPnPService* aService, const char* aValue);
 
 #endif

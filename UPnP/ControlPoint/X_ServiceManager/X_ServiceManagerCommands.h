@@ -8,7 +8,9 @@
 class UPnPDeviceBase;
 
 // The vendor service manager's three generic actions; the texts pass
-// through unchanged. Each performs itself when made.
+// through unchanged. Each performs itself when made. Completion codes: those
+// of a SOAP action (Command.h); -4 also for a server without the service;
+// -3 and -7 as for every command.
 
 // SetProperty (0x3000).
 class ONDEX_API CmdXServiceManagerSetProperty : public UPnPCommand {
@@ -27,6 +29,9 @@ class ONDEX_API CmdXServiceManagerGetProperty : public UPnPCommand {
 public:
     CmdXServiceManagerGetProperty(UPnPDeviceBase* aDevice, const zoCString& aServiceID, const zoCString& aProperty,
                                   const zoCString& aParameters);
+
+    // The property's value from the answer; empty until then.
+    const zoCString& GetValue() const { return mValue; }
 
     zoCString mServiceID;
     zoCString mProperty;

@@ -607,3 +607,209 @@ TEST_F(ILibWebClientTest, OneHostThatNeverAnswersHoldsOnlyItsShareOfTheConnectio
     for (int fd : silent)
         close(fd);
 }
+
+namespace {
+
+// A server that accepts and reads requests but answers only those whose target
+// starts with "/answer" (an empty 200): the others hang on a kept connection.
+class HangingPeer {
+public:
+    HangingPeer()
+    {
+        mListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        mAddress.sin_family = AF_INET;
+        mAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof mAddress;
+        bind(mListener, reinterpret_cast<sockaddr*>(&mAddress), sizeof mAddress);
+        listen(mListener, 64);
+        getsockname(mListener, reinterpret_cast<sockaddr*>(&mAddress), &len);
+        mThread = std::thread([this] { Run(); });
+    }
+    ~HangingPeer()
+    {
+        mfStop = true;
+        mThread.join();
+        for (int fd : mConnections)
+            close(fd);
+        close(mListener);
+    }
+    const sockaddr_in& Address() const { return mAddress; }
+    // Request targets received so far, in order.
+    std::vector<std::string> Targets()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTargets;
+    }
+    bool WaitForTargets(size_t aCount)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Targets().size() >= aCount)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    void Run()
+    {
+        std::vector<std::string> pending;
+        while (!mfStop) {
+            std::vector<pollfd> fds{{mListener, POLLIN, 0}};
+            for (int fd : mConnections)
+                fds.push_back({fd, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                int fd = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    mConnections.push_back(fd);
+                    pending.emplace_back();
+                }
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[4096];
+                ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0)
+                    continue; // left open: a hung server does not close either
+                std::string& in = pending[i - 1];
+                in.append(buffer, (size_t)n);
+                size_t end;
+                while ((end = in.find("\r\n\r\n")) != std::string::npos) {
+                    size_t space = in.find(' ');
+                    std::string target = in.substr(space + 1, in.find(' ', space + 1) - space - 1);
+                    in.erase(0, end + 4);
+                    {
+                        std::lock_guard<std::mutex> lock(mMutex);
+                        mTargets.push_back(target);
+                    }
+                    if (target.compare(0, 7, "/answer") == 0) {
+                        const char ok[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+                        send(fds[i].fd, ok, sizeof ok - 1, MSG_NOSIGNAL);
+                    }
+                }
+            }
+        }
+    }
+
+    int mListener = -1;
+    sockaddr_in mAddress{};
+    std::vector<int> mConnections; // peer thread only, then the destructor
+    std::mutex mMutex;
+    std::vector<std::string> mTargets;
+    std::atomic<bool> mfStop{false};
+    std::thread mThread;
+};
+
+} // namespace
+
+TEST_F(ILibWebClientTest, AServerThatStopsAnsweringFailsItsQueueAtTheFirstTimeOut)
+{
+    HangingPeer peer;
+    std::vector<Outcome> queued(35);
+    for (size_t i = 0; i < queued.size(); ++i)
+        ILibWebClient_PipelineRequestSafe(nullptr, mClient, &peer.Address(), Get("/hang" + std::to_string(i)),
+                                          sOnResponse, &queued[i], nullptr, 0);
+    ASSERT_TRUE(peer.WaitForTargets(1));
+    mRunner.Advance(4999);
+    for (Outcome& o : queued)
+        EXPECT_EQ(0, o.doneCalls);
+    mRunner.Advance(1); // the answer time-out of the first
+    for (Outcome& o : queued) {
+        ASSERT_TRUE(o.WaitDone());
+        EXPECT_EQ(kILibError_TimedOut, o.code);
+        EXPECT_EQ(1, o.doneCalls);
+    }
+    mRunner.Advance(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(std::vector<std::string>{"/hang0"}, peer.Targets()); // a written request is never sent again
+}
+
+TEST_F(ILibWebClientTest, AServerThatAnsweredElsewhereWithinTheTimeOutKeepsItsQueue)
+{
+    HangingPeer peer;
+    Outcome hang[3];
+    for (int i = 0; i < 3; ++i)
+        ILibWebClient_PipelineRequestSafe(nullptr, mClient, &peer.Address(), Get("/hang" + std::to_string(i)),
+                                          sOnResponse, &hang[i], nullptr, 0);
+    ASSERT_TRUE(peer.WaitForTargets(1));
+    Outcome answered; // another queue class: another connection, which the server answers
+    ILibWebClient_PipelineRequestSafe(nullptr, mClient, &peer.Address(), Get("/answer"), sOnResponse, &answered,
+                                      nullptr, 4);
+    ASSERT_TRUE(answered.WaitDone());
+    EXPECT_EQ(200, answered.status);
+
+    mRunner.Advance(5000); // the first times out; the server answered within that time
+    ASSERT_TRUE(hang[0].WaitDone());
+    EXPECT_EQ(kILibError_TimedOut, hang[0].code);
+    ASSERT_TRUE(peer.WaitForTargets(3)); // the second is written on a new connection
+    EXPECT_EQ(0, hang[1].doneCalls);
+    EXPECT_EQ(0, hang[2].doneCalls);
+
+    mRunner.Advance(5000); // the second times out with no answer since: the third fails unwritten
+    for (int i : {1, 2}) {
+        ASSERT_TRUE(hang[i].WaitDone());
+        EXPECT_EQ(kILibError_TimedOut, hang[i].code);
+        EXPECT_EQ(1, hang[i].doneCalls);
+    }
+    mRunner.Advance(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ((std::vector<std::string>{"/hang0", "/answer", "/hang1"}), peer.Targets());
+}
+
+TEST_F(ILibWebClientTest, DiscoveryLeavesAQuarterOfTheConnectionsToOtherRequests)
+{
+    StartPeer(R"({"default": {"body": "known"}})");
+    // Two silent ports on each of four other loopback addresses: within each
+    // host's share, together as many as all the connections.
+    std::vector<int> silent;
+    std::vector<sockaddr_in> silentAddresses;
+    for (int i = 0; i < 8; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, ("127.0.0." + std::to_string(2 + i / 2)).c_str(), &a.sin_addr);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+        ASSERT_EQ(0, listen(fd, 64));
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        silent.push_back(fd);
+        silentAddresses.push_back(a);
+    }
+    ILibWebClient_Config eight{};
+    eight.maxConnections = 8;
+    ILibWebClient_Module* limited = nullptr;
+    mRunner.Run([&] { limited = ILibCreateWebClient(mRunner.Chain(), &eight); });
+    std::vector<Outcome> held(8);
+    for (size_t i = 0; i < held.size(); ++i)
+        ILibWebClient_PipelineRequestSafe(nullptr, limited, &silentAddresses[i], Get("/desc.xml"), sOnResponse,
+                                          &held[i], nullptr, ILibWebClient_QOSDiscovery);
+    mRunner.Advance(0);
+    Outcome known;
+    sockaddr_in a = mPeer.Address();
+    ILibWebClient_PipelineRequestSafe(nullptr, limited, &a, Get("/"), sOnResponse, &known, nullptr, 0);
+    ASSERT_TRUE(known.WaitDone(2000)) << "discovery took every connection";
+    EXPECT_EQ("known", known.body);
+    for (Outcome& o : held)
+        EXPECT_EQ(0, o.doneCalls);
+    mRunner.Stop();
+    for (int fd : silent)
+        close(fd);
+}
+
+TEST_F(ILibWebClientTest, AServerThatClosesAfterEveryAnswerWithoutSayingSoAnswersEveryRequest)
+{
+    // As some device servers do: HTTP/1.1 answers without "Connection: close",
+    // each connection closed after its answer.
+    StartPeer(R"({"default": {"body": "once", "close_after": true}})");
+    std::vector<Outcome> o(100);
+    for (size_t i = 0; i < o.size(); ++i)
+        Send(&o[i], Get("/" + std::to_string(i)), (int)(i % 2) * 4);
+    for (size_t i = 0; i < o.size(); ++i) {
+        ASSERT_TRUE(o[i].WaitDone()) << i;
+        EXPECT_EQ(0, o[i].code) << i;
+        EXPECT_EQ("once", o[i].body) << i;
+    }
+}

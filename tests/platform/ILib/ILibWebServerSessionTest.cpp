@@ -159,13 +159,17 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
         if (checked.exchange(true))
             return; // the first one (a session the test holds a reference on) is checked
         // The sink runs without the session lock: another thread takes it at once.
+        // The thread holds a reference of its own: on a loaded machine it may
+        // start only after the test has let the session go.
         std::atomic<bool>* flag = &lockFree;
+        ILibWebServer_AddRef(s);
         Spawn([s, flag] {
             ILibWebServerSession_Lock(s);
             flag->store(true);
             ILibWebServerSession_Unlock(s);
+            ILibWebServer_Release(s);
         });
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!lockFree.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
@@ -311,6 +315,73 @@ TEST_F(ILibWebServerSessionTest, QueuedFilePieceKeepsItsOwnDescriptor)
     dropped.ReadUntil("\r\n\r\n");
     dropped.Reset();
     EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= idle; }));
+}
+
+// Every piece of one answer from the same file is sent from one duplicate,
+// closed when the answer ends; a number that names another file by then
+// gets a duplicate of its own.
+TEST_F(ILibWebServerSessionTest, PiecesOfOneAnswerShareOneDuplicate)
+{
+    ScratchDir dir;
+    const size_t kPiece = 65536, kPieces = 32;
+    std::string first = dir.Write("first.bin", std::string(kPiece * kPieces, 'F'));
+    std::string second = dir.Write("second.bin", std::string(kPiece, 'S'));
+    std::atomic<int> during{-1};
+    int before = OpenDescriptors();
+    mHandler = [&](ILibWebServer_Session* s, packetheader*) {
+        int fd = open(first.c_str(), O_RDONLY | O_CLOEXEC);
+        Head(s, 200, -1); // chunked: a size line before each piece
+        for (size_t i = 0; i < kPieces; ++i)
+            ILibWebServer_StreamFile(s, fd, i * kPiece, kPiece, 0);
+        during.store(OpenDescriptors());
+        close(fd);
+        int other = open(second.c_str(), O_RDONLY | O_CLOEXEC);
+        ILibWebServer_StreamFile(s, other, 0, kPiece, 1);
+        close(other);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort, 4096));
+    ASSERT_TRUE(c.Send("GET /file HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string all = c.ReadUntil("\r\n0\r\n\r\n", 10000);
+    ASSERT_TRUE(WaitFor([&] { return during.load() != -1; }));
+    // The client, the listener, the session, the test's file and one duplicate.
+    EXPECT_LE(during.load(), before + 5);
+    std::string body = all.substr(all.find("\r\n\r\n") + 4), plain;
+    for (size_t p = 0; p < body.size();) {
+        size_t e = body.find("\r\n", p);
+        size_t n = strtoul(body.substr(p, e - p).c_str(), nullptr, 16);
+        if (n == 0)
+            break;
+        plain += body.substr(e + 2, n);
+        p = e + 2 + n + 2;
+    }
+    EXPECT_EQ(std::string(kPiece * kPieces, 'F') + std::string(kPiece, 'S'), plain);
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before + 3; })); // the client, the listener, the session
+}
+
+// A cut answer ends with the connection: no final chunk, nothing after.
+TEST_F(ILibWebServerSessionTest, ACutAnswerClosesWithoutItsFinalChunk)
+{
+    mHandler = [&](ILibWebServer_Session* s, packetheader*) {
+        Head(s, 200, -1);
+        ILibWebServer_StreamBody(s, const_cast<char*>("part"), 4, 1, 0);
+        Spawn([s] {
+            ILibWebServerSession_Lock(s);
+            ILibWebServer_CutAnswer(s); // off the loop: the loop is woken
+            ILibWebServerSession_Unlock(s);
+        });
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    ASSERT_TRUE(c.Send("GET /cut HTTP/1.1\r\nHost: x\r\n\r\n"));
+    auto start = std::chrono::steady_clock::now();
+    std::string all = c.ReadAll(5000);
+    EXPECT_TRUE(c.PeerClosed());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(std::string::npos, all.find("0\r\n\r\n")) << all;
+    EXPECT_TRUE(WaitFor([&] { return mDisconnects.load() == 1; }));
 }
 
 class ILibWebServerIdleTest : public ILibWebServerSessionTest {

@@ -401,15 +401,19 @@ TEST_F(ILibWebServerTest, AFileIsStreamedWithSendfileInsideChunks)
     std::string content(300000, 'q');
     content += "tail";
     ASSERT_EQ((ssize_t)content.size(), write(fd, content.data(), content.size()));
+    std::atomic<bool> queued{false};
     mHandler = [&](ILibWebServer_Session* s, packetheader*, const std::string&) {
         packetheader* p = ILibCreateEmptyPacket();
         ILibSetStatusCode(p, 200, "OK");
         ILibWebServer_StreamHeader(s, p, 0);
         ILibWebServer_StreamFile(s, fd, 4, content.size() - 4, 1);
+        queued.store(true); // the server is done with fd (it sends from its own duplicate)
     };
     StartServer();
     std::string got = Curl(Url("/f"));
     EXPECT_EQ(content.substr(4), got);
+    while (!queued.load())
+        std::this_thread::yield();
     close(fd);
     unlink(path);
 }

@@ -286,6 +286,15 @@ TEST(ILibXML, TextReaderUnwrapsCdataAndExpandsOnlyKnownReferences)
         Doc doc(c.text);
         ASSERT_NE(doc.List(), nullptr) << c.text;
         EXPECT_EQ(Text(doc.List()), c.value) << c.text;
+        // The same into a buffer of exactly the inner length plus one (a
+        // write past it shows under AddressSanitizer).
+        char* inner = nullptr;
+        int length = ILibReadInnerXML(doc.List(), &inner);
+        char* buffer = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+        int written = ILibXMLNode_ReadStringInto(doc.List(), buffer);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(written)), c.value) << c.text;
+        EXPECT_EQ(buffer[written], '\0') << c.text;
+        free(buffer);
     }
 }
 
@@ -369,6 +378,13 @@ TEST(ILibXML, AttributesInEitherQuote)
     EXPECT_EQ(attribute, nullptr);
     ILibDestructXMLAttributeList(list);
 
+    std::string kept = "untouched";
+    EXPECT_EQ(ILibXMLNode_ReadAttributeInto(res, "missing", kept), 0);
+    EXPECT_EQ(kept, "untouched");
+    EXPECT_NE(ILibXMLNode_ReadAttributeInto(res, "b", kept), 0);
+    EXPECT_EQ(kept, "two & \"2\"");
+    EXPECT_NE(ILibXMLNode_ReadAttributeInto(res, "empty", kept), 0);
+    EXPECT_EQ(kept, "");
     EXPECT_EQ(Attribute(res, "b"), "two & \"2\"");
     EXPECT_EQ(Attribute(res, "dlna:profileID"), "JPEG_TN");
     EXPECT_EQ(Attribute(res, "profileID"), "(absent)");
@@ -385,9 +401,24 @@ TEST(ILibXML, AttributesInEitherQuote)
     EXPECT_EQ(ILibGetXMLAttributes(res->ClosingTag), nullptr);
     EXPECT_EQ(Text(res), "v");
 
+    // Into a caller's buffer: a small one only counts; a kept vector grows.
+    ILibXMLAttribute few[2];
+    EXPECT_EQ(ILibGetXMLAttributesInto(res, few, 2), 7);
+    EXPECT_EQ(std::string(few[1].Name, static_cast<size_t>(few[1].NameLength)), "b");
+    EXPECT_EQ(few[0].Next, &few[1]);
+    std::vector<ILibXMLAttribute> grown(1);
+    ILibXMLAttribute* head = ILibGetXMLAttributesIn(res, grown);
+    ASSERT_EQ(grown.size(), 7u);
+    int count = 0;
+    for (ILibXMLAttribute* a = head; a != nullptr; a = a->Next, ++count)
+        EXPECT_EQ(std::string(a->Name, static_cast<size_t>(a->NameLength)), expected[count].name);
+    EXPECT_EQ(count, 7);
+
     Doc bare("<a/>");
     EXPECT_EQ(ILibGetXMLAttributes(bare.List()), nullptr);
     EXPECT_EQ(ILibGetXMLAttributes(nullptr), nullptr);
+    EXPECT_EQ(ILibGetXMLAttributesIn(bare.List(), grown), nullptr);
+    EXPECT_EQ(ILibGetXMLAttributesInto(nullptr, few, 2), 0);
 }
 
 TEST(ILibXML, NamesAndPrefixes)

@@ -66,3 +66,21 @@ TEST(zoCondition, ResetForgetsTheSignal)
 }
 
 } // namespace
+
+namespace {
+
+// The host's pattern: woken by a completion from another thread, it may stop
+// and destroy the condition at once, while the signaller is still returning
+// from Signal (under AddressSanitizer a touch after the delete shows).
+TEST(zoCondition, AWaiterMayDestroyTheConditionOnceWoken)
+{
+    for (int i = 0; i < 2000; ++i) {
+        zoCondition* condition = new zoCondition;
+        std::thread signaller([condition] { condition->Signal(); });
+        ASSERT_TRUE(condition->Wait(10000));
+        delete condition;
+        signaller.join();
+    }
+}
+
+} // namespace

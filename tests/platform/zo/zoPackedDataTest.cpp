@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,50 @@ void ExpectIcons(const zoPackedData_t* d)
     int order[] = {4, 0, 1, 2, 3};
     for (uint16_t i = 0; i < 5; ++i)
         EXPECT_EQ(zoPackedData_GetTagAt(d, 0, i), order[i]);
+}
+
+// The heap a record says it holds is what the heap hands out for it (glibc's
+// main arena, this thread: many records, so that the few blocks the heap
+// keeps aside on free do not count), for short texts kept in place and long
+// ones, before and after compaction.
+TEST(zoPackedDataTest, HeapUsageIsWhatTheHeapHolds)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's: its heap statistics say nothing here";
+#endif
+    struct Case {
+        const char* name;
+        size_t textLength;
+        bool compact;
+    } cases[] = {
+        {"short texts", 5, false},
+        {"long texts", 300, false},
+        {"long texts, compacted", 300, true},
+    };
+    const size_t kRecords = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.textLength, 'x');
+        std::vector<zoPackedData_t*> records(kRecords);
+        size_t before = mallinfo2().uordblks;
+        for (zoPackedData_t*& d : records) {
+            d = zoPackedData_New(2);
+            for (int e = 0; e < 2; ++e) {
+                uint32_t entry = zoPackedData_AddNewEntryWithCapacity(d, 8, 64);
+                for (uint16_t tag = 0; tag < 3; ++tag)
+                    PutText(d, entry, tag, text.c_str());
+            }
+            if (c.compact)
+                zoPackedData_Compact(d);
+        }
+        double held = double(mallinfo2().uordblks - before) / kRecords;
+        double counted = zoPackedData_GetHeapUsage(records[0]);
+        EXPECT_NEAR(held, counted, counted * 0.03);
+        EXPECT_GT(zoPackedData_GetHeapUsage(records[0]), zoPackedData_GetMemoryUsage(records[0]));
+        for (zoPackedData_t* d : records)
+            zoPackedData_Free(d);
+    }
+    EXPECT_EQ(0u, zoPackedData_GetHeapUsage(nullptr));
 }
 
 TEST(zoPackedDataTest, FlatBytesRoundTrip)

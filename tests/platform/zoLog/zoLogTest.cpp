@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 TEST(zoLog, ProducesOnlyRecordsBelowTheGlobalLevel)
 {
-    LogCapture capture(3);
+    LogCapture capture(kzoLog_Warning); // global level 3
+    EXPECT_EQ(3, zoLog_GetLevel());
     zoLog(kzoLog_Error, 5, "one %d\n", 1);
     zoLog(kzoLog_Warning, 5, "two\n");
     zoLog(kzoLog_Info, 5, "three\n");
@@ -24,6 +26,18 @@ TEST(zoLog, ProducesOnlyRecordsBelowTheGlobalLevel)
     EXPECT_EQ(records[1].text, "two\n");
     EXPECT_TRUE(zoLog_WillLog(kzoLog_Warning, 5));
     EXPECT_FALSE(zoLog_WillLog(kzoLog_Info, 5));
+}
+
+TEST(zoLog, CaptureSeesEveryLevelByDefault)
+{
+    for (int level : {(int)kzoLog_Debug, 0}) {
+        SCOPED_TRACE(level);
+        std::unique_ptr<LogCapture> capture(level != 0 ? new LogCapture(level) : new LogCapture());
+        zoLog(kzoLog_Error, 5, "one\n");
+        zoLog(kzoLog_Debug, 5, "four\n");
+        EXPECT_TRUE(capture->Has("one\n"));
+        EXPECT_TRUE(capture->Has("four\n"));
+    }
 }
 
 TEST(zoLog, NullTextsAndLongRecords)

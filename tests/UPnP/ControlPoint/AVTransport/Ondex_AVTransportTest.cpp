@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
+#include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/Stack/CPContext.h"

@@ -207,6 +207,26 @@ TEST(ParserBaseDeathTest, CommandDestroyedWithParserDataAsserts)
         "mData == NULL");
 }
 
+// Log texts lose queries, plain or percent-encoded, and the user information
+// of every URL they carry.
+TEST(ParserBaseLogTextTest, QueriesAndUserInformationAreCut)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"status=fail", "status=fail"},
+        {"url=http://r1.test/v?sig=1", "url=http://r1.test/v"},
+        {"url=http%3A%2F%2Fr1.test%2Fv%3Fsig%3D1&itag=18", "url=http%3A%2F%2Fr1.test%2Fv"},
+        {"url=http%3a%2f%2fr1.test%2fv%3fsig%3d1", "url=http%3a%2f%2fr1.test%2fv"},
+        {"a http://user:pw@h.test/x and https://k@h2.test", "a http://h.test/x and https://h2.test"},
+        {"url=http%3A%2F%2Fuser%3Apw%40h.test%2Fv", "url=http%3A%2F%2Fh.test%2Fv"},
+        {"mail me@example.test, see http://h.test/p@q", "mail me@example.test, see http://h.test/p@q"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.out, InternetPushParserGeneric::TextForLog(c.in).c_str()) << c.in;
+}
+
 TEST(ParserBaseRecordsTest, EntryAndResourceFields)
 {
     zoPackedData_t* entry = InternetPushParserGeneric::CreateEntryInfo("id", "title", "who", "object.item.videoItem");

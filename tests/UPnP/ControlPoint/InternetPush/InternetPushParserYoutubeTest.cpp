@@ -9,6 +9,11 @@
 #include "UPnP/ControlPoint/InternetPush/InternetPushModule.h"
 #include "support/InternetPushTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -224,6 +229,56 @@ TEST(YoutubeTextTest, HTMLToText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.out, std::string(InternetPushParserYoutube::HTMLToText(c.in).c_str())) << c.in;
+}
+
+// Seconds of the fastest of three runs of aRun over aInput.
+double FastestSeconds(const std::function<void(const zoCString&)>& aRun, const zoCString& aInput)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        aRun(aInput);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// Large answers are decoded and walked in time linear in their size: under
+// a second for 2 MB; under the sanitizers, twice the input at most triples the time.
+TEST(YoutubeTextTest, LargeAnswersTakeLinearTime)
+{
+    std::string item = "url=http%3A%2F%2Fr1.cdn.test%2Fvideoplayback%3Fid%3Dabc%26sig%3D1&itag=18,";
+    struct Case {
+        const char* name;
+        std::string unit;
+        std::function<void(const zoCString&)> run;
+    } cases[] = {
+        {"markup", "<>", [](const zoCString& t) { InternetPushParserYoutube::HTMLToText(t); }},
+        {"items", item,
+         [](const zoCString& t) {
+             zoCString slots[InternetPushParserYoutube::kFormatCount];
+             EXPECT_TRUE(InternetPushParserYoutube::ExtractDataMap(t, slots, 1));
+         }},
+        {"answer", "a%3D" + item + "+<br/>",
+         [](const zoCString& t) { InternetPushParserYoutube::HTMLToText(t); }},
+    };
+    const size_t size = 2 * 1024 * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&c](size_t bytes) {
+            std::string text;
+            while (text.size() < bytes)
+                text += c.unit;
+            return zoCString(text.c_str(), (unsigned)text.size());
+        };
+        double full = FastestSeconds(c.run, make(size));
+        if (TestTimeScale() == 1) {
+            EXPECT_LT(full, 1.0);
+        } else {
+            double half = FastestSeconds(c.run, make(size / 2));
+            EXPECT_LE(full, 3 * half + 0.05) << half << " s for half the input, " << full << " s for all";
+        }
+    }
 }
 
 TEST(YoutubeTextTest, ItemLists)

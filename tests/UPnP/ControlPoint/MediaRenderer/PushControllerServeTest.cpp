@@ -17,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -147,9 +152,9 @@ TEST_F(PushControllerServeTest, ByteRanges)
         EXPECT_EQ(c.status, r.status) << r.headers;
         if (c.status / 100 == 2) {
             EXPECT_EQ(data.substr(c.from, c.count), r.body);
-            // HTTP/1.1 answers are chunked; HTTP/1.0 ones carry the length.
-            bool old = std::string(c.args).find("http1.0") != std::string::npos;
-            EXPECT_EQ(old ? std::to_string(c.count) : "<absent>", Header(r.headers, "Content-Length"));
+            // A complete file's answers carry their exact length, HTTP/1.1 or 1.0.
+            EXPECT_EQ(std::to_string(c.count), Header(r.headers, "Content-Length"));
+            EXPECT_EQ("<absent>", Header(r.headers, "Transfer-Encoding"));
         }
         if (c.status == 206) {
             EXPECT_EQ("bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.count - 1) + "/1000",
@@ -272,9 +277,7 @@ TEST_F(PushControllerServeTest, EvictedEntriesAreGone)
     ASSERT_NE(0, small.Port());
     std::string a = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/mp3_5s.mp3");
     ASSERT_EQ(200, Curl("-I", a).status);
-    // An entry in use is never evicted: the server lets go of a after curl
-    // has its answer.
-    ASSERT_TRUE(small.WaitUseCount(a, 0));
+    ASSERT_TRUE(small.WaitUseCount(a, 0)); // an entry in use is not evicted
     std::string b = small.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/song.mp3");
     ASSERT_NE("", b);
     EXPECT_EQ(404, Curl("-I", a).status);
@@ -430,6 +433,85 @@ TEST_F(PushControllerServeTest, FfprobeSeeksToAnIndexAtTheEnd)
     EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
 }
 
+// HTTP/1.1 clients get the exact length of a complete file, so they can
+// tell its duration and seek: curl sees the length, ffprobe the duration.
+TEST_F(PushControllerServeTest, CompleteFilesCarryTheirLengthForHTTP11Clients)
+{
+    const std::string data = Pattern(1000);
+    std::string uri = PublishBytes("len.mp3", data);
+    CurlResult head = Curl("-I", uri);
+    EXPECT_EQ(200, head.status);
+    EXPECT_EQ("1000", Header(head.headers, "Content-Length"));
+    CurlResult parts = Curl("-r 0-9,20-29", uri);
+    EXPECT_EQ(206, parts.status);
+    EXPECT_EQ(std::to_string(parts.body.size()), Header(parts.headers, "Content-Length"));
+    EXPECT_EQ("<absent>", Header(parts.headers, "Transfer-Encoding"));
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
+    if (!HasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    std::string mp3 = mHost.Publish(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/mp3_5s.mp3");
+    int status = -1;
+    std::string out = RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mp3 + "'", &status);
+    EXPECT_EQ(0, status) << out;
+    double seconds = atof(out.c_str());
+    EXPECT_GT(seconds, 4.5) << out;
+    EXPECT_LT(seconds, 5.5) << out;
+    EXPECT_TRUE(mHost.WaitUseCount(mp3, 0));
+}
+
+// The published path is opened and parsed, whatever the host's working
+// directory holds under the same name.
+TEST_F(PushControllerServeTest, PublishedPathIsServedFromAnyWorkingDirectory)
+{
+    ScratchDir decoys;
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(decoys.Path().c_str()));
+    for (const char* name : {"mp3_5s.mp3", "mp4_3s.mp4"}) {
+        SCOPED_TRACE(name);
+        std::string real = ScratchDir::Read(std::string(ONDEX_TESTS_DIR) + "/fixtures/media/" + name);
+        ASSERT_FALSE(real.empty());
+        std::string path = mHost.Dir().Write(name, real);
+        decoys.Write(name, "decoy bytes of the same name");
+        std::string uri = mHost.Publish(path);
+        ASSERT_NE("", uri);
+        EXPECT_EQ(real, Curl("", uri).body);
+        // The duration reaches the stream: a time seek inside it is refused as
+        // not offered (406), not as outside the media (400).
+        EXPECT_EQ(406, Curl("-H 'TimeSeekRange.dlna.org: npt=1-'", uri).status);
+        EXPECT_TRUE(mHost.WaitUseCount(uri, 0));
+    }
+    ASSERT_EQ(0, chdir(previous));
+}
+
+// A file that shrinks during the transfer cuts the answer at once: curl sees
+// a partial transfer (18), and the entry's use comes back within a second.
+TEST_F(PushControllerServeTest, AFileThatShrinksCutsTheAnswer)
+{
+    const size_t size = 4 * 1024 * 1024;
+    std::string uri = PublishBytes("shrink.mp3", Pattern(size));
+    std::string path = mHost.Dir().File("shrink.mp3");
+    std::atomic<int> exit{-1};
+    std::atomic<long long> endedMs{0};
+    auto start = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+        int status = -1;
+        RunCommand("curl -s --max-time 30 --limit-rate 1M -o /dev/null '" + uri + "'", &status);
+        exit = status;
+        endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                      .count();
+    });
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, truncate(path.c_str(), 1024 * 1024 + 12345));
+    auto cut = std::chrono::steady_clock::now();
+    EXPECT_TRUE(mHost.WaitUseCount(uri, 0, 1000 * TestTimeScale()));
+    EXPECT_LT(std::chrono::steady_clock::now() - cut, ScaledMs(1000));
+    reader.join();
+    EXPECT_EQ(18, exit.load());
+    EXPECT_LT(endedMs.load(), 20000);
+}
+
 TEST(PushControllerServeLimits, StreamingKeysAreHeldToTheirBounds)
 {
     LogCapture log;
@@ -545,6 +627,81 @@ TEST(PushControllerLife, OnePeerCannotHoldMoreSessionsThanItsBound)
     EXPECT_EQ(2, host.UseCount(uri));
     for (TcpClient& c : clients)
         c.Close();
+    EXPECT_TRUE(host.WaitUseCount(uri, 0, 5000 * TestTimeScale()));
+}
+
+// Readers that read nothing fill the session table; once their answers have
+// stalled 10 s, their address keeps 4 of them and a new reader is served,
+// while a kept reader (a renderer that paused) goes on where it stopped.
+TEST(PushControllerLife, ReadersThatReadNothingGiveWayOnceStalled)
+{
+    PushControllerHost host("[WebServer]\nMaxSessions=8\n[Streaming]\nSendBufferSize=4096\n");
+    ASSERT_NE(0, host.Port());
+    zoMediaInfo info;
+    info.Set("mt", "audio/mpeg");
+    std::string uri = host.Publish(host.Dir().Write("held.mp3", Pattern(4 * 1024 * 1024)), &info);
+    std::string request = "GET " + PushControllerHost::PathOf(uri) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto connectFrom = [&](const char* aSource) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, aSource, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(host.Port());
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local));
+        EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote));
+        EXPECT_EQ((ssize_t)request.size(), send(fd, request.data(), request.size(), MSG_NOSIGNAL));
+        return fd;
+    };
+    auto readFor = [](int aFd, int aMs, bool* aClosed) {
+        std::string got;
+        *aClosed = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{aFd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            ssize_t n = recv(aFd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                *aClosed = true;
+                break;
+            }
+            got.append(buffer, (size_t)n);
+            if (got.size() > 100000)
+                break;
+        }
+        return got;
+    };
+    std::vector<int> deaf;
+    for (int k = 0; k < 8; ++k)
+        deaf.push_back(connectFrom("127.0.0.2"));
+    ASSERT_TRUE(host.WaitUseCount(uri, 8, 5000));
+    bool closed = false;
+    int early = connectFrom("127.0.0.9");
+    EXPECT_EQ(0u, readFor(early, 2000, &closed).find("HTTP/1.1 503 ")) << "nothing has stalled 10 s yet";
+    close(early);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+    EXPECT_TRUE(host.WaitUseCount(uri, 4, 3000 * TestTimeScale())) << "4 stalled answers stay for the address " << host.UseCount(uri);
+    auto started = std::chrono::steady_clock::now();
+    int honest = connectFrom("127.0.0.9");
+    std::string got = readFor(honest, 5000, &closed);
+    EXPECT_EQ(0u, got.find("HTTP/1.1 200 ")) << got.substr(0, 200);
+    EXPECT_GT(got.size(), 10000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    close(honest);
+    size_t goingOn = 0;
+    for (int fd : deaf) {
+        std::string more = readFor(fd, 300, &closed);
+        if (!closed && more.size() > 10000)
+            ++goingOn;
+        close(fd);
+    }
+    EXPECT_EQ(4u, goingOn) << "the kept readers go on where they stopped";
     EXPECT_TRUE(host.WaitUseCount(uri, 0, 5000 * TestTimeScale()));
 }
 

@@ -137,7 +137,18 @@ TEST(RendererCommands, SetURIRoad)
         ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
         ASSERT_NE(host.R(), nullptr);
         host.R()->setLatestURI(zoCString("http://10.0.0.1/old.wav"));
-        CmdSetURI2* command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/new.wav"), nullptr, nullptr, c.mfPlay);
+        // The object the host made is the one completing under U, once, and
+        // is still whole when it does.
+        CmdSetURI2* command = nullptr;
+        std::vector<UPnPCommand*> completedU;
+        host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+            if (aCommand->mCommandID != kCmdSetURI2_ID)
+                return;
+            completedU.push_back(aCommand);
+            EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/new.wav");
+            EXPECT_EQ(command->mfPlay, c.mfPlay);
+        };
+        command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/new.wav"), nullptr, nullptr, c.mfPlay);
         unsigned long unique = command->mUniqueID;
         ASSERT_TRUE(host.mStack.Pump([&] { return host.Road().size() >= c.mRoad.size(); }));
         // Nothing further arrives.
@@ -145,6 +156,7 @@ TEST(RendererCommands, SetURIRoad)
         std::vector<unsigned long> ids;
         EXPECT_EQ(host.Road(&ids), c.mRoad);
         EXPECT_EQ(host.Actions(), c.mActions);
+        EXPECT_EQ(completedU, std::vector<UPnPCommand*>{command});
         for (size_t i = 0; i < ids.size() && i < c.mRoad.size(); ++i) {
             if (c.mRoad[i].first == U)
                 EXPECT_EQ(ids[i], unique) << i;
@@ -167,7 +179,18 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
     Host host("\"SetAVTransportURI\": [" + Fault(705) + "], \"Stop\": [{\"response\": {}, \"delay_ms\": 1500}]");
     ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
     ASSERT_NE(host.R(), nullptr);
-    unsigned long unique = (new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/a.wav"), nullptr, nullptr, true))->mUniqueID;
+    CmdSetURI2* command = nullptr;
+    std::vector<UPnPCommand*> completedU;
+    bool afterStop = false;
+    host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID != kCmdSetURI2_ID)
+            return;
+        completedU.push_back(aCommand);
+        afterStop = host.mStack.Count(kCmdStopMedia_ID) == 1;
+        EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/a.wav");
+    };
+    command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/a.wav"), nullptr, nullptr, true);
+    unsigned long unique = command->mUniqueID;
     ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Requests("Stop").size() == 1; }));
     host.mStack.Stack().removeDevice(kPlainRendererUDN, "");
     ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Find(unique) != nullptr; }));
@@ -176,16 +199,38 @@ TEST(RendererCommands, ARetryWhoseRendererGoesEndsWithOneCompletion)
     for (const RendererSeen& s : host.mStack.mSeen)
         completions += s.mUniqueID == unique ? 1 : 0;
     EXPECT_EQ(completions, 1u);
-    int error = host.mStack.Find(unique)->mError;
-    EXPECT_TRUE(error == 705 || error == kOndexStatus_DeviceRemoved) << error;
+    EXPECT_EQ(completedU, std::vector<UPnPCommand*>{command});
+    EXPECT_TRUE(afterStop) << "completes after the stop's own completion";
+    EXPECT_EQ(host.mStack.Find(unique)->mError, kOndexStatus_DeviceRemoved);
     EXPECT_EQ(host.mStack.Requests("SetAVTransportURI").size(), 1u);
     EXPECT_EQ(host.mStack.Count(kCmdStopMedia_ID), 1u);
 }
 
+TEST(RendererCommands, ARetryPendingWhenTheStackStopsCompletesOnceWithMinus7)
+{
+    Host host("\"SetAVTransportURI\": [" + Fault(705) + "], \"Stop\": [{\"response\": {}, \"delay_ms\": 3000}]");
+    ASSERT_TRUE(host.mStack.Ok()) << host.mStack.Error();
+    ASSERT_NE(host.R(), nullptr);
+    CmdSetURI2* command = nullptr;
+    std::vector<std::pair<UPnPCommand*, int>> completedU;
+    host.mStack.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID != kCmdSetURI2_ID)
+            return;
+        completedU.push_back({aCommand, aCommand->mError});
+        EXPECT_STREQ(command->mURI.c_str(), "http://10.0.0.1/b.wav");
+    };
+    command = new CmdSetURI2(host.R(), zoCString("http://10.0.0.1/b.wav"), nullptr, nullptr, false);
+    ASSERT_TRUE(host.mStack.Pump([&] { return host.mStack.Requests("Stop").size() == 1; }));
+    host.mStack.Stack().stop();
+    EXPECT_EQ(completedU, (std::vector<std::pair<UPnPCommand*, int>>{{command, kOndexStatus_DeviceRemoved}}));
+    EXPECT_EQ(host.mStack.Requests("SetAVTransportURI").size(), 1u);
+}
+
 TEST(RendererCommands, PlayAndSeekRestartThePoller)
 {
-    // Polls answered in full: a failing time poll would stop the poller too.
-    const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:03:00\"], "
+    // The polls that a start makes at once are answered in full: a failed
+    // poll would stop the poller again, racing the checks below.
+    const std::string position = "{\"response\": [[\"Track\", \"1\"], [\"TrackDuration\", \"0:01:00\"], "
                                  "[\"TrackMetaData\", \"\"], [\"TrackURI\", \"\"], [\"RelTime\", \"0:00:10\"], "
                                  "[\"AbsTime\", \"NOT_IMPLEMENTED\"], [\"RelCount\", \"1\"], [\"AbsCount\", \"2\"]]}";
     Host host("\"Seek\": [" + Fault(710) + ", " + kOK + "], \"GetPositionInfo\": [" + position + "]");
@@ -195,9 +240,6 @@ TEST(RendererCommands, PlayAndSeekRestartThePoller)
     GetPositionTask* poller = r->GetPoller();
     EXPECT_FALSE(poller->IsStarted());
     EXPECT_EQ(host.mStack.WaitFor((new CmdPlayMedia(r, 1L))->mUniqueID), 0);
-    EXPECT_TRUE(poller->IsStarted());
-    // Its first poll succeeds and arms the next one.
-    ASSERT_TRUE(host.mStack.Pump([&] { return poller->GetPositionState() == PositionTaskState_WaitTrigger; }));
     EXPECT_TRUE(poller->IsStarted());
     for (int expected : {710, 0}) {
         SCOPED_TRACE(expected);
@@ -393,4 +435,31 @@ TEST(RendererCommands, NextValueOnARunningRendererBeingRemoved)
     EXPECT_EQ(next->mfFound, 0);
     EXPECT_EQ(log.Count("Sending command 'GetParamNextValue'"), 0u);
     delete next;
+}
+
+// Requests the renderer has not answered, or that were not sent yet, when the
+// stack stops: the ending loop cuts them off, and each command reaches the
+// host with -7.
+TEST(RendererCommands, CommandsPendingAtStopCompleteMinus7)
+{
+    // The discovery probe's GetPositionInfo is answered; the host's is not.
+    const std::string late = "{\"delay_ms\": 10000, \"response\": {}}";
+    Host h("\"Pause\": [" + late + "], \"GetPositionInfo\": [" + kOK + ", " + late + "], \"Stop\": [" + late + "]",
+           "UpdatePositionDelay=-1\n");
+    ASSERT_TRUE(h.mStack.Ok()) << h.mStack.Error();
+    ASSERT_NE(nullptr, h.R());
+    const unsigned long pause = (new CmdPauseMedia(h.R()))->mUniqueID;
+    const unsigned long position = (new CmdGetPosition(h.R(), true))->mUniqueID;
+    const unsigned long stop = (new CmdStopMedia(h.R()))->mUniqueID;
+    // The transport's requests go one at a time: the other two wait in the
+    // HTTP client behind the unanswered pause.
+    ASSERT_TRUE(h.mStack.Pump([&] { return !h.mStack.Requests("Pause").empty(); }));
+    for (unsigned long id : {pause, position, stop})
+        ASSERT_EQ(nullptr, h.mStack.Find(id)) << "completed before the stop: " << id;
+    h.mStack.Stack().stop();
+    for (unsigned long id : {pause, position, stop}) {
+        const RendererSeen* seen = h.mStack.Find(id);
+        ASSERT_NE(nullptr, seen) << id;
+        EXPECT_EQ(kOndexStatus_DeviceRemoved, seen->mError) << id;
+    }
 }

@@ -213,24 +213,25 @@ TEST(RendererModule, PerformDispatchesEveryIDOfTheTableAndRefusesTheOthers)
         const char* mName;
         std::function<UPnPCommand*()> mMake;
         const char* mAction;
+        int mError;  // the completion's code (-2: the empty answer has no out-arguments)
     } cases[] = {
         {0x2000, "SetNextURI2", [&] { return new CmdSetNextURI2(r, zoCString("http://h/n"), nullptr, nullptr); },
-         "SetNextAVTransportURI"},
-        {0x2001, "RendererSubscribe", [&] { return r->SubscribeToEvents(); }, ""},
-        {0x2003, "Play", [&] { return new CmdPlayMedia(r, 1L); }, "Play"},
-        {0x2004, "Pause", [&] { return new CmdPauseMedia(r); }, "Pause"},
-        {0x2005, "Stop", [&] { return new CmdStopMedia(r); }, "Stop"},
-        {0x2006, "SetVolume", [&] { return new CmdSetVolume(r, kCmdSetVolume_Absolute, 40); }, "SetVolume"},
-        {0x2007, "SetMute", [&] { return new CmdSetMute(r); }, "SetMute"},
-        {0x2008, "GetPosition", [&] { return new CmdGetPosition(r, true); }, "GetPositionInfo"},
-        {0x200A, "Prev", [&] { return new CmdPrev(r); }, ""},
-        {0x200B, "Next", [&] { return new CmdNext(r); }, ""},
-        {0x200C, "Seek", [&] { return new CmdSeek(r, 10L); }, "Seek"},
-        {0x2010, "SetPlayMode", [&] { return new CmdSetPlayMode(r, kUPnPPlayMode_Normal); }, ""},
+         "SetNextAVTransportURI", 0},
+        {0x2001, "RendererSubscribe", [&] { return r->SubscribeToEvents(); }, "", 0},
+        {0x2003, "Play", [&] { return new CmdPlayMedia(r, 1L); }, "Play", 0},
+        {0x2004, "Pause", [&] { return new CmdPauseMedia(r); }, "Pause", 0},
+        {0x2005, "Stop", [&] { return new CmdStopMedia(r); }, "Stop", 0},
+        {0x2006, "SetVolume", [&] { return new CmdSetVolume(r, kCmdSetVolume_Absolute, 40); }, "SetVolume", 0},
+        {0x2007, "SetMute", [&] { return new CmdSetMute(r); }, "SetMute", 0},
+        {0x2008, "GetPosition", [&] { return new CmdGetPosition(r, true); }, "GetPositionInfo", kOndexStatus_MissingArgument},
+        {0x200A, "Prev", [&] { return new CmdPrev(r); }, "", kOndexStatus_NoSuchService},
+        {0x200B, "Next", [&] { return new CmdNext(r); }, "", kOndexStatus_NoSuchService},
+        {0x200C, "Seek", [&] { return new CmdSeek(r, 10L); }, "Seek", 0},
+        {0x2010, "SetPlayMode", [&] { return new CmdSetPlayMode(r, kUPnPPlayMode_Normal); }, "", kOndexStatus_NoSuchService},
         {0x2012, "SetURI2", [&] { return new CmdSetURI2(r, zoCString("http://h/a"), nullptr, nullptr, false); },
-         "SetAVTransportURI"},
-        {0x2016, "RendererUnSubscribe", [&] { return r->UnSubscribeToEvents(); }, ""},
-        {0x2017, "GetBytePosition", [&] { return new CmdGetBytePosition(r, true); }, ""},
+         "SetAVTransportURI", 0},
+        {0x2016, "RendererUnSubscribe", [&] { return r->UnSubscribeToEvents(); }, "", 0},
+        {0x2017, "GetBytePosition", [&] { return new CmdGetBytePosition(r, true); }, "", kOndexStatus_NoSuchService},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -239,7 +240,7 @@ TEST(RendererModule, PerformDispatchesEveryIDOfTheTableAndRefusesTheOthers)
         size_t sent = std::string(c.mAction).empty() ? 0 : stack.Requests(c.mAction).size();
         UPnPCommand* command = c.mMake();
         EXPECT_EQ((unsigned long)command->mCommandID, c.mID);
-        EXPECT_NE(stack.WaitFor(command->mUniqueID), 1);
+        EXPECT_EQ(stack.WaitFor(command->mUniqueID), c.mError);
         EXPECT_EQ(log.Count(std::string("Sending command '") + c.mName + "' to renderer"), 1u);
         EXPECT_EQ(log.Count("Unable to perform renderer command"), 0u);
         if (std::string(c.mAction).empty())

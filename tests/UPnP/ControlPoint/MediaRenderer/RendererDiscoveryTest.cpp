@@ -207,9 +207,10 @@ TEST(RendererDiscovery, EventsAddAndRemoveConnections)
     ConnectionIDsEvent(stack, "0,7");
     ASSERT_TRUE(stack.Pump([&] { return Connections(stack).size() == 2; }));
     std::vector<ConnectionView> list = Connections(stack);
-    EXPECT_EQ(list[0].mID, 7);   // linked at the head: commands use it
-    EXPECT_EQ(list[0].mAVT, 70);
-    EXPECT_EQ(list[0].mProtocolInfo, "q7");
+    EXPECT_EQ(list[0].mID, 0);   // appended: commands stay on connection 0
+    EXPECT_EQ(list[1].mID, 7);
+    EXPECT_EQ(list[1].mAVT, 70);
+    EXPECT_EQ(list[1].mProtocolInfo, "q7");
     EXPECT_EQ(QueriedIDs(stack), std::vector<std::string>({"0", "7", "7"}));
     ConnectionIDsEvent(stack, "0");
     list = Connections(stack);
@@ -270,6 +271,54 @@ TEST(RendererDiscovery, AnEventListingNoKnownIDLeavesNoConnectionAndCommandsFail
     CmdStopMedia* stop = new CmdStopMedia(stack.Renderer());
     EXPECT_EQ(stack.WaitFor(stop->mUniqueID), -4);
     EXPECT_EQ(stack.Device().Requests().size(), before);
+}
+
+namespace {
+
+// "0,1,...,aLast".
+std::string IDsUpTo(int aLast)
+{
+    std::string ids = "0";
+    for (int i = 1; i <= aLast; ++i)
+        ids += "," + std::to_string(i);
+    return ids;
+}
+
+} // namespace
+
+TEST(RendererDiscovery, AtMost64ConnectionIDsAreReadFromAnAnswerOrAnEvent)
+{
+    {
+        SCOPED_TRACE("an event: 0 to 99, the first 64 read, 1 to 63 new");
+        LogCapture log;
+        // Connection 0, then every query of a new ID fails (and is forgotten).
+        RendererStack stack(PlainSpec(Info(0, 0) + ", {\"fault\": 401}"));
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+        ConnectionIDsEvent(stack, IDsUpTo(99));
+        ASSERT_TRUE(stack.Pump([&] { return log.Count("Cannot query connection") == 63; }));
+        stack.Pump([] { return false; }, 100);
+        EXPECT_EQ(QueriedIDs(stack).size(), 64u);
+        EXPECT_EQ(QueriedIDs(stack).back(), "63");
+        EXPECT_EQ(log.Count("lists more than 64 connections: 36 dropped"), 1u);
+        EXPECT_EQ(log.Count(std::string(kPlainRendererUDN) + " lists more than 64"), 1u);
+        ConnectionIDsEvent(stack, IDsUpTo(64));
+        EXPECT_EQ(log.Count("lists more than 64 connections: 1 dropped"), 1u);
+        ConnectionIDsEvent(stack, IDsUpTo(63));
+        EXPECT_EQ(log.Count("lists more than 64 connections"), 2u);
+    }
+    {
+        SCOPED_TRACE("an answer at discovery: 0 to 70");
+        LogCapture log;
+        RendererStack stack(MultiSpec(IDsUpTo(70), Info(1, 1)), "MultipleConnections=1\n");
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+        EXPECT_EQ(Connections(stack).size(), 64u);
+        EXPECT_EQ(QueriedIDs(stack).size(), 128u);
+        EXPECT_EQ(log.Count("lists more than 64 connections: 7 dropped"), 1u);
+    }
 }
 
 TEST(RendererDiscovery, ProtocolInformationEventsPostCommandsWithTheirMask)
@@ -344,13 +393,32 @@ TEST(RendererDiscovery, BestResourceForTheRendererSinkList)
 
 TEST(RendererDiscovery, RendererOptionsReachTheAddedCommand)
 {
-    RendererStack stack(PlainSpec(), "UpdatePositionDelay=-1\nInterpolatePosition=0\n");
+    // Interpolation is on only for a value greater than 0.
+    struct Case {
+        const char* mSection;
+        int32_t mDelay;
+        uint8_t mfInterpolate;
+    };
+    const Case cases[] = {
+        {"UpdatePositionDelay=-1\nInterpolatePosition=0\n", -1, 0},
+        {"InterpolatePosition=-1\n", 5, 0},
+        {"UpdatePositionDelay=2\nInterpolatePosition=3\n", 2, 1},
+        {"", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mSection);
+        RendererStack stack(PlainSpec(), c.mSection);
+        ASSERT_TRUE(stack.Ok()) << stack.Error();
+        stack.Add();
+        ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
+        EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mUpdatePositionDelay, c.mDelay);
+        EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mfInterpolate, c.mfInterpolate);
+        EXPECT_EQ(stack.Renderer()->mUpdatePositionDelay, c.mDelay);
+    }
+    RendererStack stack(PlainSpec());
     ASSERT_TRUE(stack.Ok()) << stack.Error();
     stack.Add();
     ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
-    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mUpdatePositionDelay, -1);
-    EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mfInterpolate, 0);
-    EXPECT_EQ(stack.Renderer()->mUpdatePositionDelay, -1);
     // gmediarender's allowed values, as the engine joins them.
     EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlayModes, "INTRO,REPEAT_ALL,NORMAL");
     EXPECT_EQ(stack.Last(kCmdRendererAdded_ID)->mPlaySpeeds, "vendor-defined,1");
@@ -388,11 +456,15 @@ TEST(RendererDiscovery, AnnouncedThenRemovedGivesOneAddedOneRemovedOneRelease)
     stack.Add();
     ASSERT_TRUE(stack.Pump([&] { return stack.Count(kCmdRendererAdded_ID) == 1; }));
     stack.Stack().removeDevice(kPlainRendererUDN, stack.Location().c_str());
-    ASSERT_TRUE(stack.Pump([&] { return stack.Renderer() == nullptr && stack.Count(kCmdRendererRemoved_ID) == 1; }));
+    ASSERT_TRUE(stack.Pump([&] {
+        return stack.Renderer() == nullptr && stack.Count(kCmdRendererRemoved_ID) == 1 &&
+               stack.Count(kCmdRendererRelease_ID) == 1;
+    }));
     stack.Pump([] { return false; }, 200);
     EXPECT_EQ(stack.Count(kCmdRendererAdded_ID), 1u);
     EXPECT_EQ(stack.Count(kCmdRendererRemoved_ID), 1u);
-    EXPECT_LE(stack.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(stack.Count(kCmdRendererRelease_ID), 1u);
+    EXPECT_EQ(stack.Last(kCmdRendererRelease_ID)->mError, 0);
 }
 
 TEST(RendererDiscovery, RemovalBeforeAnnouncementPostsNothing)

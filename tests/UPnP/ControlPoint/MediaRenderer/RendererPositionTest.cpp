@@ -334,6 +334,44 @@ TEST(GetPositionTask, FailingPollsAndHostPolls)
     }
 }
 
+TEST(GetPositionTask, ASpeedChangeStartsThePollerOnlyWhilePlayingOrTransitioning)
+{
+    struct Case {
+        const char* mName;
+        const char* mBefore;   // an event sent first, the poller stopped after it (none when empty)
+        const char* mEvent;
+        bool mPolls;
+    };
+    const Case cases[] = {
+        {"STOPPED at speed 2", "", "<TransportState val=\"STOPPED\"/><TransportPlaySpeed val=\"2\"/>", false},
+        {"PAUSED at speed 2", "", "<TransportState val=\"PAUSED_PLAYBACK\"/><TransportPlaySpeed val=\"2\"/>", false},
+        {"PLAYING at 1, then 2", "<TransportState val=\"PLAYING\"/>", "<TransportPlaySpeed val=\"2\"/>", true},
+        {"TRANSITIONING at 2", "<TransportState val=\"PLAYING\"/>",
+         "<TransportState val=\"TRANSITIONING\"/><TransportPlaySpeed val=\"2\"/>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, false, "UpdatePositionDelay=1\n");
+        ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+        ASSERT_NE(p.R(), nullptr);
+        if (c.mBefore[0] != '\0') {
+            p.Event(c.mBefore);
+            p.mStack.Pump([&] { return p.Poller()->GetPositionState() == PositionTaskState_WaitTrigger; });
+            p.Poller()->Stop();
+        }
+        size_t before = p.Polls("GetPositionInfo");
+        p.Event(c.mEvent);
+        EXPECT_EQ(p.R()->mPosition.mPlaySpeed, 2.0);
+        EXPECT_EQ(p.Poller()->IsStarted(), c.mPolls);
+        if (c.mPolls) {
+            EXPECT_TRUE(p.mStack.Pump([&] { return p.Polls("GetPositionInfo") > before; }));
+        } else {
+            p.mStack.Pump([] { return false; }, 3000);
+            EXPECT_EQ(p.Polls("GetPositionInfo"), before);
+        }
+    }
+}
+
 TEST(GetPositionTask, PollAnswersUpdateTheRecord)
 {
     const struct {
@@ -434,14 +472,22 @@ TEST(RendererState, AnErrorOrNoRendererChangesNothing)
 
 TEST(GetPositionTask, RenderersDestroyedWhileTheirTimersFire)
 {
-    for (int round = 0; round < 6; ++round) {
+    // One running stack: the renderer is removed (its object and poller
+    // deleted on the host's thread) and found again, over and over, while
+    // its 0 ms poll timers fire on the loop.
+    Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, true, "UpdatePositionDelay=0\n");
+    ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
-        Polled p(PositionAnswer("0:00:10", "0:01:00"), kByteAnswer, true, "UpdatePositionDelay=0\n");
-        ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
-        ASSERT_NE(p.R(), nullptr);
+        ASSERT_TRUE(p.mStack.Pump([&] { return p.R() != nullptr; }));
+        size_t polls = p.Polls("GetPositionInfo");
         p.Event("<TransportState val=\"PLAYING\"/><TransportStatus val=\"OK\"/>");
-        p.mStack.Pump([&] { return p.Polls("GetPositionInfo") >= (size_t)(2 + round); });
-        // The stack stops with polls and 0 ms timers live: the renderer and
-        // its poller go while the loop may be firing them.
+        ASSERT_TRUE(p.R()->GetPoller()->IsStarted());
+        ASSERT_TRUE(p.mStack.Pump([&] { return p.Polls("GetPositionInfo") >= polls + 2; }));
+        size_t released = p.mStack.Count(kCmdRendererRelease_ID);
+        p.mStack.Stack().removeDevice(kPlainRendererUDN, "");
+        ASSERT_TRUE(p.mStack.Pump(
+            [&] { return p.R() == nullptr && p.mStack.Count(kCmdRendererRelease_ID) == released + 1; }));
+        p.mStack.Add();
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/zoLog/zoMemory.h"
+
 #include <string>
 #include <vector>
 
@@ -203,10 +205,17 @@ TEST_F(BrowseProxyTest, BlockFromIndexTenOfTwelve)
     EXPECT_EQ(5u, r->mRequestedCount);
     EXPECT_LE(r->mStartIndex + r->mCount, r->mTotalMatches);
     EXPECT_TRUE(r->mCount == r->mRequestedCount || r->mStartIndex + r->mCount == r->mTotalMatches);
-    unsigned long weight = 28 + 16;
-    for (unsigned i = 0; i < r->mCount; ++i)
-        weight += r->GetEntryInfo(i)->GetMemoryUsage() + r->GetResourceInfo(i)->GetMemoryUsage();
-    EXPECT_EQ(weight, r->mMemoryUsage);
+    // The weight is the heap the block holds: more than the records' flat
+    // size, and each record's heap counted.
+    unsigned long flat = 0;
+    unsigned long records = 0;
+    for (unsigned i = 0; i < r->mCount; ++i) {
+        flat += r->GetEntryInfo(i)->GetMemoryUsage() + r->GetResourceInfo(i)->GetMemoryUsage();
+        records += r->GetEntryInfo(i)->GetHeapUsage() + r->GetResourceInfo(i)->GetHeapUsage();
+    }
+    unsigned long weight = r->mMemoryUsage;
+    EXPECT_GT(weight, flat);
+    EXPECT_EQ(weight, records + zoMemory_BlockSize(sizeof(UPnPBrowseResult)) + 2 * zoMemory_BlockSize(2 * sizeof(void*)));
     EXPECT_EQ((uint32_t)weight, p->GetSize());
     EXPECT_EQ("T11", std::string(r->GetEntryInfo(1)->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str()));
     p->Unlock();
@@ -290,6 +299,35 @@ TEST_F(BrowseProxyTest, FailedFetchThenAFetchAgain)
     p->SetWanted();  // the empty result of the failed fetch is replaced
     ASSERT_TRUE(PumpUntilIdle(p));
     EXPECT_EQ(2u, Sent("Browse", "ObjectID").size());
+}
+
+// A fetch that replaces a locked result leaves it to its readers: readable
+// until the last lock goes, freed then (a leak under LeakSanitizer before).
+TEST_F(BrowseProxyTest, ResultReplacedWhileLockedIsFreedWithItsLastLock)
+{
+    Start();
+    LogCapture log;
+    UPnPBrowseProxy* p = Block("1", 0, 5);
+    p->SetWanted();
+    ASSERT_TRUE(PumpUntilIdle(p));
+    UPnPBrowseResult* first = p->Lock();
+    ASSERT_NE(nullptr, first);
+    ASSERT_EQ(first, p->Lock());
+    p->SetWanted();
+    ASSERT_TRUE(PumpUntilIdle(p));
+    ASSERT_TRUE(p->IsAvailable());
+    UPnPBrowseResult* second = p->Lock();
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ("T0", std::string(first->GetEntryInfo(0)->GetInfoAsCString(kUPnPDIDL_Entry_Title).c_str()));
+    p->Unlock();
+    p->Unlock();
+    EXPECT_EQ(0u, log.Count("replaced results")) << "a lock is still held";
+    EXPECT_EQ(5u, first->mCount);
+    p->Unlock();
+    EXPECT_EQ(1u, log.Count("Freeing 1 replaced results"));
+    EXPECT_EQ(5u, p->Lock()->mCount);
+    p->Unlock();
 }
 
 TEST_F(BrowseProxyTest, ParkedActions)

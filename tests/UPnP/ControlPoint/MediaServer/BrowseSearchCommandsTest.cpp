@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,30 @@ TEST_F(BrowseCommandsTest, ServerBeingRemovedStopsTheContinuation)
     EXPECT_EQ(4u, seen->mTitles.size());
     EXPECT_EQ(1u, Pages("Browse").size());
     EXPECT_EQ(1u, log.Count("Cannot create a browse/search sub command because the device is being removed"));
+}
+
+// A server process that hangs but keeps its connection: every browse queued
+// to it ends at the first answer time-out, none is sent twice.
+TEST_F(BrowseCommandsTest, BrowsesQueuedToAServerThatStopsAnsweringEndAtTheFirstTimeOut)
+{
+    const int answerTimeoutSeconds = 2;
+    BrowseAnswers("{\"delay_ms\": 600000}");
+    Start(ServerStackConfig("[WebClient]\nAnswerTimeout=" + std::to_string(answerTimeoutSeconds) + "\n"));
+    // The description and SCPD answers are older than one time-out by now.
+    std::this_thread::sleep_for(std::chrono::seconds(answerTimeoutSeconds));
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 35; ++i)
+        new CmdBrowse2(mServer, "1", 0, 10, "*", "");
+    EXPECT_TRUE(mHost->Pump([&] { return mHost->Count(kCmdBrowse2_ID) == 35; }, (answerTimeoutSeconds + 5) * 1000))
+        << mHost->Count(kCmdBrowse2_ID) << " of 35 browses ended";
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), (answerTimeoutSeconds + 5) * 1000);
+    for (const ServerSeen& seen : mHost->mSeen) {
+        if (seen.mCommandID == kCmdBrowse2_ID) {
+            EXPECT_NE(kOndexStatus_OK, seen.mError);
+        }
+    }
+    EXPECT_EQ(1u, CountSent("Browse"));
 }
 
 struct Tag : zoUserData {};

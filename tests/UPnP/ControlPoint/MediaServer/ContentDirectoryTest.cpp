@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -245,6 +246,56 @@ TEST_F(ContentDirectoryTest, QueryAndUploadProfilesAnswers)
     seen = Wait(profiles->mUniqueID);
     ASSERT_NE(nullptr, seen);
     EXPECT_EQ("JPEG_LRG,MP3", seen->mText);
+}
+
+// A server that claims a billion matches and answers one object a page: a
+// request for every object stops at the configured bound and completes with
+// what it holds, the server's TotalMatches and one level-2 record.
+class BoundedContinuationTest : public ContentDirectoryTest {
+protected:
+    BoundedContinuationTest()
+    {
+        mBounded.reset(new ServerStack(ServerStackConfig("[ContentServer]\nMaxObjectsPerCommand=500\n")));
+    }
+    std::unique_ptr<ServerStack> mBounded;
+};
+
+TEST_F(BoundedContinuationTest, EndlessPagesStopAtMaxObjectsPerCommand)
+{
+    BrowseAnswers(ResultAnswer(DIDL(Item("1", "A")), 1, 1000000000u));
+    mScript.mAnswers["/ctl/ContentDir#Search"] = ResultAnswer(DIDL(Item("1", "A")), 1, 1000000000u);
+    ASSERT_TRUE(mDevice.Start(mScript.Spec())) << mDevice.Error();
+    ServerStack& host = *mBounded;
+    ASSERT_TRUE(host.Stack().start());
+    host.Add(kServerUDN, mDevice.Url("/rootDesc.xml"));
+    ASSERT_TRUE(host.Pump([&] { return host.Count(kCmdContentServerAdded_ID) > 0; }));
+    UPnPContentServer* server = host.Server(kServerUDN);
+    ASSERT_NE(nullptr, server);
+    for (const char* action : {"Browse", "Search"}) {
+        SCOPED_TRACE(action);
+        LogCapture log;
+        size_t before = Requests(action).size();
+        CmdBrowseSearch* command;
+        if (std::string(action) == "Browse")
+            command = new CmdBrowse2(server, "1", 0, 0xFFFFFFFFul, "*", "");
+        else
+            command = new CmdSearch(server, "0", "upnp:class derivedfrom \"object.item\"", 0, 0xFFFFFFFFul, "*", "");
+        unsigned long id = command->mUniqueID;
+        ASSERT_TRUE(host.Pump([&] { return host.ByUniqueID(id) != nullptr; }, 5000)) << "endless continuation";
+        const ServerSeen* seen = host.ByUniqueID(id);
+        EXPECT_EQ(kOndexStatus_OK, seen->mError);
+        EXPECT_EQ(0u, seen->mStartIndex);
+        EXPECT_EQ(500u, seen->mNumberReturned);
+        EXPECT_EQ(500u, seen->mTitles.size());
+        EXPECT_EQ(1000000000u, seen->mTotalMatches);
+        EXPECT_EQ(500u, Requests(action).size() - before);
+        size_t bounds = 0;
+        for (const LogCapture::Record& r : log.Records())
+            if (r.level == 2 && r.text.find("MaxObjectsPerCommand = 500") != std::string::npos &&
+                r.text.find(server->mUDN.c_str()) != std::string::npos)
+                ++bounds;
+        EXPECT_EQ(1u, bounds);
+    }
 }
 
 const int kHuge = 5000;

@@ -57,6 +57,11 @@ TEST(ContentServerControlPointModuleTest, CommandsWithoutDeviceAreRefusedWithMin
     EXPECT_EQ(kOndexStatus_NoSuchService, host.ByUniqueID(browse)->mError);
     EXPECT_EQ(kOndexStatus_NoSuchService, host.ByUniqueID(manager)->mError);
     EXPECT_EQ(1u, log.Count("Unable to perform content server command (ID=0x4010) (Device=(nil))"));
+    // Completed with -4 and taken: no other module is offered it.
+    UPnPCommand unknown(&host.Stack(), nullptr, 0x4010);
+    EXPECT_TRUE(host.Module().Perform(&host.Stack(), &unknown));
+    EXPECT_EQ(1, unknown.mfCompleted);
+    EXPECT_EQ(kOndexStatus_NoSuchService, unknown.mError);
     EXPECT_EQ(1u, log.Count("Unable to perform X_ServiceManager command ''(ID=0x3005)"));
 }
 

@@ -294,6 +294,11 @@ TEST_F(DownloadTransferTest, EndsOfTransfersTable)
         {"body shorter than the stated length", Stalled(3000, 50), 0, S::kError, 4, true, 0},
         {"body shorter than the known size", Whole(R"(, "framing": "chunked")"), 30000, S::kError, 4, true, 20000},
         {"size known and reached", Whole(R"(, "framing": "chunked")"), 20000, S::kDownloaded, 0, true, 20000},
+        // Longer than stated: nothing past the stated length reaches the disk.
+        {"close-delimited body longer than the known size", Whole(R"(, "framing": "close")"), 1000, S::kError, 4,
+         true, 1000},
+        {"chunked body longer than the known size", Whole(R"(, "framing": "chunked")"), 1000, S::kError, 4, true,
+         1000},
     };
     std::string script = "{\"answers\": [";
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
@@ -345,6 +350,46 @@ TEST_F(DownloadTransferTest, PauseThenResumeAsksForTheRestWithRange)
     EXPECT_EQ("", RangeOf(0));
     EXPECT_EQ("Range: bytes=" + std::to_string(offset) + "-", RangeOf(1));
     EXPECT_EQ(20000, item->GetSize());
+}
+
+TEST_F(DownloadTransferTest, ResumedBodyLongerThanItsContentRangeTotalStopsThere)
+{
+    // The 206 states a total of 10000 but sends the other 14000 bytes.
+    ASSERT_TRUE(StartAll("{\"connections\": [[" + Stalled(6000) + "]], \"default\": " +
+                         Whole(", \"ranges\": true, \"range_total\": 10000") + "}"));
+    zoRef<UPnPDownloadControllerItem> item = Create("/r.mp3", kResumableProtocolInfo);
+    ASSERT_TRUE(item->Start(false));
+    ASSERT_TRUE(WaitDownloaded(item.Get(), 1));
+    ASSERT_TRUE(item->Pause());
+    long long offset = item->GetDownloadedSize();
+    ASSERT_GT(offset, 0);
+    ASSERT_LT(offset, 10000);
+    ASSERT_TRUE(item->Start(true));
+    ASSERT_TRUE(mHost.WaitForNotices(item.Get(), 1, 5000));
+    EXPECT_EQ(S::kError, mHost.Notices(item.Get())[0].state);
+    EXPECT_EQ(4, mHost.Notices(item.Get())[0].itemError);
+    EXPECT_EQ(mSource.substr(0, 10000), File(item.Get())) << "nothing past the stated total on disk";
+}
+
+TEST_F(DownloadTransferTest, AResumeAfterEveryByteCameEndsDownloaded)
+{
+    // Every body byte arrives, the end of the chunked body does not; the host
+    // pauses then. The resume asks for nothing the file lacks: the server's
+    // 416 for a range starting at its length says the file is whole.
+    ASSERT_TRUE(StartAll("{\"connections\": [[" +
+                         Whole(", \"framing\": \"chunked\", \"stall_after\": -5, \"stall_ms\": 3000") +
+                         "]], \"default\": " + Whole(", \"ranges\": true") + "}"));
+    zoRef<UPnPDownloadControllerItem> item = Create("/r.mp3", kResumableProtocolInfo);
+    ASSERT_TRUE(item->Start(false));
+    ASSERT_TRUE(WaitDownloaded(item.Get(), (long long)mSource.size()));
+    ASSERT_TRUE(item->Pause());
+    ASSERT_TRUE(item->Start(true));
+    ASSERT_TRUE(mHost.WaitForNotices(item.Get(), 1, 8000));
+    EXPECT_EQ(S::kDownloaded, mHost.Notices(item.Get())[0].state);
+    EXPECT_EQ(S::kDownloaded, item->GetState());
+    EXPECT_EQ(mSource, File(item.Get()));
+    ASSERT_TRUE(mPeer.WaitForRequests(2));
+    EXPECT_EQ("Range: bytes=" + std::to_string(mSource.size()) + "-", RangeOf(1));
 }
 
 TEST_F(DownloadTransferTest, PauseThenFreshStartRemovesAndRestarts)

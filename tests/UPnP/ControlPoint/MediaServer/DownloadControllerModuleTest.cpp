@@ -29,6 +29,14 @@ TEST(DownloadControllerModule, CommandNamesAndRefusedCommands)
     EXPECT_FALSE(module.Perform(&host.Stack(), &stackRange));
     EXPECT_EQ(0, search.mfCompleted);
     EXPECT_EQ(0, stackRange.mfCompleted);
+    // A command of its range that it cannot perform is completed with -4 and
+    // taken: no other module may be offered it afterwards.
+    {
+        LogCapture quiet;
+        EXPECT_TRUE(module.Perform(&host.Stack(), &other));
+    }
+    EXPECT_EQ(1, other.mfCompleted);
+    EXPECT_EQ(kOndexStatus_NoSuchService, other.mError);
     bool handled = true;
     EXPECT_EQ(nullptr, module.NewCommand(&host.Stack(), 0, nullptr, &handled));
     EXPECT_TRUE(handled) << "left untouched";

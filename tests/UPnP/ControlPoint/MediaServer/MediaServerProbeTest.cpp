@@ -9,7 +9,9 @@
 
 #include "UPnP/ControlPoint/MediaServer/ContentServer.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
+#include "UPnP/ControlPoint/Stack/ControlPointModule.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
+#include "support/LogCapture.h"
 #include "support/FakeServerScript.h"
 
 namespace {
@@ -209,6 +211,43 @@ TEST_F(MediaServerProbeTest, RemovalPostsOneRemovedAndOneReleaseCommand)
     EXPECT_EQ(1u, mHost.Last(kCmdContentServerRemoved_ID)->mfRunning);
     EXPECT_EQ(1u, mHost.Count(kCmdContentServerRelease_ID));
     EXPECT_EQ(nullptr, mHost.Server(kServerUDN));
+}
+
+// Answers the server-added request first, with no command.
+class NoAddedCommand : public UPnPControlPointModule {
+public:
+    explicit NoAddedCommand(UPnPStack* aStack)
+        : UPnPControlPointModule(aStack, 0x7000, 0x70FF, "TestNoAddedCommand", aStack->getConfigFile())
+    {
+        AddModuleToStack(aStack);
+    }
+    UPnPCommand* NewCommand(UPnPStack*, unsigned long anID, void*, bool* aHandled) override
+    {
+        *aHandled = anID == kCmdContentServerAdded_ID;
+        return nullptr;
+    }
+    bool Perform(UPnPStack*, UPnPCommand*) override { return false; }
+    const char* GetCommandName(UPnPCommand*) override { return nullptr; }
+};
+
+TEST(MediaServerNoAddedCommandTest, WithoutAnAddedCommandTheServerIsNeverReportedRemoved)
+{
+    LogCapture log;
+    FakeServerScript script;
+    FakeDevice device;
+    ASSERT_TRUE(device.Start(script.Spec())) << device.Error();
+    // Modules are asked in insertion order: this one before the server module.
+    ServerStack host(ServerStackConfig(), [](UPnPStack* aStack) { new NoAddedCommand(aStack); });
+    ASSERT_TRUE(host.Stack().start());
+    host.Add(kServerUDN, device.Url("/rootDesc.xml"));
+    ASSERT_TRUE(host.Pump([&] { return log.Count("Cannot add server") == 1; }));
+    host.Stack().removeDevice(kServerUDN, device.Url("/rootDesc.xml").c_str());
+    // Its reference was given back: the record is destroyed, and no removal is posted.
+    ASSERT_TRUE(host.Pump([&] { return log.Count("Server removed (destroying it)") == 1; }));
+    host.Pump([] { return false; }, 200);
+    EXPECT_EQ(0u, host.Count(kCmdContentServerAdded_ID));
+    EXPECT_EQ(0u, host.Count(kCmdContentServerRemoved_ID));
+    EXPECT_EQ(0u, log.Count("Media Server removed:"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -310,6 +311,47 @@ TEST_F(UploadItemTest, RetryAfterIsLimitedToOneDay)
     EXPECT_EQ(0, item->GetResumeDelay());
     EXPECT_TRUE(item->Resume());
 }
+
+// A delay of 0 and the date form both hold the resume back: no resume loop
+// without a pause, and a date is no refusal. Parameter: seconds ahead for a
+// date, -1 for the delay "0".
+class RetryAfterFormTest : public UploadItemTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RetryAfterFormTest, DelaysTheResume)
+{
+    std::string value = "0";
+    int lowest = 1, highest = 1;
+    if (GetParam() >= 0) {
+        char date[kzoTime_RFC1123DateSize];
+        time_t later = time(nullptr) + GetParam();
+        struct tm utc = {};
+        gmtime_r(&later, &utc);
+        strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+        value = date;
+        // The seconds run on while the answer travels.
+        lowest = GetParam() - 2;
+        highest = GetParam() + 1;
+    }
+    Serve(CreateAnswer(), {"{\"status\": 413, \"headers\": [[\"Retry-After\", \"" + value + "\"]]}"},
+          ResumeAnswer("0"));
+    zoRef<Item> item = Started(300);
+    ASSERT_EQ(Item::kState_Paused, WaitSettled(item));
+    EXPECT_EQ(kOndexStatus_NoUploadAnswer, Error(item));
+    TestClock clock;
+    EXPECT_GE(item->GetResumeDelay(), lowest) << value;
+    EXPECT_LE(item->GetResumeDelay(), highest) << value;
+    EXPECT_FALSE(item->Resume());
+    clock.Advance((uint64_t)highest);
+    EXPECT_EQ(0, item->GetResumeDelay());
+    ASSERT_TRUE(item->Resume());
+    EXPECT_EQ(Item::kState_Uploaded, WaitSettled(item));
+    EXPECT_EQ(2u, Posts().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RetryAfterFormTest, ::testing::Values(-1, 120),
+                         [](const ::testing::TestParamInfo<int>& anInfo) {
+                             return anInfo.param < 0 ? std::string("DelayZero") : std::string("DateAhead");
+                         });
 
 TEST_F(UploadItemTest, RetryAfterWithoutResumeSupportFails)
 {

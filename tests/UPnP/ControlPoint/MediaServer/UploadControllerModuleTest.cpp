@@ -196,6 +196,11 @@ TEST_F(UploadModuleTest, CommandsWithoutMeaningOrDeviceGetMinus4)
         EXPECT_EQ(kOndexStatus_NoSuchService, seen->mError);
     }
     EXPECT_EQ(before, mDevice.Requests().size());
+    // Completed with -4 and taken: no other module is offered it.
+    UPnPCommand unknown(mServer, 0x4250, 0);
+    EXPECT_TRUE(mModule->Perform(&mHost.Stack(), &unknown));
+    EXPECT_EQ(1, unknown.mfCompleted);
+    EXPECT_EQ(kOndexStatus_NoSuchService, unknown.mError);
 }
 
 TEST_F(UploadModuleTest, ContainerAndDestroyWireForms)

@@ -199,9 +199,10 @@ TEST(OndexPrinterDiscovery, FailuresBelowTheUPnPRangeDropThePrinter)
         std::string mSoap;
         size_t mRequests;
     } kCases[] = {
-        // The client sends a request again once when a reused connection
-        // closes without answer.
-        {"attributes without answer", "{\"GetPrinterAttributesV2\": [{\"no_answer\": true}]}", 2},
+        // Sent once: the description reads keep to a queue class of their
+        // own, so the first action opens a connection of its own and is not
+        // sent again when that one closes without answer.
+        {"attributes without answer", "{\"GetPrinterAttributesV2\": [{\"no_answer\": true}]}", 1},
         {"attributes without JobId",
          "{\"GetPrinterAttributesV2\": [" +
              FakePrinterAnswer({{"PrinterState", "\"idle\""},

@@ -416,9 +416,10 @@ TEST_F(PrinterModuleTest, PerformTable)
     ASSERT_NE(nullptr, printer);
     LogCapture log;
     zoRef<UPnPPrinterJob> job = printer->NewJob(mModule);
-    // Job changed completes with 0 at once, even on a stopped stack.
+    // Job changed completes with 0 at once.
     new CmdPrinterJobChanged(&mStack, job);
     ASSERT_TRUE(Pump([&] { return Seen(kCmdPrinterJobChanged_ID) == 1; }));
+    EXPECT_EQ(LastError(kCmdPrinterJobChanged_ID), 0);
 
     // A job holding an error sends nothing and completes with its code.
     job->SetError(zoError(kOndexStatus_PrintDocumentFailed, zoCString("no template")));
@@ -458,6 +459,15 @@ TEST_F(PrinterModuleTest, PerformTable)
     EXPECT_EQ(LastError(kCmdPrinterGetAttributes_ID), kOndexStatus_NoSuchService);
     EXPECT_EQ(3u, log.Count("Unable to perform Printer command"));
     EXPECT_EQ(1u, log.Count("Unable to perform Printer command (ID=0xe20c) (Device=0x"));
+
+    // Job changed is forced: on a stopped stack too it completes with 0 at
+    // once.
+    mStack.stop();
+    size_t changed = Seen(kCmdPrinterJobChanged_ID);
+    new CmdPrinterJobChanged(&mStack, job);
+    mStack.handleEvent();
+    EXPECT_EQ(Seen(kCmdPrinterJobChanged_ID), changed + 1);
+    EXPECT_EQ(LastError(kCmdPrinterJobChanged_ID), 0);
 }
 
 void sAddressChangedOnLoop(void* aStack, int anAborted)

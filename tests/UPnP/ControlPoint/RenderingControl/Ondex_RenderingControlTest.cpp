@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "UPnP/ControlPoint/AVTransport/Ondex_AVTransport.h"
 #include "UPnP/ControlPoint/ConnectionManager/Ondex_ConnectionManager_Renderer.h"
+#include "UPnP/ControlPoint/ServiceStubs/CPInvoke_AVTransport.h"
 #include "UPnP/ControlPoint/MediaRenderer/Renderer.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ConnectionManager.h"
 #include "UPnP/ControlPoint/RenderingControl/Ondex_RenderingControl.h"
@@ -32,8 +34,10 @@ struct Probed {
     RendererStack mStack;
     LogCapture mLog;
     std::vector<StateSeen> mStates;
-    explicit Probed(const std::string& anRC, const std::string& aControl = Control())
-        : mStack(StateRendererSpec(ReadDeviceFixture("gmediarender/transport.xml"), aControl, kOthers, anRC))
+    explicit Probed(const std::string& anRC, const std::string& aControl = Control(), const std::string& aCM = "",
+                    const std::string& aRendererSection = "")
+        : mStack(StateRendererSpec(ReadDeviceFixture("gmediarender/transport.xml"), aControl, kOthers, anRC, aCM),
+                 aRendererSection)
     {
         WatchStateChanges(mStack, &mStates);
         if (!mStack.Ok())
@@ -49,6 +53,42 @@ struct Probed {
         mStack.OnLoop(
             [&] { Ondex_EventCB_RenderingControl_LastChange(CP_GetService_RenderingControl(device), aValue.c_str()); });
         mStack.Pump([] { return false; }, 30);
+    }
+    void ConnectionIDs(const std::string& aValue)
+    {
+        UPnPDevice* device = Device();
+        mStack.OnLoop([&] {
+            Ondex_EventCB_ConnectionManager_CurrentConnectionIDs_Renderer(CP_GetService_ConnectionManager(device),
+                                                                          aValue.c_str());
+        });
+    }
+    void TransportEvent(const std::string& aValue)
+    {
+        UPnPDevice* device = Device();
+        mStack.OnLoop(
+            [&] { Ondex_EventCB_AVTransport_LastChange(CP_GetService_AVTransport(device), aValue.c_str()); });
+        mStack.Pump([] { return false; }, 30);
+    }
+    // The connections' IDs and RenderingControl instances, in list order.
+    std::vector<std::string> Connections()
+    {
+        std::vector<std::string> list;
+        UPnPDevice* device = Device();
+        Ondex_ConnectionManager_Lock(device);
+        for (MediaRendererConnection* c = Ondex_ConnectionManager_GetRendererInfo(device)->mFirstConnection;
+             c != nullptr; c = c->mNext)
+            list.push_back(std::to_string(c->mConnectionID) + "/" + std::to_string(c->mRcsID) + ":" +
+                           std::to_string(c->mChannelCount));
+        Ondex_ConnectionManager_Unlock(device);
+        return list;
+    }
+    // The InstanceID, the Channel and the Desired value of each request of the action.
+    std::vector<std::string> SentTo(const std::string& anAction, const std::string& aValue)
+    {
+        std::vector<std::string> sent;
+        for (const std::string& r : mStack.Requests(anAction))
+            sent.push_back(Between(r, "InstanceID") + " " + Between(r, "Channel") + "=" + Between(r, aValue));
+        return sent;
     }
     // The Channel and the Desired value of each request of the action.
     std::vector<std::string> Sent(const std::string& anAction, const std::string& aValue)
@@ -298,4 +338,81 @@ TEST(RenderingControlEvents, BadDocumentsAreLoggedOrBounded)
     many += "</Event>";
     p.Event(many);
     EXPECT_TRUE(p.mStates.empty());
+}
+
+TEST(RenderingControlConnections, AConnectionAnEventAddsLeavesCommandsAndEventsOnTheFirst)
+{
+    Probed p(Answers("GetVolume", {Volume(40)}) + ", " + Answers("GetMute", {Mute("0")}) + ", " + kOthers);
+    ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+    ASSERT_TRUE(p.Announced());
+    p.ConnectionIDs("0,7");
+    ASSERT_TRUE(p.mStack.Pump([&] { return p.Connections().size() == 2; }));
+    // Appended, with the channel table and the volumes of its instance (0).
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"0/0:3", "7/0:3"}));
+
+    p.TransportEvent(LastChange("<TransportState val=\"STOPPED\"/>"));
+    ASSERT_EQ(p.mStates.size(), 1u);
+    EXPECT_EQ(p.mStates[0].mVolume, 40u);
+    EXPECT_EQ(p.mStates[0].mMute, 0);
+    p.Event(LastChange("<Volume channel=\"Master\" val=\"30\"/>", "0", kRCNamespace));
+    ASSERT_EQ(p.mStates.size(), 2u);
+    EXPECT_EQ(p.mStates[1].mVolume, 30u);
+
+    UPnPCommand* mute = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(mute->mUniqueID), 0);
+    p.Event(LastChange("<Mute channel=\"Master\" val=\"1\"/>", "0", kRCNamespace));
+    ASSERT_EQ(p.mStates.size(), 3u);
+    EXPECT_EQ(p.mStates[2].mMute, 1);
+    UPnPCommand* unmute = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(unmute->mUniqueID), 0);
+    EXPECT_EQ(p.SentTo("SetMute", "DesiredMute"), std::vector<std::string>({"0 Master=1", "0 Master=0"}));
+    // Both connections of instance 0 follow its events.
+    UPnPDevice* device = p.Device();
+    Ondex_ConnectionManager_Lock(device);
+    MediaRendererConnection* added = Ondex_ConnectionManager_GetRendererInfo(device)->mFirstConnection->mNext;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->mVolumes[0], 30u);
+    EXPECT_EQ(added->mMutes[0], 1u);
+    Ondex_ConnectionManager_Unlock(device);
+}
+
+TEST(RenderingControlConnections, WhenTheFirstConnectionGoesTheOldestRemainingOneTakesItsRole)
+{
+    std::string cm = "\"GetProtocolInfo\": [{\"response\": {\"Source\": \"\", \"Sink\": \"\"}}], "
+                     "\"GetCurrentConnectionIDs\": [{\"response\": {\"ConnectionIDs\": \"3\"}}], "
+                     "\"GetCurrentConnectionInfo\": [" +
+                     ConnectionInfoAnswer(3, 3) + ", " + ConnectionInfoAnswer(3, 3) + ", " + ConnectionInfoAnswer(7, 7) +
+                     "]";
+    Probed p(Answers("GetVolume", {Volume(40)}) + ", " + Answers("GetMute", {Mute("0")}) + ", " + kOthers, Control(),
+             cm, "MultipleConnections=1\n");
+    ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+    ASSERT_TRUE(p.Announced());
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"3/3:3"}));
+    p.ConnectionIDs("3,7");
+    ASSERT_TRUE(p.mStack.Pump([&] { return p.Connections().size() == 2; }));
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"3/3:3", "7/7:3"}));
+    unsigned long volume = (new CmdSetVolume(p.mStack.Renderer(), kCmdSetVolume_Absolute, 20))->mUniqueID;
+    EXPECT_EQ(p.mStack.WaitFor(volume), 0);
+
+    p.ConnectionIDs("7");
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"7/7:3"}));
+    volume = (new CmdSetVolume(p.mStack.Renderer(), kCmdSetVolume_Absolute, 50))->mUniqueID;
+    EXPECT_EQ(p.mStack.WaitFor(volume), 0);
+    UPnPCommand* mute = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(mute->mUniqueID), 0);
+    EXPECT_EQ(p.SentTo("SetVolume", "DesiredVolume"), std::vector<std::string>({"3 Master=20", "7 Master=50"}));
+    EXPECT_EQ(p.SentTo("SetMute", "DesiredMute"), std::vector<std::string>({"7 Master=1"}));
+    p.Event(LastChange("<Volume channel=\"Master\" val=\"25\"/>", "7", kRCNamespace));
+    ASSERT_EQ(p.mStates.size(), 1u);
+    EXPECT_EQ(p.mStates[0].mVolume, 25u);
+
+    // None left: both commands complete with -4 and send nothing.
+    p.ConnectionIDs("");
+    EXPECT_TRUE(p.Connections().empty());
+    size_t before = p.mStack.Device().Requests().size();
+    volume = (new CmdSetVolume(p.mStack.Renderer(), kCmdSetVolume_Absolute, 60))->mUniqueID;
+    unsigned long unmute = (new CmdSetMute(p.mStack.Renderer()))->mUniqueID;
+    EXPECT_EQ(p.mStack.WaitFor(volume), -4);
+    EXPECT_EQ(p.mStack.WaitFor(unmute), -4);
+    EXPECT_EQ(p.mStack.Device().Requests().size(), before);
 }

@@ -9,9 +9,11 @@
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_ScheduledRecording.h"
 #include "UPnP/ControlPoint/ServiceStubs/CPInvoke_X_MS_MediaReceiverRegistrar.h"
 #include "platform/ILib/ILibXML.h"
+#include "support/LogCapture.h"
 #include "support/SoapTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <functional>
 #include <string>
@@ -47,6 +49,17 @@ struct WireCase {
 };
 
 const unsigned char kMessage[] = {0x00, 0x01, 0x00, 0xff, '<', '&'};
+
+// Whether a strict XML 1.0 parser (libxml2) reads the body as well formed.
+bool WellFormed(const std::string& aBody)
+{
+    xmlDocPtr document = xmlReadMemory(aBody.data(), (int)aBody.size(), "request.xml", nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFreeDoc(document);
+    return document != nullptr;
+}
+
+const char kDropped[] = "characters XML does not allow dropped from text arguments";
 
 } // namespace
 
@@ -164,6 +177,14 @@ TEST(CPInvokeWire, RequestsMatchHandWrittenBytes)
                                                  "image/jpeg", 2, "one-sided", "1", "portrait", "iso_a4_210x297mm",
                                                  "stationery", "normal", "", "http://h/p.jpg?a=1&b=<2>");
          }},
+        {"C0 controls other than TAB, LF and CR are dropped from texts", "/ctl/AVTransport",
+         "urn:schemas-upnp-org:service:AVTransport:1#Seek",
+         std::string(kHead) + "Seek xmlns:u=\"" + avt +
+             ":1\"><InstanceID>0</InstanceID><Unit>a\tb\nc\rd</Unit><Target>x&amp;y\x7f</Target></u:Seek" + kTail,
+         [](EveryServiceDevice& d, SoapOutcome* o) {
+             CPInvoke_AVTransport_Seek(CP_GetService_AVTransport(d.Record()), &SoapRecord, o, 0,
+                                       "\x01" "a\tb\x0b\nc\x0c\rd\x1f", "\x08x&y\x7f\x1b");
+         }},
         {"BrowseRecordTasks sends 4294967295 as such", "/ctl/ScheduledRecording",
          "urn:schemas-upnp-org:service:ScheduledRecording:1#BrowseRecordTasks",
          std::string(kHead) +
@@ -187,11 +208,68 @@ TEST(CPInvokeWire, RequestsMatchHandWrittenBytes)
         ASSERT_TRUE(device.WaitSoapRequests(++sent));
         const std::string expected = Header(device.Device().Port(), c.mPath, c.mSoapAction, c.mBody.size()) + c.mBody;
         EXPECT_EQ(expected, device.SoapRequests().at(sent - 1));
+        EXPECT_TRUE(WellFormed(c.mBody));
+    }
+}
+
+// One record per action for the controls dropped from all its texts; texts
+// without any, Base64 bytes and other bytes (invalid UTF-8 too) pass as
+// they are.
+TEST(CPInvokeWire, ForbiddenControlsAreDroppedWithOneRecordPerAction)
+{
+    EveryServiceDevice device(kAnswerEverything);
+    ASSERT_TRUE(device.Ready());
+    struct Case {
+        const char* mName;
+        std::function<void(SoapOutcome*)> mInvoke;
+        const char* mSent;   // a part of the request
+        size_t mRecords;
+        bool mWellFormed;
+    };
+    const Case cases[] = {
+        {"two texts, one record",
+         [&](SoapOutcome* o) {
+             CPInvoke_AVTransport_Seek(CP_GetService_AVTransport(device.Record()), &SoapRecord, o, 0, "\x02R\x03",
+                                       "\x04T");
+         },
+         "<Unit>R</Unit><Target>T</Target>", 1, true},
+        {"nothing to drop",
+         [&](SoapOutcome* o) {
+             CPInvoke_AVTransport_Seek(CP_GetService_AVTransport(device.Record()), &SoapRecord, o, 0, "R", "T");
+         },
+         "<Unit>R</Unit>", 0, true},
+        {"Base64 bytes untouched",
+         [&](SoapOutcome* o) {
+             CPInvoke_X_MS_MediaReceiverRegistrar_RegisterDevice(
+                 CP_GetService_X_MS_MediaReceiverRegistrar(device.Record()), &SoapRecordBytes, o, kMessage,
+                 sizeof kMessage);
+         },
+         "<RegistrationReqMsg>AAEA/zwm</RegistrationReqMsg>", 0, true},
+        {"invalid UTF-8 passes",
+         [&](SoapOutcome* o) {
+             CPInvoke_AVTransport_Seek(CP_GetService_AVTransport(device.Record()), &SoapRecord, o, 0, "\xff\xc3",
+                                       "T");
+         },
+         "<Unit>\xff\xc3</Unit>", 0, false},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        LogCapture log;
+        SoapOutcome outcome;
+        c.mInvoke(&outcome);
+        ASSERT_TRUE(outcome.Wait());
+        ASSERT_TRUE(device.WaitSoapRequests(++sent));
+        const std::string raw = device.SoapRequests().at(sent - 1);
+        EXPECT_NE(std::string::npos, raw.find(c.mSent));
+        EXPECT_EQ(c.mRecords, log.Count(kDropped));
+        EXPECT_EQ(c.mWellFormed, WellFormed(raw.substr(raw.find("\r\n\r\n") + 4)));
     }
 }
 
 // Texts with every XML special, control characters and 1 MiB still make a
-// well-formed envelope whose elements give the texts back.
+// well-formed envelope whose elements give the texts back (less the controls
+// XML does not allow).
 TEST(CPInvokeWire, HostileTextsStayInsideTheirElements)
 {
     EveryServiceDevice device(kAnswerEverything);
@@ -224,7 +302,14 @@ TEST(CPInvokeWire, HostileTextsStayInsideTheirElements)
         int length = ILibReadInnerXML(unit, &inner);
         std::string back(inner != nullptr ? inner : "", (size_t)length);
         back.resize((size_t)ILibInPlaceXmlUnEscapeLength(&back[0], (int)back.size()));
-        EXPECT_TRUE(back == text) << "text of " << text.size() << " bytes came back as " << back.size();
+        // Less the C0 controls XML does not allow.
+        std::string kept;
+        for (char ch : text) {
+            if ((unsigned char)ch >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r')
+                kept += ch;
+        }
+        EXPECT_TRUE(back == kept) << "text of " << text.size() << " bytes came back as " << back.size();
+        EXPECT_TRUE(WellFormed(body));
         EXPECT_EQ(0, ILibXMLNode_Is(unit->Peer, "Target"));
         ILibDestructXMLNodeList(nodes);
     }

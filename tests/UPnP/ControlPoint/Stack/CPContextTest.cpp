@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/CPContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <pthread.h>
 #include <thread>
@@ -20,8 +21,11 @@ protected:
     CPContextTest() : mContext(&mList, sCompletion, sNewCommand, this) {}
     ~CPContextTest() override
     {
-        for (UPnPCommand* command : mList)
+        while (!mList.empty()) {
+            UPnPCommand* command = mList.front();
+            mList.pop_front();
             delete command;
+        }
     }
 
     static void sCompletion(void* aUser, void* aCommand)
@@ -88,6 +92,69 @@ TEST_F(CPContextTest, LookUpWithACommandIDSkipsCommandsOfAnotherKind)
     mContext.Unlock();
     EXPECT_EQ(nullptr, mContext.GetEntryByUniqueID(42, 0x7005));
     EXPECT_EQ(0, mContext.GetLockDepth());
+}
+
+// The list's order and its index through growth of the index and removals at
+// the front, in the middle and at the back.
+TEST_F(CPContextTest, ListKeepsOrderAndTheNewestOfEachIDThroughGrowthAndRemoval)
+{
+    const int kCount = 300; // grows the index several times
+    std::vector<TestCommand*> added;
+    for (int i = 0; i < kCount; ++i)
+        added.push_back(Add());
+    // Follow-ups sharing an ID, of two kinds, interleaved with the rest.
+    TestCommand* firstOf7 = Add(added[7]->mUniqueID, 0x7002);
+    TestCommand* secondOf7 = Add(added[7]->mUniqueID, 0x7003);
+    for (int i = 0; i < kCount; ++i)
+        added.push_back(Add());
+    EXPECT_EQ(secondOf7, mList.FindNewest(added[7]->mUniqueID, 0));
+    EXPECT_EQ(firstOf7, mList.FindNewest(added[7]->mUniqueID, 0x7002));
+    EXPECT_EQ(added[7], mList.FindNewest(added[7]->mUniqueID, kTestCommandID));
+
+    struct Removal {
+        const char* where;
+        UPnPCommand* command;
+        UPnPCommand* newestOfItsIDAfter;
+    } removals[] = {
+        {"front", added[0], nullptr},
+        {"middle, newest of a shared ID", secondOf7, firstOf7},
+        {"middle, oldest of a shared ID", added[7], firstOf7},
+        {"back", added.back(), nullptr},
+    };
+    std::vector<UPnPCommand*> expected;
+    for (UPnPCommand* command : mList)
+        expected.push_back(command);
+    for (const Removal& r : removals) {
+        SCOPED_TRACE(r.where);
+        uint32_t id = r.command->mUniqueID;
+        if (r.command == mList.front()) {
+            mList.pop_front();
+        } else {
+            UPnPCommandList::iterator it = mList.begin();
+            while (*it != r.command)
+                ++it;
+            UPnPCommandList::iterator next = mList.erase(it);
+            UPnPCommandList::iterator after = mList.begin();
+            while (after != mList.end() && *after != r.command)
+                ++after;
+            EXPECT_TRUE(after == mList.end());
+            std::vector<UPnPCommand*>::iterator e = std::find(expected.begin(), expected.end(), r.command);
+            EXPECT_TRUE(e + 1 == expected.end() ? next == mList.end() : *next == *(e + 1));
+        }
+        expected.erase(std::find(expected.begin(), expected.end(), r.command));
+        delete r.command;
+        EXPECT_EQ(r.newestOfItsIDAfter, mList.FindNewest(id, 0));
+        std::vector<UPnPCommand*> listed;
+        for (UPnPCommand* command : mList)
+            listed.push_back(command);
+        EXPECT_EQ(expected, listed);
+    }
+    for (size_t i = 1; i + 1 < added.size(); ++i) {
+        if (i != 7) {
+            EXPECT_EQ(added[i], mList.FindNewest(added[i]->mUniqueID, 0)) << i;
+        }
+    }
+    EXPECT_EQ(nullptr, mList.FindNewest(0xFFFFFFF0u, 0));
 }
 
 TEST_F(CPContextTest, NewCommandReturnsTheMadeCommandLockedOrNothingUnlocked)

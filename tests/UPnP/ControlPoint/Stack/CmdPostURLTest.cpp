@@ -239,8 +239,12 @@ TEST_F(PostURLTest, OutcomesOfTheServersAnswers)
         {"413 with Retry-After after the body", R"({"status": 413, "headers": [["Retry-After", " 30 "]]})", 1, -1, 0,
          kOndexStatus_NoUploadAnswer, 30},
         {"413 without Retry-After after the body", R"({"status": 413})", 1, -1, 0, kOndexStatus_TransferFailed, 0},
-        {"413 with a date after the body",
+        {"413 with a past date after the body",
          R"({"status": 413, "headers": [["Retry-After", "Fri, 31 Dec 1999 23:59:59 GMT"]]})", 1, -1, 0,
+         kOndexStatus_NoUploadAnswer, 1},
+        {"413 with a delay of 0 after the body", R"({"status": 413, "headers": [["Retry-After", "0"]]})", 1, -1, 0,
+         kOndexStatus_NoUploadAnswer, 1},
+        {"413 with a word after the body", R"({"status": 413, "headers": [["Retry-After", "soon"]]})", 1, -1, 0,
          kOndexStatus_TransferFailed, 0},
         {"400 after the body", R"({"status": 400})", 1, -1, 0, kOndexStatus_TransferFailed, 0},
         {"500 after the body", R"({"status": 500})", 0, -1, 0, kOndexStatus_TransferFailed, 0},
@@ -405,7 +409,7 @@ TEST_F(PostURLTest, StopWithTransfersInFlightEndsEachOnce)
         for (const TransferCompletion& c : done)
             if (c.uniqueID == ids[i]) {
                 ++count;
-                EXPECT_EQ(i < 3 ? kOndexStatus_TransferFailed : kOndexStatus_NoUploadAnswer, c.error);
+                EXPECT_EQ(kOndexStatus_DeviceRemoved, c.error) << "pending at the stop";
             }
         EXPECT_EQ(1, count);
     }

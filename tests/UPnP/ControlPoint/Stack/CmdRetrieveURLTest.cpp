@@ -1,5 +1,6 @@
 #include "UPnP/ControlPoint/Stack/CmdRetrieveURL.h"
 
+#include <climits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,8 @@ TEST_F(RetrieveURLTest, BufferLogsItsURLWithoutQueryOrUserInformation)
     EXPECT_EQ(0u, log.Count("secret"));
     EXPECT_EQ(0u, log.Count("token=abc"));
     EXPECT_EQ("http://127.0.0.1:8080/a", std::string(Ondex_Stack_URLForLog("http://127.0.0.1:8080/a?b=c").c_str()));
+    EXPECT_EQ("http://127.0.0.1:8080/a", std::string(Ondex_Stack_URLForLog("http://127.0.0.1:8080/a%3Fb=c").c_str()));
+    EXPECT_EQ("http://h.test/a", std::string(Ondex_Stack_URLForLog("http://u:p@h.test/a%3fb#c").c_str()));
 }
 
 // URLs that cannot be requested end on the loop without a connection.
@@ -371,6 +374,27 @@ TEST_F(RetrieveURLTest, OversizedBodyWithoutMaximumIsCutAtTheConfiguredCap)
     EXPECT_EQ(std::string(1000, 'd'), done.buffer);
 }
 
+TEST_F(RetrieveURLTest, BufferThatCannotGrowFailsWithMinus9EvenUnderAMaximum)
+{
+    // Driven through its data callback on a stopped stack (no transfer): the
+    // second call would take the buffer past its 2 GiB bound; the length is
+    // refused before any byte is read.
+    mHost.Stack().stop();
+    CmdRetrieveURLInBuffer* command =
+        new CmdRetrieveURLInBuffer(&mHost.Stack(), "http://127.0.0.1:1/a", 0xFFFFFFFEu, nullptr);
+    char bytes[2] = {'a', 'b'};
+    EXPECT_EQ(2, CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(bytes, 2, nullptr, command));
+    EXPECT_EQ(-1, CmdRetrieveURLInBuffer::sCmdRetrieveURLInBufferData(bytes, INT_MAX, nullptr, command));
+    EXPECT_FALSE(command->IsTruncated()) << "not a cut at the maximum";
+    // What the transfer reports once its callback stopped it.
+    command->mError = kOndexStatus_TransferFailed;
+    TransferCompletion done;
+    ASSERT_TRUE(mHost.WaitFor(command->mUniqueID, &done));
+    EXPECT_EQ(kOndexStatus_TransferFailed, done.error);
+    EXPECT_FALSE(done.truncated);
+    EXPECT_EQ("ab", done.buffer);
+}
+
 TEST_F(RetrieveURLTest, RetrievalOnAStoppedStackCompletesWithMinus3WithoutCalls)
 {
     mHost.Stack().stop();
@@ -384,3 +408,20 @@ TEST_F(RetrieveURLTest, RetrievalOnAStoppedStackCompletesWithMinus3WithoutCalls)
 }
 
 } // namespace
+
+// A retrieval the server has not answered when the stack stops is cut off
+// by the ending HTTP client and reaches the host with -7.
+TEST_F(RetrieveURLTest, RetrievalPendingAtStopCompletesMinus7)
+{
+    ASSERT_TRUE(StartPeer(R"({"answers": [{"delay_ms": 10000, "body": "late"}]})"));
+    RetrieveSink sink;
+    CmdRetrieveURL* command = new CmdRetrieveURL(&mHost.Stack(), mPeer.Url("/late").c_str(), RetrieveSink::Callback,
+                                                 &sink, nullptr);
+    const unsigned long id = command->mUniqueID;
+    ASSERT_TRUE(mPeer.WaitForRequests(1));
+    mHost.Stack().stop();
+    std::vector<TransferCompletion> completions = mHost.Completions();
+    ASSERT_EQ(1u, completions.size());
+    EXPECT_EQ(id, completions[0].uniqueID);
+    EXPECT_EQ(kOndexStatus_DeviceRemoved, completions[0].error);
+}

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "UPnP/ControlPoint/Stack/Device.h"
 #include "UPnP/ControlPoint/Stack/OndexStatus.h"
 #include "UPnP/ControlPoint/Stack/Stack.h"
@@ -114,6 +118,74 @@ TEST_F(DeviceCommandsTest, SubscribeFlagsOnAStoppedStack)
     mStack.handleEvent();
     EXPECT_EQ(0, mHost.errors.back());
     EXPECT_EQ(0, device->mfUnsubscribing);
+}
+
+TEST_F(DeviceCommandsTest, RefusedSubscriptionsAndUnsubscriptionsWakeTheHost)
+{
+    int handle = 0;
+    TestDevice* device = new TestDevice(&mStack, kUPnPDevice_Renderer, &handle, "udn-r");
+    mStack.addDevice(device);
+    const struct {
+        const char* mName;
+        uint8_t mfSubscribed, mfSubscribing, mfUnsubscribing;
+        bool mfSubscribe;
+        int mError;
+    } cases[] = {
+        {"subscribe while subscribing", 0, 1, 0, true, kOndexStatus_AlreadyRunning},
+        {"subscribe while unsubscribing", 1, 0, 1, true, kOndexStatus_UnsubscribeRunning},
+        {"subscribe when subscribed", 1, 0, 0, true, kOndexStatus_OK},
+        {"unsubscribe while unsubscribing", 1, 0, 1, false, kOndexStatus_AlreadyRunning},
+        {"unsubscribe while subscribing", 0, 1, 0, false, kOndexStatus_SubscribeRunning},
+        {"unsubscribe when not subscribed", 0, 0, 0, false, kOndexStatus_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        device->mfSubscribed = c.mfSubscribed;
+        device->mfSubscribing = c.mfSubscribing;
+        device->mfUnsubscribing = c.mfUnsubscribing;
+        int wakeUps = mHost.wakeUps.load();
+        size_t seen = mHost.Count();
+        if (c.mfSubscribe)
+            new CmdDeviceSubscribe(device, kTestCommandID, kUPnPDevice_Renderer);
+        else
+            new CmdDeviceUnSubscribe(device, kTestCommandID, kUPnPDevice_Renderer);
+        // Woken by the constructor itself: a host blocked in its wait
+        // receives the refusal.
+        EXPECT_EQ(wakeUps + 1, mHost.wakeUps.load());
+        mStack.handleEvent();
+        ASSERT_EQ(seen + 1, mHost.Count());
+        EXPECT_EQ(c.mError, mHost.errors.back());
+        // The flags of the request under way are left alone.
+        EXPECT_EQ(c.mfSubscribed, device->mfSubscribed);
+        EXPECT_EQ(c.mfSubscribing, device->mfSubscribing);
+        EXPECT_EQ(c.mfUnsubscribing, device->mfUnsubscribing);
+    }
+}
+
+TEST(DeviceRefusalWaitTest, HostBlockedInWaitCommandReceivesARefusedSubscription)
+{
+    TestConfigFolder config;
+    UPnPStack stack("Stack.ini");
+    new TestModule(&stack);
+    ASSERT_TRUE(stack.start());
+    int handle = 0;
+    TestDevice* device = new TestDevice(&stack, kUPnPDevice_Renderer, &handle, "udn-w");
+    stack.addDevice(device);
+    device->mfSubscribing = 1;
+    std::atomic<bool> woken{false};
+    std::thread host([&] {
+        if (stack.waitCommand())
+            woken.store(true);
+    });
+    // Made on another thread while the host waits (or just before: the
+    // condition keeps the signal).
+    new CmdDeviceSubscribe(device, kTestCommandID, kUPnPDevice_Renderer);
+    for (int i = 0; i < 2000 && !woken.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(woken.load());
+    // Ends a wait that nothing woke.
+    stack.stop();
+    host.join();
 }
 
 } // namespace

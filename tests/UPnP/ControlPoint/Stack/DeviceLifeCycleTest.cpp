@@ -94,6 +94,51 @@ TEST_F(DeviceLifeCycleTest, AddedRemovedAndReleasedOnceWithTheCommandsTexts)
     EXPECT_EQ(nullptr, engine);
 }
 
+TEST_F(DeviceLifeCycleTest, ReleasedDeviceNoLongerReachesTheEngineRecord)
+{
+    // The engine frees its record when the release is performed; a
+    // completion handled in the same pass, before the release's own, still
+    // finds the device object listed. The sanitizer build (and
+    // MALLOC_PERTURB_) catches any read of the freed record.
+    const zoCString cds("urn:schemas-upnp-org:service:ContentDirectory:1");
+    ASSERT_TRUE(mKind.Stack().start());
+    ASSERT_TRUE(mKind.Discover());
+    UPnPDeviceBase* device = mKind.Device();
+    ASSERT_NE(nullptr, device);
+    ASSERT_NE(nullptr, device->getEngineHandle());
+    int probes = 0;
+    int lateError = 1;
+    void* lateHandle = &lateError;
+    mKind.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID == kTestKindRemovedID) {
+            // Refused at once: listed before the release that handling the
+            // removed command performs.
+            new CmdTestKindProbe(device);
+            return;
+        }
+        if (aCommand->mCommandID != kTestKindProbeID)
+            return;
+        if (++probes == 1) {
+            EXPECT_EQ(0u, mKind.Count(kTestKindReleaseID)) << "same pass as the release";
+            EXPECT_EQ(device, mKind.Stack().getDeviceByUDN(kUDN, 0, true));
+            EXPECT_EQ(nullptr, device->getEngineHandle());
+            EXPECT_FALSE(device->supportService(cds));
+            EXPECT_FALSE(device->supportAction(cds, "Browse"));
+            EXPECT_FALSE(device->supportStateVariable(cds, "SystemUpdateID"));
+            lateHandle = (new CmdTestKindProbe(device))->mDeviceHandle;
+        } else {
+            lateError = aCommand->mError;
+        }
+    };
+    mKind.Stack().removeDevice(kUDN, "");
+    ASSERT_TRUE(mKind.Pump([&] { return mKind.Count(kTestKindReleaseID) == 1 && lateError != 1; }));
+    EXPECT_EQ(2, probes);
+    EXPECT_EQ(nullptr, lateHandle);
+    EXPECT_EQ(kOndexStatus_DeviceRemoved, lateError);
+    EXPECT_EQ(kOndexStatus_OK, mKind.Last(kTestKindReleaseID)->mError);
+    EXPECT_EQ(1, TestKindDevice::sDeleted.load());
+}
+
 TEST_F(DeviceLifeCycleTest, CommandOnALiveDeviceCompletesOnTheLoop)
 {
     ASSERT_TRUE(mKind.Stack().start());

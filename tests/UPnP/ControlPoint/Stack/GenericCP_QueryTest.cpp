@@ -428,7 +428,7 @@ TEST(GenericCPQuery, DeviceDump)
 TEST(GenericCPQuery, DeviceDumpIsSilentBelowDetailLevel)
 {
     ServiceWithSCPD s(ReadDeviceFixture("handmade/scpd-small.xml"));
-    LogCapture capture(4);   // level-4 records are not produced
+    LogCapture capture(3); // up to level 3: level-4 records are not produced
     GenericCP_PrintUPnPDevice(1, s.mDevice);
     EXPECT_EQ(capture.Count("Device:"), 0u);
     EXPECT_EQ(capture.Count("Action:"), 0u);

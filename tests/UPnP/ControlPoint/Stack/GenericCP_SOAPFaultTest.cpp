@@ -35,6 +35,18 @@ TEST(GenericCPSOAPFault, ErrorCodes)
          Fault("<s:Body><s:Fault><detail><UPnPError><errorCode>abc</errorCode></UPnPError></detail></s:Fault>"
                "</s:Body>"),
          500},
+        // Neither success (0) nor one of the stack's negative statuses.
+        {"code 0", 500, Fault("<s:Body><s:Fault><detail><UPnPError><errorCode>0</errorCode></UPnPError></detail>"
+                              "</s:Fault></s:Body>"),
+         500},
+        {"code past 32-bit signed", 500,
+         Fault("<s:Body><s:Fault><detail><UPnPError><errorCode>4294967295</errorCode></UPnPError></detail>"
+               "</s:Fault></s:Body>"),
+         500},
+        {"largest code", 500,
+         Fault("<s:Body><s:Fault><detail><UPnPError><errorCode>2147483647</errorCode></UPnPError></detail>"
+               "</s:Fault></s:Body>"),
+         2147483647},
         {"no detail", 501, Fault("<s:Body><s:Fault><faultcode>s:Server</faultcode></s:Fault></s:Body>"), 501},
         {"no body", 404, "", 404},
         {"second Body not searched", 500, Fault(std::string("<s:Body><x/></s:Body>") + kDetail718), 500},

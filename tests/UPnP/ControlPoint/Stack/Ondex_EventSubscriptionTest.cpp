@@ -107,7 +107,8 @@ TEST_F(SubscriptionTest, RefusalsLeaveTheRunningRequestsFlagAlone)
     int wakeUps = mKind.mWakeUps.load();
     mDevice->UnSubscribeToEvents(); // refused: -15
     mDevice->SubscribeToEvents();   // refused: -16
-    EXPECT_EQ(wakeUps, mKind.mWakeUps.load());
+    // Each refusal wakes the host (the running request may add its own).
+    EXPECT_LE(wakeUps + 2, mKind.mWakeUps.load());
     EXPECT_EQ(1, mDevice->mfUnsubscribing);
     ASSERT_TRUE(WaitFor(kTestKindUnSubscribeID, 2));
     ASSERT_TRUE(WaitFor(kTestKindSubscribeID, 3));
@@ -138,13 +139,13 @@ protected:
     SlowSubscriptionTest() : SubscriptionTest(Routes(Granted("uuid:mrr", 300), 300)) {}
 };
 
-TEST_F(SlowSubscriptionTest, SubscribingTwiceGivesMinus15WithoutAWakeUpAndKeepsTheFlag)
+TEST_F(SlowSubscriptionTest, SubscribingTwiceGivesMinus15WithAWakeUpAndKeepsTheFlag)
 {
     mDevice->SubscribeToEvents();
     int wakeUps = mKind.mWakeUps.load();
     mDevice->SubscribeToEvents();
     mDevice->UnSubscribeToEvents(); // while subscribing: -17
-    EXPECT_EQ(wakeUps, mKind.mWakeUps.load());
+    EXPECT_LE(wakeUps + 2, mKind.mWakeUps.load());
     // The refusals reach the host at its next handleEvent, before the answers.
     mKind.Stack().handleEvent();
     ASSERT_EQ(1u, mKind.Count(kTestKindSubscribeID));

@@ -19,6 +19,7 @@
 #include "platform/ILib/ILibChain.h"
 #include "UPnP/Utilities/UPnPHook.h"
 #include "platform/zoOS/zoSocket.h"
+#include "platform/zo/zoTime.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/StackRoadFixture.h"
 
@@ -139,6 +140,30 @@ TEST_F(StackDeviceTest, DeviceRemovedClearsTheHandleCallsRemovedAndDeletesIt)
     mStack.deviceRemoved(&stranger);
     EXPECT_EQ(1, mRemoved.load());
     EXPECT_EQ(1u, mStack.getDeviceCount());
+}
+
+TEST_F(StackDeviceTest, AliveRefreshesTheLiveObjectOfItsUDNNotAnOlderOneBeingRemoved)
+{
+    struct TestClock {
+        TestClock() { zoTime_SetTestClock(1000000); }
+        ~TestClock() { zoTime_ClearTestClock(); }
+    } clock;
+    // The device came back while its old object waits for its release: the
+    // old object is first in the list.
+    TestDevice* old = Add(kUPnPDevice_Renderer, &mHandles[0], "udn-back");
+    old->setRemoveInProgress();
+    TestDevice* back = Add(kUPnPDevice_Renderer, &mHandles[1], "udn-back");
+    TestDevice* other = Add(kUPnPDevice_Renderer, &mHandles[2], "udn-other");
+    zoTime_AdvanceTestClock(4000);
+    mStack.HandleSSDPAlive("udn-back", "urn:schemas-upnp-org:device:MediaRenderer:1");
+    EXPECT_EQ(0ul, back->GetDelaySinceLastSeen());
+    EXPECT_EQ(4000ul, old->GetDelaySinceLastSeen());
+    EXPECT_EQ(4000ul, other->GetDelaySinceLastSeen());
+    // With only the object being removed, nothing is refreshed.
+    mStack.deviceRemoved(back);
+    zoTime_AdvanceTestClock(1000);
+    mStack.HandleSSDPAlive("udn-back", "");
+    EXPECT_EQ(5000ul, old->GetDelaySinceLastSeen());
 }
 
 TEST_F(StackDeviceTest, StopRemovesTheDevicesBetweenBothHandlingsWithoutReleases)

@@ -255,6 +255,11 @@ TEST_F(URLCacheTest, PerformTakesOnlyItsReportCommand)
     ASSERT_TRUE(mHost.WaitFor(other->mUniqueID, &done));
     EXPECT_EQ(kOndexStatus_NoSuchService, done.error);
     EXPECT_EQ(1u, log.Count("Unable to perform URL cache command"));
+    // Completed with -4 and taken: no other module is offered it.
+    TestCommand unknown(&mHost.Stack(), 0x20007001, nullptr, TestCommand::kNone);
+    EXPECT_TRUE(mModule->Perform(&mHost.Stack(), &unknown));
+    EXPECT_EQ(1, unknown.mfCompleted);
+    EXPECT_EQ(kOndexStatus_NoSuchService, unknown.mError);
     TestCommand search(&mHost.Stack(), 0x30001000, nullptr, TestCommand::kNone);
     log.Clear();
     EXPECT_FALSE(mModule->Perform(&mHost.Stack(), &search));
@@ -322,7 +327,7 @@ TEST_F(URLCacheTest, StopWithTransfersRunningAndEntriesHeld)
     EXPECT_EQ(nullptr, Manager());
     EXPECT_EQ(3u, ReportCount());
     for (int error : Reports())
-        EXPECT_EQ(kOndexStatus_StackNotRunning, error);
+        EXPECT_EQ(kOndexStatus_DeviceRemoved, error) << "pending at the stop";
     for (const Entry& e : {a, b, c, d}) {
         bool hasBody = true;
         Read(e, &hasBody);
@@ -372,6 +377,99 @@ TEST_F(URLCacheTest, CacheBudgetDropsTheLeastRecentBody)
     EXPECT_FALSE(hasBody);
     ASSERT_TRUE(WaitReports(3)) << "wanted again: fetched again";
     EXPECT_EQ(std::string(100, 'y'), Read(a));
+}
+
+// A body larger than the whole budget is not fetched past it: the report
+// says -6, and nothing asks for it again.
+TEST_F(URLCacheTest, BodyLargerThanTheBudgetStopsAtTheBudget)
+{
+    LogCapture log;
+    ASSERT_TRUE(StartAll(R"({"default": {"body_repeat": ["z", 100]}})", 50));
+    Entry e = Get("/big");
+    Read(e);
+    ASSERT_TRUE(WaitReports(1));
+    EXPECT_EQ(kOndexStatus_BodyTooLarge, Reports()[0]);
+    mHost.Pump([] { return false; }, 200);
+    EXPECT_EQ(kzoCachedState_Unavailable, e->GetState());
+    EXPECT_EQ(1u, RequestsFor("/big"));
+    EXPECT_EQ(1u, ReportCount());
+    EXPECT_EQ(3, Manager()->GetFreeSlots());
+}
+
+// Without an element maximum a body that never ends stops at the smaller of
+// the budget and the retrieval cap.
+TEST_F(URLCacheTest, EndlessBodyWithoutElementMaximumStopsAtItsLimit)
+{
+    struct Case {
+        const char* name;
+        unsigned budget;
+        const char* config;
+    } cases[] = {
+        {"the budget", 1u << 20, ""},
+        {"the retrieval cap", 0xFFFFFFFFu, "[WebClient]\nMaxRetrieveBufferBytes=1000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferStack host(std::string("[upnp]\nallip=1\n") + c.config);
+        UPnPURLCacheModule* module = new UPnPURLCacheModule(&host.Stack(), c.budget, 0, "Stack.ini");
+        HttpPeer peer;
+        ASSERT_TRUE(peer.Start(R"({"default": {"endless": true}})"));
+        ASSERT_TRUE(host.Stack().start());
+        Entry e = module->GetFromURL(peer.Url("/endless").c_str());
+        EXPECT_EQ(nullptr, e->Lock());
+        int report = 1;
+        ASSERT_TRUE(host.Pump(
+            [&] {
+                for (const TransferCompletion& t : host.Completions())
+                    if (t.commandID == kCmdRetrieveURLToCache_ID) {
+                        report = t.error;
+                        return true;
+                    }
+                return false;
+            },
+            5000))
+            << "the transfer never ends";
+        EXPECT_EQ(kOndexStatus_BodyTooLarge, report);
+        EXPECT_EQ(kzoCachedState_Unavailable, e->GetState());
+        EXPECT_EQ(1u, peer.Requests().size());
+        host.Stack().stop();
+    }
+}
+
+// A body that fits the budget while another one is locked: the report holds
+// it for the host's completion handler; the budget applies after that.
+TEST_F(URLCacheTest, BodyArrivingWhileTheOthersAreLockedIsReadableInItsCompletion)
+{
+    ASSERT_TRUE(StartAll(R"({"default": {"body_repeat": ["y", 100]}})", 150));
+    Entry a = Get("/a");
+    Read(a);
+    ASSERT_TRUE(WaitReports(1));
+    zoGrowingBuffer* held = a->Lock();
+    ASSERT_NE(nullptr, held);
+    Entry b = Get("/b");
+    std::string inHandler = "none";
+    int reportError = 1;
+    mHost.mOnCompletion = [&](UPnPCommand* aCommand) {
+        if (aCommand->mCommandID != kCmdRetrieveURLToCache_ID)
+            return;
+        reportError = aCommand->mError;
+        bool hasBody = false;
+        inHandler = Read(b, &hasBody);
+        if (!hasBody)
+            inHandler = "no body";
+    };
+    Read(b);
+    ASSERT_TRUE(WaitReports(2));
+    mHost.mOnCompletion = nullptr;
+    EXPECT_EQ(kOndexStatus_OK, reportError);
+    EXPECT_EQ(std::string(100, 'y'), inHandler);
+    mHost.Pump([] { return false; }, 50);
+    EXPECT_EQ(0, b->GetLockCount());
+    EXPECT_FALSE(b->IsAvailable()) << "over the budget once handled, with A still locked";
+    EXPECT_TRUE(a->IsAvailable());
+    EXPECT_EQ(std::string(100, 'y'), std::string(held->GetBuffer(), held->length()));
+    a->Unlock();
+    EXPECT_EQ(1u, RequestsFor("/b"));
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST_F(GroupBuilderTest, ViewStates)
     struct Member {
         const char* mUDN;
         std::string mInfo;
+        const char* mGrouped = nullptr;   // the grouped UDN when it is not the device UDN
     };
     struct Case {
         const char* mName;
@@ -82,12 +83,22 @@ TEST_F(GroupBuilderTest, ViewStates)
         {"a slave without UDN", {{"m", "<GroupInfo><GroupUDN>g</GroupUDN><Master udn=\"m\"/><Slave/></GroupInfo>"}},
          0, 4, 5, true},
         {"a renderer with an empty UDN", {{"", Info("g", "", {""})}}, 2, 4, 7, true},
+        // Documents name renderers by their grouped UDNs.
+        {"grouped UDNs other than the device UDNs",
+         {{"uuid:dev-m", group, "m"}, {"uuid:dev-a", group, "a"}, {"uuid:dev-b", group, "b"}}, 0, 0, 0, true},
+        {"device UDNs that a document names do not count",
+         {{"m", group, "uuid:grp-m"}, {"a", group, "uuid:grp-a"}, {"b", group, "b"}}, 2, 4, 7, true},
+        {"no entry for the capability", {{"m", Info("g", "m", {}), ""}}, 2, 0, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         UPnPGroupView view("g");
-        for (const Member& m : c.mMembers)
-            view.AddDevice(Device(m.mUDN, m.mInfo));
+        for (const Member& m : c.mMembers) {
+            std::string capabilities = "default";
+            if (m.mGrouped != nullptr)
+                capabilities = m.mGrouped[0] != '\0' ? CapabilitiesFor(m.mGrouped) : CapabilitiesFor("m", "stereo");
+            view.AddDevice(Device(m.mUDN, m.mInfo, capabilities));
+        }
         EXPECT_EQ(c.mMaster, view.GetMasterState());
         EXPECT_EQ(c.mSlave, view.GetSlaveState());
         EXPECT_EQ(c.mState, view.GetState());
