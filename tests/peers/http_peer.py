@@ -24,6 +24,8 @@ An answer A (every key optional):
   chunk_size (default 4096), delay_ms (before answering),
   continue (true: send "100 Continue" when the request expects it),
   continue_delay_ms (before that "100 Continue"; the body is read meanwhile),
+  hold_until (a file path: after the request's head, nothing more is read or sent until that
+  file exists, at most 30 s),
   answer_before_body (false: answer right after the head, without reading the body),
   stall_after (bytes of the answer after which it stops sending) with stall_ms (then closes),
   reset (true: read the request, then reset the connection),
@@ -201,6 +203,10 @@ def serve(sock, script, record_path):
             if modes is not None and fields.get("transfermode.dlna.org", modes[0] if modes else "") not in modes:
                 a = {"status": 406, "reason": "Not Acceptable", "body": ""}
             request_no += 1
+            if a.get("hold_until"):
+                deadline = time.monotonic() + 30
+                while not os.path.exists(a["hold_until"]) and time.monotonic() < deadline:
+                    time.sleep(0.005)
             raw = head
             if a.get("answer_before_body"):
                 record(record_path, conn_no, raw)

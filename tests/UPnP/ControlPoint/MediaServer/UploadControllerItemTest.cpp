@@ -522,11 +522,18 @@ TEST_F(UploadItemTest, PercentageTable)
 
 TEST_F(UploadItemTest, PauseRacesThePostsFinalCall)
 {
-    Serve(CreateAnswer());
+    // Each POST is held after its head until the test has seen Uploading and
+    // opened its round's gate: the upload cannot end unseen within one pump.
+    const int kRounds = 12;
+    std::vector<std::string> posts;
+    for (int round = 0; round < kRounds; ++round)
+        posts.push_back("{\"hold_until\": " + FakeDevice::Quote(mDir.File("gate" + std::to_string(round))) + "}");
+    Serve(CreateAnswer(), posts);
     int uploaded = 0, paused = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         zoRef<Item> item = Started(20000 + 7 * round);
         ASSERT_TRUE(WaitState(item, Item::kState_Uploading));
+        WriteFile("gate" + std::to_string(round), "");
         mHost.Pump(
             [&] {
                 item->Pause();
@@ -539,7 +546,7 @@ TEST_F(UploadItemTest, PauseRacesThePostsFinalCall)
         uploaded += state == Item::kState_Uploaded;
         paused += state == Item::kState_Paused;
     }
-    EXPECT_EQ(12, uploaded + paused);
+    EXPECT_EQ(kRounds, uploaded + paused);
 }
 
 TEST_F(UploadItemTest, HostDropsItsReferenceWhileUploading)
@@ -586,7 +593,9 @@ TEST_F(UploadItemTest, ResumePastFourGiB)
     std::string marker = "the last MiB starts here";
     ASSERT_EQ((ssize_t)marker.size(), pwrite(fd, marker.data(), marker.size(), size - tail));
     close(fd);
-    Serve(CreateAnswer(), {kSlow}, ResumeAnswer(std::to_string(size - tail)));
+    // Both POSTs wait a second for their continue: the resumed one has sent
+    // nothing yet when the test reads its first count.
+    Serve(CreateAnswer(), {kSlow, kSlow}, ResumeAnswer(std::to_string(size - tail)));
 
     zoRef<Item> item = NewItem(path, "7");
     ASSERT_TRUE(item->Start());

@@ -381,17 +381,21 @@ TEST(GenericCPHostile, ADiscoveryFloodDoesNotHideANewDevice)
         Advertiser ssdp(o.mSSDPPort);
         ssdp.Send(AliveText(kKnownUDN, known.Url("/rootDesc.xml")));
         ASSERT_TRUE(cp.WaitAdded(1));
-        for (size_t i = 0; i < flood; ++i) {
-            char udn[64];
-            snprintf(udn, sizeof udn, "%08x-flood-%zu", (unsigned)rand(), i);
-            ssdp.Send(AliveText(udn, "http://127.0.0.2:" + std::to_string(silent.mPorts[i % 64]) + "/d.xml"));
-            if (i % 16 == 15)
-                usleep(2000); // let the loop drain the socket, as a flood over the network would arrive
+        auto full = [&] { return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) >= 255; };
+        // A datagram the loop had no room for on a loaded machine is made up
+        // for by further ones (bounded) until the flood has filled the table.
+        size_t sent = 0;
+        while (sent < flood || (sent < flood + 1024 && !cp.Runner().WaitFor(full, 500))) {
+            for (int i = 0; i < 16; ++i, ++sent) {
+                char udn[64];
+                snprintf(udn, sizeof udn, "%08x-flood-%zu", (unsigned)rand(), sent);
+                ssdp.Send(AliveText(udn, "http://127.0.0.2:" + std::to_string(silent.mPorts[sent % 64]) + "/d.xml"));
+            }
+            usleep(2000); // let the loop drain the socket, as a flood over the network would arrive
         }
-        // The flood has filled the probing table.
-        ASSERT_TRUE(cp.Runner().WaitFor(
-            [&] { return ILibHashTree_GetCount(static_cast<ILibHashTree*>(cp.CP()->mProbingTable)) >= 255; }, 10000))
-            << cp.ProbingTableCount() << " probing, " << cp.DeviceTableCount() << " device-table keys";
+        ASSERT_TRUE(cp.Runner().WaitFor(full, 10000))
+            << cp.ProbingTableCount() << " probing, " << cp.DeviceTableCount() << " device-table keys after "
+            << sent << " UDNs";
         usleep(200 * 1000);
         auto start = Clock::now();
         ssdp.Send(AliveText(kNewUDN, fresh.Url("/d.xml")));

@@ -11,6 +11,7 @@
 #include "UPnP/ControlPoint/X_ServiceManager/X_ServiceManagerControlPointModule.h"
 #include "support/FakeServerScript.h"
 #include "support/LogCapture.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -59,11 +60,18 @@ protected:
 
 TEST_F(X_ServiceManagerModuleTest, ActionsSendTheirArgumentsInOrderEscaped)
 {
+    // The GetProperty answer waits for the gate: the value is read while
+    // nothing can write it.
+    ScratchDir dir;
+    const std::string gate = dir.File("gate");
+    mScript.mAnswers["/ctl/X_ServiceManager#GetProperty"] =
+        "{\"hold_until\": " + FakeDevice::Quote(gate) + ", " + Response({{"Value", "v1"}}).substr(1);
     Start();
     unsigned long set = (new CmdXServiceManagerSetProperty(mServer, "s<1>", "p&", "x\"y", "v"))->mUniqueID;
     CmdXServiceManagerGetProperty* get = new CmdXServiceManagerGetProperty(mServer, "s", "prop", "a,b");
     EXPECT_TRUE(get->mValue.IsEmpty());
     unsigned long getID = get->mUniqueID;
+    dir.Write("gate", "");
     unsigned long act = (new CmdXServiceManagerPerformAction(mServer, "s", "go", "<p/>"))->mUniqueID;
     ASSERT_NE(nullptr, Wait(set));
     ASSERT_NE(nullptr, Wait(getID));
