@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -86,6 +87,12 @@ struct Impl {
     std::vector<ILibWebServer_Session*> mSessions; // loop thread
     bool mfStopped = false;
     uint64_t mAcceptPausedUntil = 0; // out of descriptors: the listeners rest until then
+    // Sessions a holder still references when the server is destroyed outlive
+    // it: the last Release frees each, and the last of them this record.
+    std::atomic<bool> mfDestroyed{false};
+    std::atomic<int> mReleasing{0}; // Releases that still reach the chain
+    std::mutex mOrphanLock;
+    size_t mOrphans = 0; // under mOrphanLock
 };
 
 struct ILibWebServer_Session {
@@ -127,6 +134,7 @@ struct ILibWebServer_Session {
     uint32_t mIdleTimeoutMs = 0; // the session's own idle bound (ILibWebServer_SetIdleTimeout); 0: the server's
     uint64_t mHeadStart = 0;
     uint64_t mWaitingSince = 0; // accepted, or last answer completed: waiting for a head since
+    bool mfOrphan = false;      // referenced past the server's end (the server's mOrphanLock)
     uint64_t mRequestDeadline = 0; // the whole request (head and body) must have arrived by then
     uint64_t mLastTaken = 0;       // the peer last took a byte, or output began to wait (session lock)
     bool mfPeerReset = false;   // a send found the peer gone (reset or broken pipe)
@@ -610,14 +618,38 @@ void ILibWebServer_AddRef(ILibWebServer_Session* aSession)
     aSession->mRefs.fetch_add(1);
 }
 
+static void FreeSession(Session* aSession);
+
 void ILibWebServer_Release(ILibWebServer_Session* aSession)
 {
-    ILibBaseChain_t* chain = aSession->mServer->mChain; // the loop may free the session once the count is 0
+    Impl* server = aSession->mServer;
+    server->mReleasing.fetch_add(1);
+    if (server->mfDestroyed.load()) {
+        // The server and its chain are gone: the last holder frees.
+        server->mReleasing.fetch_sub(1);
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> guard(server->mOrphanLock);
+            int left = aSession->mRefs.fetch_sub(1) - 1;
+            zoAssert(left >= 0);
+            if (left == 0 && aSession->mfOrphan) {
+                FreeSession(aSession);
+                last = --server->mOrphans == 0;
+            }
+        }
+        if (last) {
+            server->~Impl();
+            zoFree(server);
+        }
+        return;
+    }
+    ILibBaseChain_t* chain = server->mChain; // the loop may free the session once the count is 0
     bool onLoop = ILibChain_IsOnChainThread(chain) != 0;
     int left = aSession->mRefs.fetch_sub(1) - 1;
     zoAssert(left >= 0);
     if (left == 0 && !onLoop)
         ILibForceUnBlockChain(chain);
+    server->mReleasing.fetch_sub(1);
 }
 
 void* ILibWebServerSession_GetUPnPHook(ILibWebServer_Session* aSession)
@@ -1267,16 +1299,29 @@ static void Destroy(void* aObject)
 {
     ILibWebServer_Server* token = static_cast<ILibWebServer_Server*>(aObject);
     Impl* impl = token->mImpl;
-    for (Session* s : impl->mSessions) {
-        if (s->mRefs.load() != 0)
-            zoLog(kzoLog_Error, kLogModule, "ILibWebServer: session %p still referenced at shutdown\n", (void*)s);
-        else
-            FreeSession(s);
+    impl->mfDestroyed.store(true);
+    while (impl->mReleasing.load() != 0)
+        std::this_thread::yield(); // a Release on another thread still reaches the chain
+    size_t orphans = 0;
+    {
+        std::lock_guard<std::mutex> guard(impl->mOrphanLock);
+        for (Session* s : impl->mSessions) {
+            if (s->mRefs.load() != 0) {
+                zoLog(kzoLog_Warning, kLogModule, "ILibWebServer: session %p still referenced at shutdown\n", (void*)s);
+                s->mfOrphan = true;
+                ++orphans;
+            } else {
+                FreeSession(s);
+            }
+        }
+        impl->mSessions.clear();
+        impl->mOrphans = orphans;
     }
-    impl->mSessions.clear();
-    impl->~Impl();
-    zoFree(impl);
     token->mImpl = nullptr;
+    if (orphans == 0) {
+        impl->~Impl();
+        zoFree(impl);
+    }
 }
 
 ILibWebServer_ServerToken ILibWebServer_Create(ILibBaseChain_t* aChain, const ILibWebServer_Config* aConfig,

@@ -257,6 +257,34 @@ TEST_F(ILibWebServerSessionTest, ContractOfTheStreamingAgents)
     ILibWebServer_Release(held.load());
 }
 
+TEST_F(ILibWebServerSessionTest, AHolderMayReleaseItsSessionAfterTheServerIsGone)
+{
+    // A streaming agent may let its session go after the stack stopped: the
+    // last Release frees the session, and touches neither server nor chain.
+    std::atomic<ILibWebServer_Session*> held{nullptr};
+    mOnSession = [&](ILibWebServer_Session* s) {
+        ILibWebServer_AddRef(s);
+        held.store(s);
+    };
+    mHandler = [&](ILibWebServer_Session* s, packetheader*) {
+        Head(s, 200, 5);
+        ILibWebServer_StreamBody(s, const_cast<char*>("hello"), 5, 1, 1);
+    };
+    StartServer();
+    TcpClient c;
+    ASSERT_TRUE(c.Connect(mPort));
+    ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string answer = c.ReadUntil("hello");
+    ASSERT_NE(std::string::npos, answer.find("hello")) << answer;
+    mRunner.Stop(); // the server ends with the reference still held
+    ILibWebServer_Session* session = held.load();
+    ASSERT_NE(nullptr, session);
+    ILibWebServerSession_Lock(session);
+    EXPECT_EQ(-1, ILibWebServerSession_GetSocket(session));
+    ILibWebServerSession_Unlock(session);
+    ILibWebServer_Release(session);
+}
+
 TEST_F(ILibWebServerSessionTest, QueuedFilePieceKeepsItsOwnDescriptor)
 {
     ScratchDir dir;
