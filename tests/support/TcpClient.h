@@ -32,6 +32,12 @@ private:
     std::string mPending;
 };
 
+// A blocking loopback connection from a chosen source address (127.0.0.0/8),
+// or -1; aReceiveBuffer, when above 0, is its receive buffer.
+int ConnectFrom(const char* aSource, uint16_t aPort, int aReceiveBuffer = 0);
+// Sends all of aData on a blocking socket; false when the peer is gone.
+bool SendAll(int aFd, const std::string& aData);
+
 // Runs a shell command, returns its standard output; *aStatus gets the exit status.
 std::string RunCommand(const std::string& aCommand, int* aStatus = nullptr);
 

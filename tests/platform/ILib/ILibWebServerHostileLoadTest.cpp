@@ -6,6 +6,7 @@
 #include "platform/ILib/ILibWebServer.h"
 
 #include "support/ChainRunner.h"
+#include "support/TcpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -25,41 +26,8 @@
 
 namespace {
 
-// A loopback connection from a chosen source address (127.0.0.0/8), with a
-// small receive buffer when asked (a reader that reads nothing fills it soon).
-int ConnectFrom(const char* aSource, uint16_t aPort, int aReceiveBuffer = 0)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (aReceiveBuffer > 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &aReceiveBuffer, sizeof aReceiveBuffer);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, aSource, &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(aPort);
-    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool SendAll(int aFd, const std::string& aData)
-{
-    size_t sent = 0;
-    while (sent < aData.size()) {
-        ssize_t n = send(aFd, aData.data() + sent, aData.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += (size_t)n;
-    }
-    return true;
-}
+// Connections come from chosen source addresses (ConnectFrom), with a small
+// receive buffer when asked (a reader that reads nothing fills it soon).
 
 // Reads until aUntil was read, the peer closed, or aTimeoutMs passed; *aClosed
 // tells whether the peer closed.

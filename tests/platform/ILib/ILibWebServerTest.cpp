@@ -581,27 +581,6 @@ TEST_F(ILibWebServerTest, OurClientNotifiesOurServerOverOneKeptAliveConnection)
 
 namespace {
 
-// A blocking loopback connection from a chosen source address (127.0.0.0/8).
-int ConnectFrom(const char* aSource, uint16_t aPort)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, aSource, &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(aPort);
-    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 size_t CountOf(const std::string& aText, const std::string& aWhat)
 {
     size_t count = 0;

@@ -37,38 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int ConnectFrom(const char* aSource, uint16_t aPort)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, aSource, &local.sin_addr);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(aPort);
-    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool SendAll(int aFd, const std::string& aData)
-{
-    size_t sent = 0;
-    while (sent < aData.size()) {
-        ssize_t n = send(aFd, aData.data() + sent, aData.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += (size_t)n;
-    }
-    return true;
-}
-
 size_t CountOf(const std::string& aText, const std::string& aWhat)
 {
     size_t count = 0;
