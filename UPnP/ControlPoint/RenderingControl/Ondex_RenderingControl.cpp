@@ -28,8 +28,24 @@ zoMutex* LockOf(UPnPDevice* aDevice)
     return info != nullptr ? info->mLock : nullptr;
 }
 
+// The other connections found at discovery get the channel table too, with the
+// values just read when they share the first connection's instance.
+void InitOtherConnections(MediaRendererConnection* aFirst)
+{
+    UPnPConnectionManagerInfo_Renderer* info = Ondex_ConnectionManager_GetRendererInfo(aFirst->mDevice);
+    if (info == nullptr)
+        return;
+    zoMutexLocker locker(info->mLock);
+    for (MediaRendererConnection* c = info->mFirstConnection; c != nullptr; c = c->mNext) {
+        if (c != aFirst && c->mChannelCount == 0)
+            Ondex_RenderingControl_InitAddedConnection(c);
+    }
+}
+
 void EndStep(MediaRendererConnection* aConnection, int anError)
 {
+    if (!Ondex_ProbeStep_IsFatal(anError))
+        InitOtherConnections(aConnection);
     UPnPDeviceInfo_EndOfDiscovery(aConnection->mDevice, anError);
 }
 

@@ -416,3 +416,39 @@ TEST(RenderingControlConnections, WhenTheFirstConnectionGoesTheOldestRemainingOn
     EXPECT_EQ(p.mStack.WaitFor(unmute), -4);
     EXPECT_EQ(p.mStack.Device().Requests().size(), before);
 }
+
+TEST(RenderingControlConnections, EveryConnectionFoundAtDiscoveryHasTheChannelTable)
+{
+    // Discovery asks the last ID first, then walks from the head: 9, 3, 7, 9.
+    std::string cm = "\"GetProtocolInfo\": [{\"response\": {\"Source\": \"\", \"Sink\": \"\"}}], "
+                     "\"GetCurrentConnectionIDs\": [{\"response\": {\"ConnectionIDs\": \"3,7,9\"}}], "
+                     "\"GetCurrentConnectionInfo\": [" +
+                     ConnectionInfoAnswer(9, 9) + ", " + ConnectionInfoAnswer(3, 3) + ", " +
+                     ConnectionInfoAnswer(3, 3) + ", " + ConnectionInfoAnswer(9, 9) + "]";
+    Probed p(Answers("GetVolume", {Volume(40)}) + ", " + Answers("GetMute", {Mute("1")}) + ", " + kOthers, Control(),
+             cm, "MultipleConnections=1\n");
+    ASSERT_TRUE(p.mStack.Ok()) << p.mStack.Error();
+    ASSERT_TRUE(p.Announced());
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"3/3:3", "7/3:3", "9/9:3"}));
+
+    // The first goes: connection 7 (instance 3) keeps the values read for its instance.
+    p.ConnectionIDs("7,9");
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"7/3:3", "9/9:3"}));
+    p.TransportEvent(LastChange("<TransportState val=\"STOPPED\"/>", "3"));
+    ASSERT_EQ(p.mStates.size(), 1u);
+    EXPECT_EQ(p.mStates[0].mVolume, 40u);
+    EXPECT_EQ(p.mStates[0].mMute, 1);
+    UPnPCommand* unmute = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(unmute->mUniqueID), 0);
+
+    // Then 9 alone, an instance of its own: its events reach it and SetMute follows them.
+    p.ConnectionIDs("9");
+    EXPECT_EQ(p.Connections(), std::vector<std::string>({"9/9:3"}));
+    p.Event(LastChange("<Mute channel=\"Master\" val=\"1\"/>", "9", kRCNamespace));
+    UPnPCommand* unmute9 = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(unmute9->mUniqueID), 0);
+    p.Event(LastChange("<Mute channel=\"Master\" val=\"0\"/>", "9", kRCNamespace));
+    UPnPCommand* mute9 = new CmdSetMute(p.mStack.Renderer());
+    EXPECT_EQ(p.mStack.WaitFor(mute9->mUniqueID), 0);
+    EXPECT_EQ(p.SentTo("SetMute", "DesiredMute"), std::vector<std::string>({"3 Master=0", "9 Master=0", "9 Master=1"}));
+}
