@@ -1,5 +1,7 @@
 #include "UPnP/ControlPoint/InternetPush/InternetPushParserYoutube.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -72,8 +74,26 @@ zoCString sAfter(const zoCString& anItem, const char* aMarker, char aStop)
 // with queries.
 zoCString sAnswerForLog(const zoCString& aDecoded)
 {
+    const unsigned kShown = 256;
+    std::string head(aDecoded.c_str(), std::min(aDecoded.length(), kShown));
+    if (aDecoded.length() > kShown) {
+        // A URL authority the cut runs through may hold user information whose
+        // end is not shown: drop it.
+        std::string lower(head);
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        size_t start = std::string::npos;
+        for (const char* schemeEnd : {"://", "%3a%2f%2f"}) {
+            size_t at = lower.rfind(schemeEnd);
+            if (at != std::string::npos && (start == std::string::npos || at + strlen(schemeEnd) > start))
+                start = at + strlen(schemeEnd);
+        }
+        if (start != std::string::npos && lower.find_first_of("/&, \t\r\n\"'<>", start) == std::string::npos &&
+            lower.find("%2f", start) == std::string::npos)
+            head.resize(start);
+    }
     return zoCString::FromFormat("%u bytes: %s", aDecoded.length(),
-                                 InternetPushParserGeneric::TextForLog(aDecoded.Left(256)).c_str());
+                                 InternetPushParserGeneric::TextForLog(zoCString(head.c_str())).c_str());
 }
 
 } // namespace

@@ -22,7 +22,8 @@ const char* const kVideos = R"({"video": {
     "ok": "ok", "ok18and5": "ok_18_5", "rtmpe": "rtmpe", "itagnotlast": "itag_not_last",
     "unknown": "unknown_formats", "emptymap": "empty_map", "nofmtlist": "no_fmt_list",
     "badurls": "bad_urls", "onlybadurls": "only_bad_urls",
-    "big": {"status": 200, "body_repeat": ["x", 10485760]}}})";
+    "big": {"status": 200, "body_repeat": ["x", 10485760]},
+    "longauthority": {"status": 200, "body": "status=ok&title=T&pad=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa&u=http://user:pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp@h.test/v"}}})";
 
 class YoutubeTest : public ::testing::Test {
 protected:
@@ -204,6 +205,24 @@ TEST_F(YoutubeTest, UnsafeMediaURLsAreDropped)
         EXPECT_EQ(std::string::npos, record.text.find("?")) << record.text;
     }
     EXPECT_EQ(4u, dropped);  // three stream URLs and the thumbnail
+}
+
+// The summary of an answer is cut at 256 bytes; user information the cut runs
+// through is not shown either.
+TEST_F(YoutubeTest, AnswerSummaryShowsNoPartOfAUserInformation)
+{
+    LogCapture logs(4);
+    PushResult r = PushVideo("longauthority");
+    EXPECT_EQ(kInternetPush_InvalidFormat, r.error);
+    size_t summaries = 0;
+    for (const LogCapture::Record& record : logs.Records()) {
+        if (record.text.find("url_encoded_fmt_stream_map not found") != std::string::npos) {
+            summaries++;
+            EXPECT_NE(std::string::npos, record.text.find("aaaa&u=http://")) << record.text;
+        }
+        EXPECT_EQ(std::string::npos, record.text.find("user:")) << record.text;
+    }
+    EXPECT_EQ(1u, summaries);
 }
 
 TEST_F(YoutubeTest, HugeAnswerIsInvalidFormat)
