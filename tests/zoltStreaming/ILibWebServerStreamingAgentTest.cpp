@@ -395,10 +395,13 @@ TEST_F(ILibWebServerStreamingAgentTest, PeerClosingMidBodyEndsWithStatus9)
     ASSERT_TRUE(WaitStatus(10000));
     EXPECT_EQ(kzoStreamingStatus_ConnectionLost, mStatus.load());
     EXPECT_TRUE(s->mAborted.load());
-    // A peer's close is no error of ours.
+    // A peer's close is no error of ours: any record of it is at level 3.
     for (const LogCapture::Record& record : log.Records())
         if (record.module == kILibWebServerStreaming_LogModule) {
-            EXPECT_GT(record.level, (int)kzoLog_Error) << record.text;
+            EXPECT_GT(record.level, (int)kzoLog_Warning) << record.text;
+            if (record.text.find("Error streaming") != std::string::npos) {
+                EXPECT_EQ(record.level, (int)kzoLog_Info) << record.text;
+            }
         }
     s->Drop();
 }
