@@ -1,6 +1,7 @@
 #include "support/ServerStack.h"
 #include "support/HostPump.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -34,7 +35,18 @@ ServerStack::~ServerStack()
     mStack.reset();
 }
 
-void ServerStack::sWakeUp(UPnPCommand*, void*) {}
+void ServerStack::sWakeUp(UPnPCommand* aCommand, void* aUser)
+{
+    ServerStack* self = static_cast<ServerStack*>(aUser);
+    std::lock_guard<std::mutex> lock(self->mWokenLock);
+    self->mWoken.push_back(aCommand != nullptr ? aCommand->mUniqueID : 0);
+}
+
+bool ServerStack::WokenFor(unsigned long aUniqueID) const
+{
+    std::lock_guard<std::mutex> lock(mWokenLock);
+    return std::find(mWoken.begin(), mWoken.end(), aUniqueID) != mWoken.end();
+}
 
 namespace {
 void CopyObjects(CmdBrowseSearch* aCommand, ServerSeen* aSeen)

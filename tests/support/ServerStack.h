@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
 
     std::vector<ServerSeen> mSeen;
     std::function<void(UPnPCommand*)> mOnCompletion;
+    // Whether the stack woke the host for the command of that unique ID.
+    bool WokenFor(unsigned long aUniqueID) const;
 
 private:
     static void sWakeUp(UPnPCommand*, void* aUser);
@@ -77,6 +80,8 @@ private:
     TestConfigFolder mConfig;
     std::unique_ptr<UPnPStack> mStack;
     UPnPContentServerControlPointModule* mModule = nullptr;
+    mutable std::mutex mWokenLock;
+    std::vector<unsigned long> mWoken;
 };
 
 #endif

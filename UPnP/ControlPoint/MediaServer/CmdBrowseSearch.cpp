@@ -118,10 +118,9 @@ void CmdBrowseSearch::PerformOrRefuse()
         performCommand();
         return;
     }
-    // Never sent: the host meets the refusal at its next handleEvent.
-    mError = kOndexStatus_NoSuchService;
-    mfCompleted = 1;
+    // Never sent: listed, completed and signalled like any refusal.
     pushCommand();
+    mStack->commandFailed(this, kOndexStatus_NoSuchService);
 }
 
 void CmdBrowseSearch::completed()

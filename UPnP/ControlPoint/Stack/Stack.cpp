@@ -764,7 +764,11 @@ void UPnPStack::commandFailed(UPnPCommand* aCommand, int aError)
 {
     mContext->Lock();
     aCommand->SetCompletionError(aError);
-    mContext->Unlock();
+    // A refusal the host will be told of wakes it like any completion.
+    if (aCommand->mfNotify)
+        mContext->SignalCommandCompleted(aCommand, true);
+    else
+        mContext->Unlock();
 }
 
 bool UPnPStack::doPerformCommand(UPnPCommand* aCommand, bool aToOthers)

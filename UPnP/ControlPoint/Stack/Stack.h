@@ -109,7 +109,8 @@ public:
     // took its completion back), with the refusals of performCommand.
     void performListedCommand(UPnPCommand* aCommand);
     void executeCommand(UPnPCommand* aCommand);
-    // Records the error under the command-list lock; signals nothing.
+    // Records the error under the command-list lock and wakes the host when
+    // the command is one it is told of.
     void commandFailed(UPnPCommand* aCommand, int aError);
     bool doPerformCommand(UPnPCommand* aCommand, bool aToOthers);
 

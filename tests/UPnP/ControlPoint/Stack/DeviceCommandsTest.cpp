@@ -162,6 +162,33 @@ TEST_F(DeviceCommandsTest, RefusedSubscriptionsAndUnsubscriptionsWakeTheHost)
     }
 }
 
+TEST_F(DeviceCommandsTest, CommandsTheStackRefusesWakeTheHost)
+{
+    int handle = 0;
+    TestDevice* device = new TestDevice(&mStack, kUPnPDevice_Renderer, &handle, "udn-x");
+    mStack.addDevice(device);
+    const struct {
+        const char* mName;
+        bool mfRemoving;
+        int mError;
+    } cases[] = {
+        {"stack not running", false, kOndexStatus_StackNotRunning},
+        {"device being removed", true, kOndexStatus_DeviceRemoved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        if (c.mfRemoving)
+            device->setRemoveInProgress();
+        int wakeUps = mHost.wakeUps.load();
+        size_t seen = mHost.Count();
+        new CmdDeviceSubscribe(device, kTestCommandID, kUPnPDevice_Renderer);
+        EXPECT_EQ(wakeUps + 1, mHost.wakeUps.load());
+        mStack.handleEvent();
+        ASSERT_EQ(seen + 1, mHost.Count());
+        EXPECT_EQ(c.mError, mHost.errors.back());
+    }
+}
+
 TEST(DeviceRefusalWaitTest, HostBlockedInWaitCommandReceivesARefusedSubscription)
 {
     TestConfigFolder config;

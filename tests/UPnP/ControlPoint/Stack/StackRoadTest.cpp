@@ -140,12 +140,13 @@ TEST_F(StackRoadTest, FollowUpTakesOverTheUniqueIDAndTheCompletedActions)
     EXPECT_EQ(3, mModule->mPerformed.load());
 }
 
-TEST_F(StackRoadTest, StoppedStackRefusesWithMinus3WithoutWakingAndForcedCommandsGoThrough)
+TEST_F(StackRoadTest, StoppedStackRefusesWithMinus3WithAWakeUpAndForcedCommandsGoThrough)
 {
     TestCommand* refused = Perform(0);
     EXPECT_EQ(1, refused->mfCompleted);
     EXPECT_EQ(-3, refused->mError);
-    EXPECT_EQ(0, mHost.wakeUps.load());
+    // A host blocked in waitCommand wakes for the refusal.
+    EXPECT_EQ(1, mHost.wakeUps.load());
     EXPECT_EQ(0, mModule->mPerformed.load());
 
     TestCommand* forced = new TestCommand(&mStack, kTestPendingCommandID, nullptr, TestCommand::kNone);
@@ -176,7 +177,7 @@ TEST_F(StackRoadTest, CommandBuiltWhileItsDeviceIsBeingRemovedIsRefusedWithMinus
         EXPECT_EQ(c.performed, mModule->mPerformed.load() - before);
         if (!c.force) {
             EXPECT_EQ(-7, command->mError);
-            EXPECT_EQ(0, mHost.wakeUps.load());
+            EXPECT_EQ(1, mHost.wakeUps.load());
         }
     }
 }
