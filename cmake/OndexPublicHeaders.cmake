@@ -129,6 +129,7 @@ set(ONDEX_PUBLIC_HEADERS
   platform/zoMediaParser/zoMP4MediaParser.h
   platform/zoMediaParser/zoWAVMediaParser.h
   platform/zoMediaParser/zoXHTMLMediaParser.h
+  platform/zoStreaming/zoStream.h
   platform/zoStreaming/zoStreamingAgent.h
   platform/zoStreaming/zoStreamingEngine.h
   zo/zo/Cache.h

@@ -9,8 +9,69 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// A custom stream: a few bytes from memory.
+class TextStream : public zoStream {
+public:
+    const char* GetType() override { return "text"; }
+    bool Open() override { return true; }
+    zouint64 GetSize() override { return zouint64((uint32_t)strlen(kText)); }
+    const char* GetMimeType() override { return "text/plain"; }
+    int Read(unsigned char* aBuffer, unsigned* aSize, bool) override
+    {
+        unsigned left = (unsigned)strlen(kText) - mAt;
+        if (left == 0)
+            return kzoStream_End;
+        if (*aSize > left)
+            *aSize = left;
+        memcpy(aBuffer, kText + mAt, *aSize);
+        mAt += *aSize;
+        return kzoStream_Data;
+    }
+
+private:
+    static constexpr const char* kText = "custom stream";
+    unsigned mAt = 0;
+};
+
+class TextStreamProvider : public PushControllerCustomStreamProvider {
+public:
+    zoStream* CreateStream(const zoCString& aStreamID, const zoCString&, const zoCString&) override
+    {
+        return aStreamID == "text" ? new TextStream() : nullptr;
+    }
+};
+
+// The parts of a URI as the remote-UI listing hands them out.
+bool URIReads()
+{
+    zoURI* uri = zoURI_NewFromStr("http://ui.example:8080/apps?id=1");
+    bool ok = uri != nullptr && strcmp(zoURI_GetHostName(uri), "ui.example") == 0 && zoURI_GetPort(uri) == 8080 &&
+              strcmp(zoURI_GetPath(uri), "/apps") == 0;
+    zoURI_Delete(uri);
+    return ok;
+}
+
+// A stream a provider makes reads as a host wrote it.
+bool CustomStreamReads(PushControllerCustomStreamProvider* aProvider)
+{
+    zoStream* stream = aProvider->CreateStream("text", "", "text/plain");
+    if (stream == nullptr || !stream->Open())
+        return false;
+    unsigned char buffer[64];
+    unsigned size = sizeof buffer;
+    bool ok = stream->Read(buffer, &size, true) == kzoStream_Data && size == 13 &&
+              memcmp(buffer, "custom stream", 13) == 0;
+    stream->Release();
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,6 +82,7 @@ int main(int argc, char** argv)
     zoMediaParserManager parsers;
     parsers.AddStandardParsers(0);
     zoStreamingEngine engine;
+    TextStreamProvider provider;
     UPnPStack stack(nullptr, nullptr, nullptr, config);
 
     // Each constructor adds its module to the stack, which owns it from then on.
@@ -31,7 +93,7 @@ int main(int argc, char** argv)
         new UPnPURLCacheModule(&stack, 1 << 20, 1 << 16, config),
         new UPnPDownloadControllerModule(&stack, &parsers, config),
         new UPnPUploadControllerModule(&stack, &parsers, config),
-        new PushControllerModule(&stack, &engine, &parsers, config, 16, "AllModulesPush"),
+        nullptr, // the push controller, below
         new UPnPControllerPlaylistModule(&stack, config),
         new X_GroupServiceControlPointModule(&stack),
         new UPnPPrinterControlPointModule(&stack, "host", &engine, &parsers, config),
@@ -39,6 +101,10 @@ int main(int argc, char** argv)
         new UPnPRUIServerControlPointModule(&stack, config),
         new X_ServiceManagerControlPointModule(&stack),
     };
+    PushControllerModule* pushController =
+        new PushControllerModule(&stack, &engine, &parsers, config, 16, "AllModulesPush");
+    pushController->AddCustomStreamProvider(&provider);
+    modules[6] = pushController;
     UPnPInternetPushModule* push = new UPnPInternetPushModule(&stack, config);
     push->AddParser(new InternetPushParserYoutube(&stack, config));
     modules.push_back(push);
@@ -60,6 +126,14 @@ int main(int argc, char** argv)
         }
     }
     stack.stop();
+    if (!URIReads()) {
+        fprintf(stderr, "all-modules host: a URI reads wrong\n");
+        ++missing;
+    }
+    if (!CustomStreamReads(&provider)) {
+        fprintf(stderr, "all-modules host: the custom stream reads wrong\n");
+        ++missing;
+    }
     printf("all-modules host: %zu modules\n", names.size());
     return missing == 0 ? 0 : 1;
 }
