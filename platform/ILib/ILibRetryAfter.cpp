@@ -107,7 +107,9 @@ bool ILibReadHTTPDate(const char* aText, int64_t* aSeconds)
         if (c.OneOf(kLongDays, 7, &weekday) && c.Literal(", ") && c.Number(2, &day) && c.Literal("-") &&
             c.OneOf(kMonths, 12, &month) && c.Literal("-") && c.Number(2, &year) && c.Literal(" ") &&
             c.Time(&hour, &minute, &second) && c.Literal(" GMT")) {
-            // A two-digit year more than 50 years ahead is in the past century.
+            // Two-digit years with the POSIX pivot: 70-99 are 1970-1999, 00-69
+            // 2000-2069 (the 50-year rule of HTTP dates differs only for dates
+            // decades away, which a Retry-After, capped at a day, never uses).
             year += year < 70 ? 2000 : 1900;
             read = true;
         }
