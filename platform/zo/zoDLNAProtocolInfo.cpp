@@ -123,7 +123,14 @@ struct zoDLNAProtocolInfo {
             size_t end = mFourth.find(';', start);
             if (end == std::string::npos)
                 end = mFourth.size();
-            std::string piece = mFourth.substr(start, end - start);
+            // Blanks around a parameter carry nothing (and would move with it
+            // when the parameters are written in their order).
+            size_t first = start, last = end;
+            while (first < last && IsBlank(mFourth[first]))
+                ++first;
+            while (last > first && IsBlank(mFourth[last - 1]))
+                --last;
+            std::string piece = mFourth.substr(first, last - first);
             if (!piece.empty() && piece != "*") {
                 Parameter p;
                 size_t eq = piece.find('=');

@@ -142,6 +142,18 @@ TEST(zoDLNAProtocolInfo, ParametersAreWrittenInDLNAOrder)
     EXPECT_EQ(Take(zoDLNAProtocolInfo_GetDLNAInfoStr(star.get(), 0)), "*");
 }
 
+// Blanks around a parameter are dropped, so that a written text reads back
+// the same once the parameters are put in their order (found by fuzzing).
+TEST(zoDLNAProtocolInfo, BlanksAroundParametersAreDropped)
+{
+    Info info = Parse("http-get:*:audio/mpeg: DLNA.ORG_CI=0\n\n;x-a = 1\t;DLNA.ORG_FLAGS=01700000000000000000000000000000");
+    ASSERT_NE(info, nullptr);
+    std::string text = Take(zoDLNAProtocolInfo_GetStr(info.get()));
+    EXPECT_EQ(text, "http-get:*:audio/mpeg:DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000;x-a = 1");
+    Info again = Parse(text.c_str());
+    EXPECT_EQ(Take(zoDLNAProtocolInfo_GetStr(again.get())), text);
+}
+
 TEST(zoDLNAProtocolInfo, NewFromURIGuessesTheMimeTypeFromTheExtension)
 {
     struct Case {
