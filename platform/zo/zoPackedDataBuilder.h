@@ -1,0 +1,50 @@
+#ifndef ZO_ZOPACKEDDATABUILDER_H
+#define ZO_ZOPACKEDDATABUILDER_H
+
+#include "platform/zo/zoPackedData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes records in its own room, kept from record to record, and hands each
+// out as one block of exact size (a sealed record; it reads like any other
+// and opens into the usual form on its first change). Items are set as with
+// zoPackedData_SetData.
+class zoPackedDataBuilder {
+public:
+    zoPackedDataBuilder();
+    ~zoPackedDataBuilder();
+    zoPackedDataBuilder(const zoPackedDataBuilder&) = delete;
+    zoPackedDataBuilder& operator=(const zoPackedDataBuilder&) = delete;
+
+    // Drops what was written.
+    void Clear();
+    // Appends an empty entry; answers its position.
+    uint32_t AddEntry();
+    uint32_t GetEntryCount() const { return (uint32_t)mStarts.size(); }
+    bool SetData(uint32_t anEntry, uint16_t aTag, const void* aBytes, uint32_t aLength);
+    // aLength bytes of text stored with a terminating zero (aLength + 1 bytes).
+    bool SetText(uint32_t anEntry, uint16_t aTag, const char* aText, uint32_t aLength);
+    // As zoPackedData_GetData; valid until the builder changes.
+    const char* GetData(uint32_t anEntry, uint16_t aTag, uint32_t* aLength = nullptr) const;
+    // The record written so far (a new record, zoPackedData_Free); the
+    // builder is left empty.
+    zoPackedData_t* Take();
+
+private:
+    struct Slot {
+        uint16_t mTag;
+        uint32_t mOffset;
+        uint32_t mLength;
+    };
+    Slot* Find(uint32_t anEntry, uint16_t aTag);
+    bool Put(uint32_t anEntry, uint16_t aTag, const char* aBytes, uint32_t aLength, bool aText);
+
+    std::vector<Slot> mItems;     // every entry's items, entry after entry
+    std::vector<uint32_t> mStarts; // first item of each entry
+    std::string mBytes;           // each item's bytes followed by a zero byte
+    size_t mUnused = 0;           // bytes of replaced items
+};
+
+#endif
