@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -44,6 +47,61 @@ struct Span {
     uint32_t mLength;
 };
 
+// Word-at-a-time tests of short texts (eight bytes at once, then the rest).
+const uint64_t kOnes = 0x0101010101010101ull;
+const uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t ZeroBytes(uint64_t aWord)
+{
+    return (aWord - kOnes) & ~aWord & kHighs;
+}
+
+// Non-zero when a byte of the word is '&', '<' or below 0x20 (a zero byte,
+// a control character or a blank other than ' ') or 0x7F.
+inline uint64_t NotPlainBytes(uint64_t aWord)
+{
+    return ZeroBytes(aWord ^ (kOnes * '&')) | ZeroBytes(aWord ^ (kOnes * '<')) | ZeroBytes(aWord ^ (kOnes * 0x7F)) |
+           ((aWord - kOnes * 0x20) & ~aWord & kHighs);
+}
+
+inline bool IsNotPlainByte(unsigned char aChar)
+{
+    return aChar == '&' || aChar == '<' || aChar < 0x20 || aChar == 0x7F;
+}
+
+// True when the bytes hold no reference, no markup, no zero byte and no
+// control character.
+bool IsPlain(const char* aText, size_t aLength)
+{
+    const char* p = aText;
+    const char* end = aText + aLength;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Below 0x20 as unsigned bytes: the minimum with 0x20 is not 0x20.
+        __m128i low = _mm_xor_si128(_mm_min_epu8(v, space), space);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, del), low));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if (NotPlainBytes(word) != 0)
+            return false;
+    }
+    for (; p < end; ++p)
+        if (IsNotPlainByte((unsigned char)*p))
+            return false;
+    return true;
+}
+
 Span TextSpan(const char* aText, size_t aLength)
 {
     const void* zero = aLength != 0 ? memchr(aText, '\0', aLength) : nullptr;
@@ -52,6 +110,16 @@ Span TextSpan(const char* aText, size_t aLength)
 
 bool HasControlCharacter(Span aText)
 {
+    const char* p = aText.mText;
+    const char* end = p + aText.mLength;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if ((ZeroBytes(word ^ (kOnes * 0x7F)) | ((word - kOnes * 0x20) & ~word & kHighs)) != 0)
+            break;
+    }
+    aText.mLength = (uint32_t)(end - p);
+    aText.mText = p;
     for (uint32_t i = 0; i < aText.mLength; ++i) {
         unsigned char c = (unsigned char)aText.mText[i];
         if (c < 0x20 || c == 0x7F)
@@ -105,6 +173,16 @@ Span ChildText(ILibXMLNode* aNode, std::string& aScratch)
 {
     char* inner = nullptr;
     int length = ILibReadInnerXML(aNode, &inner);
+    if (length > 0 && aNode->Next == aNode->ClosingTag && IsPlain(inner, (size_t)length)) {
+        // The only blank a plain text holds is ' '.
+        while (length > 0 && *inner == ' ') {
+            ++inner;
+            --length;
+        }
+        while (length > 0 && inner[length - 1] == ' ')
+            --length;
+        return {inner, (uint32_t)length};
+    }
     if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '&', (size_t)length) == nullptr &&
         memchr(inner, '<', (size_t)length) == nullptr) {
         while (length > 0 && IsBlankByte(*inner)) {
@@ -174,6 +252,11 @@ Span AttributeValue(const ILibXMLAttribute* anAttribute, std::string& aScratch, 
 {
     const char* value = anAttribute->Value != nullptr ? anAttribute->Value : "";
     size_t length = anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0;
+    if (IsPlain(value, length)) {
+        if (aRaw != nullptr)
+            *aRaw = {value, (uint32_t)length};
+        return {value, (uint32_t)length};
+    }
     if (length != 0 && memchr(value, '&', length) != nullptr) {
         aScratch.assign(value, length);
         aScratch.resize((size_t)ILibInPlaceXmlUnEscapeLength(&aScratch[0], (int)aScratch.size()));

@@ -5,6 +5,7 @@
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -601,20 +602,27 @@ void zoPackedDataBuilder::Clear()
 {
     mItems.clear();
     mStarts.clear();
-    mBytes.clear();
+    mUsed = 0;
     mUnused = 0;
+    memset(mLastEntryTags, 0, sizeof mLastEntryTags);
 }
 
 uint32_t zoPackedDataBuilder::AddEntry()
 {
     mStarts.push_back((uint32_t)mItems.size());
+    memset(mLastEntryTags, 0, sizeof mLastEntryTags);
     return (uint32_t)mStarts.size() - 1;
 }
 
 zoPackedDataBuilder::Slot* zoPackedDataBuilder::Find(uint32_t anEntry, uint16_t aTag)
 {
+    const uint32_t start = mStarts[anEntry];
+    if (anEntry + 1 == mStarts.size() && aTag < kTagsKept) {
+        const uint16_t position = mLastEntryTags[aTag];
+        return position != 0 ? &mItems[start + position - 1u] : nullptr;
+    }
     uint32_t end = anEntry + 1 < mStarts.size() ? mStarts[anEntry + 1] : (uint32_t)mItems.size();
-    for (uint32_t i = mStarts[anEntry]; i < end; ++i)
+    for (uint32_t i = start; i < end; ++i)
         if (mItems[i].mTag == aTag)
             return &mItems[i];
     return nullptr;
@@ -625,7 +633,7 @@ const char* zoPackedDataBuilder::GetData(uint32_t anEntry, uint16_t aTag, uint32
     const Slot* slot = anEntry < mStarts.size() ? const_cast<zoPackedDataBuilder*>(this)->Find(anEntry, aTag) : nullptr;
     if (aLength != nullptr)
         *aLength = slot != nullptr ? slot->mLength : 0;
-    return slot != nullptr ? mBytes.data() + slot->mOffset : nullptr;
+    return slot != nullptr ? mRoom.data() + slot->mOffset : nullptr;
 }
 
 bool zoPackedDataBuilder::Put(uint32_t anEntry, uint16_t aTag, const char* aBytes, uint32_t aLength, bool aText)
@@ -637,32 +645,51 @@ bool zoPackedDataBuilder::Put(uint32_t anEntry, uint16_t aTag, const char* aByte
         aBytes = "";
     Slot* slot = Find(anEntry, aTag);
     if (slot != nullptr && stored <= slot->mLength) {
-        memmove(&mBytes[slot->mOffset], aBytes, aLength); // the bytes may be the builder's own
-        if (aText)
-            mBytes[slot->mOffset + aLength] = '\0';
-        mBytes[slot->mOffset + stored] = '\0';
+        char* at = mRoom.data() + slot->mOffset;
+        memmove(at, aBytes, aLength); // the bytes may be the builder's own
+        at[aLength] = '\0';
+        at[stored] = '\0';
         mUnused += slot->mLength - stored;
         slot->mLength = stored;
         return true;
     }
     if (slot == nullptr) {
-        uint32_t end = anEntry + 1 < mStarts.size() ? mStarts[anEntry + 1] : (uint32_t)mItems.size();
-        if (end - mStarts[anEntry] >= 0xFFFFu)
+        const uint32_t start = mStarts[anEntry];
+        const bool last = anEntry + 1 == mStarts.size();
+        const uint32_t end = last ? (uint32_t)mItems.size() : mStarts[anEntry + 1];
+        if (end - start >= 0xFFFFu)
             return false;
-        Slot fresh = {aTag, 0, 0};
-        slot = &*mItems.insert(mItems.begin() + end, fresh);
-        for (size_t e = anEntry + 1; e < mStarts.size(); ++e)
-            ++mStarts[e];
+        if (last) {
+            mItems.emplace_back();
+            slot = &mItems.back();
+            if (aTag < kTagsKept)
+                mLastEntryTags[aTag] = (uint16_t)(end - start + 1u);
+        } else {
+            slot = &*mItems.emplace(mItems.begin() + end);
+            for (size_t e = anEntry + 1; e < mStarts.size(); ++e)
+                ++mStarts[e];
+        }
+        slot->mTag = aTag;
     } else {
         mUnused += slot->mLength + 1u;
     }
-    // std::string's append copes with bytes that are its own.
-    slot->mOffset = (uint32_t)mBytes.size();
+    slot->mOffset = (uint32_t)mUsed;
     slot->mLength = stored;
-    mBytes.append(aBytes, aLength);
-    if (aText)
-        mBytes.push_back('\0');
-    mBytes.push_back('\0');
+    const size_t need = mUsed + stored + 1u;
+    if (need > mRoom.size()) {
+        // The bytes may be the builder's own: copied before the room moves.
+        std::vector<char> room(need > 2 * mRoom.size() ? need : 2 * mRoom.size());
+        if (mUsed != 0)
+            memcpy(room.data(), mRoom.data(), mUsed);
+        memcpy(room.data() + mUsed, aBytes, aLength);
+        mRoom.swap(room);
+    } else if (aLength != 0) {
+        memcpy(mRoom.data() + mUsed, aBytes, aLength);
+    }
+    char* end = mRoom.data() + mUsed + aLength;
+    end[0] = '\0';
+    end[stored - aLength] = '\0';
+    mUsed = need;
     return true;
 }
 
@@ -680,7 +707,7 @@ zoPackedData_t* zoPackedDataBuilder::Take()
 {
     const uint32_t entries = (uint32_t)mStarts.size();
     const uint32_t items = (uint32_t)mItems.size();
-    const size_t bytes = mBytes.size() - mUnused;
+    const size_t bytes = mUsed - mUnused;
     const size_t size = sizeof(zoPackedData) + sizeof(uint32_t) * (entries + 1u) + sizeof(Item) * items + bytes;
     if (size > kMaxFlatSize)
         zoFatalError("zoPackedData: record too large");
@@ -694,27 +721,31 @@ zoPackedData_t* zoPackedDataBuilder::Take()
     starts[entries] = items;
     Item* out = const_cast<Item*>(data->SealedItems());
     char* outBytes = const_cast<char*>(data->SealedBytes());
-    if (mUnused == 0 && bytes != 0)
-        memcpy(outBytes, mBytes.data(), bytes);
+    static_assert(sizeof(Slot) == sizeof(Item) && offsetof(Slot, mTag) == offsetof(Item, mTag) &&
+                      offsetof(Slot, mOffset) == offsetof(Item, mOffset) &&
+                      offsetof(Slot, mLength) == offsetof(Item, mLength),
+                  "a slot is an item");
+    if (mUnused == 0) {
+        if (items != 0)
+            memcpy(static_cast<void*>(out), mItems.data(), sizeof(Item) * items);
+        if (bytes != 0)
+            memcpy(outBytes, mRoom.data(), bytes);
+    }
     uint32_t at = 0;
-    for (uint32_t i = 0; i < items; ++i) {
+    for (uint32_t i = 0; i < items && mUnused != 0; ++i) {
         const Slot& slot = mItems[i];
         Item item;
         item.mTag = slot.mTag;
         item.mLength = slot.mLength;
-        if (mUnused == 0) {
-            item.mOffset = slot.mOffset;
-        } else {
-            item.mOffset = at;
-            memcpy(outBytes + at, mBytes.data() + slot.mOffset, slot.mLength + 1u);
-            at += slot.mLength + 1u;
-        }
-        memcpy(out + i, &item, sizeof item);
+        item.mOffset = at;
+        memcpy(outBytes + at, mRoom.data() + slot.mOffset, slot.mLength + 1u);
+        at += slot.mLength + 1u;
+        memcpy(static_cast<void*>(out + i), &item, sizeof item);
     }
     Clear();
     // A builder that once wrote a large record does not keep its room.
-    if (mBytes.capacity() > 65536)
-        std::string().swap(mBytes);
+    if (mRoom.size() > 65536)
+        std::vector<char>().swap(mRoom);
     if (mItems.capacity() > 4096)
         std::vector<Slot>().swap(mItems);
     if (mStarts.capacity() > 4096)

@@ -3,8 +3,8 @@
 
 #include "platform/zo/zoPackedData.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Writes records in its own room, kept from record to record, and hands each
@@ -43,8 +43,12 @@ private:
 
     std::vector<Slot> mItems;     // every entry's items, entry after entry
     std::vector<uint32_t> mStarts; // first item of each entry
-    std::string mBytes;           // each item's bytes followed by a zero byte
+    enum { kTagsKept = 32 };
+    std::vector<char> mRoom;      // each item's bytes followed by a zero byte
+    size_t mUsed = 0;             // bytes of mRoom written
     size_t mUnused = 0;           // bytes of replaced items
+    // Position + 1 in the last entry of the items with a low tag (0: none).
+    uint16_t mLastEntryTags[kTagsKept] = {};
 };
 
 #endif
