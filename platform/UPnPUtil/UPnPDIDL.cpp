@@ -183,15 +183,21 @@ Span ChildText(ILibXMLNode* aNode, std::string& aScratch)
             --length;
         return {inner, (uint32_t)length};
     }
-    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '&', (size_t)length) == nullptr &&
-        memchr(inner, '<', (size_t)length) == nullptr) {
-        while (length > 0 && IsBlankByte(*inner)) {
-            ++inner;
+    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '<', (size_t)length) == nullptr) {
+        // Character data without markup; references expanded in aScratch.
+        const char* text = inner;
+        if (memchr(inner, '&', (size_t)length) != nullptr) {
+            aScratch.assign(inner, (size_t)length);
+            length = ILibInPlaceXmlUnEscapeLength(&aScratch[0], length);
+            text = aScratch.data();
+        }
+        while (length > 0 && IsBlankByte(*text)) {
+            ++text;
             --length;
         }
-        while (length > 0 && IsBlankByte(inner[length - 1]))
+        while (length > 0 && IsBlankByte(text[length - 1]))
             --length;
-        return TextSpan(inner, (size_t)length);
+        return TextSpan(text, (size_t)length);
     }
     aScratch.resize((size_t)(length > 0 ? length : 0) + 1);
     aScratch.resize((size_t)ILibXMLNode_ReadStringInto(aNode, &aScratch[0]));
