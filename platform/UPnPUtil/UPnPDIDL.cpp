@@ -305,6 +305,7 @@ struct ObjectReader {
     std::string& mValue = sScratch.mValue;
     std::string& mURI = sScratch.mURI;
     std::string& mName = sScratch.mName;
+    std::vector<ILibXMLAttribute>& mAttributes = sScratch.mAttributes;
     int mExtraPairs = 0;
     uint16_t mNextEntryExtra = kUPnPDIDL_Entry_FixedCount;
 
@@ -392,7 +393,7 @@ struct ObjectReader {
         mAlbumArt.append(uri.mText, uri.mLength);
         mAlbumArt.push_back('\0');
         Span profile = {"", 0};
-        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratch.mAttributes); a != nullptr; a = a->Next)
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, mAttributes); a != nullptr; a = a->Next)
             if (NameIs(a->Name, a->NameLength, "profileid")) {
                 profile = AttributeValue(a, mValue);
                 break;
@@ -412,7 +413,7 @@ struct ObjectReader {
         uint32_t r = mResources.AddEntry();
         SetText(mResources, r, kUPnPDIDL_Res_URI, uri);
         uint16_t nextExtra = kUPnPDIDL_Res_FixedCount;
-        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratch.mAttributes); a != nullptr; a = a->Next) {
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, mAttributes); a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
             Span raw;

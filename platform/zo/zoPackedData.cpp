@@ -614,26 +614,13 @@ uint32_t zoPackedDataBuilder::AddEntry()
     return (uint32_t)mStarts.size() - 1;
 }
 
-zoPackedDataBuilder::Slot* zoPackedDataBuilder::Find(uint32_t anEntry, uint16_t aTag)
+zoPackedDataBuilder::Slot* zoPackedDataBuilder::FindByScan(uint32_t anEntry, uint16_t aTag)
 {
-    const uint32_t start = mStarts[anEntry];
-    if (anEntry + 1 == mStarts.size() && aTag < kTagsKept) {
-        const uint16_t position = mLastEntryTags[aTag];
-        return position != 0 ? &mItems[start + position - 1u] : nullptr;
-    }
     uint32_t end = anEntry + 1 < mStarts.size() ? mStarts[anEntry + 1] : (uint32_t)mItems.size();
-    for (uint32_t i = start; i < end; ++i)
+    for (uint32_t i = mStarts[anEntry]; i < end; ++i)
         if (mItems[i].mTag == aTag)
             return &mItems[i];
     return nullptr;
-}
-
-const char* zoPackedDataBuilder::GetData(uint32_t anEntry, uint16_t aTag, uint32_t* aLength) const
-{
-    const Slot* slot = anEntry < mStarts.size() ? const_cast<zoPackedDataBuilder*>(this)->Find(anEntry, aTag) : nullptr;
-    if (aLength != nullptr)
-        *aLength = slot != nullptr ? slot->mLength : 0;
-    return slot != nullptr ? mRoom.data() + slot->mOffset : nullptr;
 }
 
 bool zoPackedDataBuilder::Put(uint32_t anEntry, uint16_t aTag, const char* aBytes, uint32_t aLength, bool aText)

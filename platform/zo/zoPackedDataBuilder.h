@@ -27,7 +27,14 @@ public:
     // aLength bytes of text stored with a terminating zero (aLength + 1 bytes).
     bool SetText(uint32_t anEntry, uint16_t aTag, const char* aText, uint32_t aLength);
     // As zoPackedData_GetData; valid until the builder changes.
-    const char* GetData(uint32_t anEntry, uint16_t aTag, uint32_t* aLength = nullptr) const;
+    const char* GetData(uint32_t anEntry, uint16_t aTag, uint32_t* aLength = nullptr) const
+    {
+        const Slot* slot = anEntry < mStarts.size() ? const_cast<zoPackedDataBuilder*>(this)->Find(anEntry, aTag)
+                                                    : nullptr;
+        if (aLength != nullptr)
+            *aLength = slot != nullptr ? slot->mLength : 0;
+        return slot != nullptr ? mRoom.data() + slot->mOffset : nullptr;
+    }
     // The record written so far (a new record, zoPackedData_Free); the
     // builder is left empty.
     zoPackedData_t* Take();
@@ -38,12 +45,21 @@ private:
         uint32_t mOffset;
         uint32_t mLength;
     };
-    Slot* Find(uint32_t anEntry, uint16_t aTag);
+    enum { kTagsKept = 32 };
+    // The slot of a tag in an existing entry, or null.
+    Slot* Find(uint32_t anEntry, uint16_t aTag)
+    {
+        if (anEntry + 1 == mStarts.size() && aTag < kTagsKept) {
+            const uint16_t position = mLastEntryTags[aTag];
+            return position != 0 ? &mItems[mStarts[anEntry] + position - 1u] : nullptr;
+        }
+        return FindByScan(anEntry, aTag);
+    }
+    Slot* FindByScan(uint32_t anEntry, uint16_t aTag);
     bool Put(uint32_t anEntry, uint16_t aTag, const char* aBytes, uint32_t aLength, bool aText);
 
     std::vector<Slot> mItems;     // every entry's items, entry after entry
     std::vector<uint32_t> mStarts; // first item of each entry
-    enum { kTagsKept = 32 };
     std::vector<char> mRoom;      // each item's bytes followed by a zero byte
     size_t mUsed = 0;             // bytes of mRoom written
     size_t mUnused = 0;           // bytes of replaced items
