@@ -88,6 +88,12 @@ inline const char* SkipSpaces(const char* aPos, const char* aEnd)
 
 inline const char* ScanName(const char* aPos, const char* aEnd)
 {
+    const unsigned char* flagsOf = kChars.mFlags;
+    while (aEnd - aPos >= 4 &&
+           ((flagsOf[static_cast<unsigned char>(aPos[0])] | flagsOf[static_cast<unsigned char>(aPos[1])] |
+             flagsOf[static_cast<unsigned char>(aPos[2])] | flagsOf[static_cast<unsigned char>(aPos[3])]) &
+            kNameEnd) == 0)
+        aPos += 4;
     while (aPos < aEnd && !IsNameEnd(*aPos))
         ++aPos;
     return aPos;
@@ -271,13 +277,15 @@ public:
         }
     }
 
-    // Next attribute into the given spans; false when there is none.
-    bool Next(char** aName, int* aNameLength, char** aValue, int* aValueLength)
+    // Next attribute into the given spans; false when there is none. The
+    // first colon of the name, when asked, goes to *aColon (null without one).
+    bool Next(char** aName, int* aNameLength, char** aValue, int* aValueLength, char** aColon = nullptr)
     {
         char* pos = SkipSpacesMutable(mPos);
         if (pos >= mEnd || *pos == '/' || *pos == '>')
             return Stop();
-        char* nameEnd = const_cast<char*>(ScanName(pos, mEnd));
+        char* colon = nullptr;
+        char* nameEnd = aColon != nullptr ? ScanQualifiedName(pos, mEnd, &colon) : const_cast<char*>(ScanName(pos, mEnd));
         if (nameEnd == pos)
             return Stop();
         char* cursor = SkipSpacesMutable(nameEnd);
@@ -286,11 +294,13 @@ public:
         cursor = SkipSpacesMutable(cursor + 1);
         if (cursor >= mEnd || (*cursor != '"' && *cursor != '\''))
             return Stop();
-        char* close = static_cast<char*>(memchr(cursor + 1, *cursor, static_cast<size_t>(mEnd - cursor - 1)));
+        char* close = const_cast<char*>(FindChar(cursor + 1, mEnd, *cursor));
         if (close == nullptr)
             close = mEnd;
         *aName = pos;
         *aNameLength = static_cast<int>(nameEnd - pos);
+        if (aColon != nullptr)
+            *aColon = colon;
         *aValue = cursor + 1;
         *aValueLength = static_cast<int>(close - cursor - 1);
         mPos = close < mEnd ? close + 1 : mEnd;
@@ -315,10 +325,10 @@ private:
     char* mEnd = nullptr;
 };
 
-void SplitAttributeName(char* aName, int aLength, char** aPrefix, int* aPrefixLength, char** aLocal,
+// Splits a name at its first colon (null without one).
+void SplitAttributeName(char* aName, int aLength, char* colon, char** aPrefix, int* aPrefixLength, char** aLocal,
                         int* aLocalLength)
 {
-    char* colon = static_cast<char*>(memchr(aName, ':', static_cast<size_t>(aLength)));
     if (colon != nullptr && colon != aName && colon != aName + aLength - 1) {
         *aPrefix = aName;
         *aPrefixLength = static_cast<int>(colon - aName);
@@ -834,10 +844,11 @@ int ILibGetXMLAttributesInto(ILibXMLNode* aNode, ILibXMLAttribute* aBuffer, int 
     int nameLength, valueLength;
     int count = 0;
     AttributeReader reader(aNode);
-    while (reader.Next(&name, &nameLength, &value, &valueLength)) {
+    char* colon;
+    while (reader.Next(&name, &nameLength, &value, &valueLength, &colon)) {
         if (count < aCapacity) {
             ILibXMLAttribute* attribute = &aBuffer[count];
-            SplitAttributeName(name, nameLength, &attribute->Prefix, &attribute->PrefixLength, &attribute->Name,
+            SplitAttributeName(name, nameLength, colon, &attribute->Prefix, &attribute->PrefixLength, &attribute->Name,
                                &attribute->NameLength);
             attribute->Value = value;
             attribute->ValueLength = valueLength;

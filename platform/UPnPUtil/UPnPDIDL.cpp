@@ -4,12 +4,16 @@
 #include "platform/ILib/ILibXML.h"
 #include "platform/ILib/ILibXmlEscape.h"
 #include "platform/zo/zoArray.h"
+#include "platform/zo/zoPackedDataBuilder.h"
 #include "platform/zo/zoStringArray.h"
 #include "platform/zo/zoURI.h"
 #include "platform/zoLog/zoMemory.h"
 
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -18,49 +22,143 @@ namespace {
 
 const uint64_t kFourGiB = 0x100000000ull;
 
-bool NameIs(const char* aName, int aLength, const char* aWanted)
+// A name against a wanted one in lower case (letters only), ignoring case:
+// the length first, then the bytes with ASCII case folded.
+template <size_t N>
+inline bool NameIs(const char* aName, int aLength, const char (&aWantedLower)[N])
 {
-    return aName != nullptr && (int)strlen(aWanted) == aLength && strncasecmp(aName, aWanted, aLength) == 0;
+    if (aName == nullptr || aLength != (int)(N - 1))
+        return false;
+    for (size_t i = 0; i < N - 1; ++i)
+        if ((aName[i] | 0x20) != aWantedLower[i])
+            return false;
+    return true;
 }
 
-bool NodeIs(const ILibXMLNode* aNode, const char* aWanted)
+template <size_t N>
+inline bool NodeIs(const ILibXMLNode* aNode, const char (&aWantedLower)[N])
 {
-    return NameIs(aNode->Name, aNode->NameLength, aWanted);
+    return NameIs(aNode->Name, aNode->NameLength, aWantedLower);
 }
 
-bool HasControlCharacter(const char* aText)
+// Bytes of a value up to its first zero byte (a value is read as a text).
+struct Span {
+    const char* mText;
+    uint32_t mLength;
+};
+
+// Word-at-a-time tests of short texts (eight bytes at once, then the rest).
+const uint64_t kOnes = 0x0101010101010101ull;
+const uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t ZeroBytes(uint64_t aWord)
 {
-    for (const unsigned char* p = (const unsigned char*)aText; *p != '\0'; ++p)
-        if (*p < 0x20 || *p == 0x7F)
+    return (aWord - kOnes) & ~aWord & kHighs;
+}
+
+// Non-zero when a byte of the word is '&', '<' or below 0x20 (a zero byte,
+// a control character or a blank other than ' ') or 0x7F.
+inline uint64_t NotPlainBytes(uint64_t aWord)
+{
+    return ZeroBytes(aWord ^ (kOnes * '&')) | ZeroBytes(aWord ^ (kOnes * '<')) | ZeroBytes(aWord ^ (kOnes * 0x7F)) |
+           ((aWord - kOnes * 0x20) & ~aWord & kHighs);
+}
+
+inline bool IsNotPlainByte(unsigned char aChar)
+{
+    return aChar == '&' || aChar == '<' || aChar < 0x20 || aChar == 0x7F;
+}
+
+// True when the bytes hold no reference, no markup, no zero byte and no
+// control character.
+bool IsPlain(const char* aText, size_t aLength)
+{
+    const char* p = aText;
+    const char* end = aText + aLength;
+#ifdef __SSE2__
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Below 0x20 as unsigned bytes: the minimum with 0x20 is not 0x20.
+        __m128i low = _mm_xor_si128(_mm_min_epu8(v, space), space);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, del), low));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if (NotPlainBytes(word) != 0)
+            return false;
+    }
+    for (; p < end; ++p)
+        if (IsNotPlainByte((unsigned char)*p))
+            return false;
+    return true;
+}
+
+Span TextSpan(const char* aText, size_t aLength)
+{
+    const void* zero = aLength != 0 ? memchr(aText, '\0', aLength) : nullptr;
+    return {aText, (uint32_t)(zero != nullptr ? static_cast<const char*>(zero) - aText : aLength)};
+}
+
+bool HasControlCharacter(Span aText)
+{
+    const char* p = aText.mText;
+    const char* end = p + aText.mLength;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if ((ZeroBytes(word ^ (kOnes * 0x7F)) | ((word - kOnes * 0x20) & ~word & kHighs)) != 0)
+            break;
+    }
+    aText.mLength = (uint32_t)(end - p);
+    aText.mText = p;
+    for (uint32_t i = 0; i < aText.mLength; ++i) {
+        unsigned char c = (unsigned char)aText.mText[i];
+        if (c < 0x20 || c == 0x7F)
             return true;
+    }
     return false;
 }
 
-bool HasScheme(const char* aURI)
+bool HasScheme(Span aURI)
 {
-    const char* p = aURI;
-    if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
+    const char* p = aURI.mText;
+    const char* end = p + aURI.mLength;
+    if (p == end || !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
         return false;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' ||
-           *p == '.')
+    while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+                       *p == '+' || *p == '-' || *p == '.'))
         ++p;
-    return *p == ':';
+    return p < end && *p == ':';
 }
 
 // A URI as it should be stored: resolved against the base (into aScratch)
-// when relative, else aURI itself; empty when it holds control characters
+// when relative, else aURI itself; false when it holds control characters
 // (the caller drops it).
-const char* ResolvedURI(const char* aBaseURL, const char* aURI, bool* aValid, std::string& aScratch)
+bool ResolvedURI(const char* aBaseURL, Span aURI, Span* aResolved, std::string& aScratch)
 {
-    *aValid = !HasControlCharacter(aURI);
-    if (!*aValid)
-        return "";
-    if (*aURI == '\0' || HasScheme(aURI) || aBaseURL == nullptr || *aBaseURL == '\0')
-        return aURI;
-    char* combined = zoURI_S_Combine(aBaseURL, aURI);
-    aScratch = combined != nullptr ? combined : aURI;
+    if (HasControlCharacter(aURI))
+        return false;
+    *aResolved = aURI;
+    if (aURI.mLength == 0 || HasScheme(aURI) || aBaseURL == nullptr || *aBaseURL == '\0')
+        return true;
+    std::string relative(aURI.mText, aURI.mLength);
+    char* combined = zoURI_S_Combine(aBaseURL, relative.c_str());
+    if (combined != nullptr)
+        aScratch = combined;
+    else
+        aScratch.swap(relative);
     zoFree(combined);
-    return aScratch.c_str();
+    *aResolved = {aScratch.data(), (uint32_t)strlen(aScratch.c_str())};
+    return true;
 }
 
 bool IsBlankByte(char aChar)
@@ -68,81 +166,68 @@ bool IsBlankByte(char aChar)
     return aChar == ' ' || aChar == '\t' || aChar == '\r' || aChar == '\n';
 }
 
-// The element's text as ILibXMLNode_GetString reads it, in aScratch. Plain
-// character data (no markup, no reference) is taken as it stands.
-const char* ChildText(ILibXMLNode* aNode, std::string& aScratch)
+// The element's text as ILibXMLNode_GetString reads it: plain character data
+// (no markup, no reference) as it stands in the document, else decoded into
+// aScratch.
+Span ChildText(ILibXMLNode* aNode, std::string& aScratch)
 {
     char* inner = nullptr;
     int length = ILibReadInnerXML(aNode, &inner);
-    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '&', (size_t)length) == nullptr &&
-        memchr(inner, '<', (size_t)length) == nullptr) {
-        while (length > 0 && IsBlankByte(*inner)) {
+    if (length > 0 && aNode->Next == aNode->ClosingTag && IsPlain(inner, (size_t)length)) {
+        // The only blank a plain text holds is ' '.
+        while (length > 0 && *inner == ' ') {
             ++inner;
             --length;
         }
-        while (length > 0 && IsBlankByte(inner[length - 1]))
+        while (length > 0 && inner[length - 1] == ' ')
             --length;
-        aScratch.assign(inner, (size_t)length);
-        return aScratch.c_str();
+        return {inner, (uint32_t)length};
+    }
+    if (length > 0 && aNode->Next == aNode->ClosingTag && memchr(inner, '<', (size_t)length) == nullptr) {
+        // Character data without markup; references expanded in aScratch.
+        const char* text = inner;
+        if (memchr(inner, '&', (size_t)length) != nullptr) {
+            aScratch.assign(inner, (size_t)length);
+            length = ILibInPlaceXmlUnEscapeLength(&aScratch[0], length);
+            text = aScratch.data();
+        }
+        while (length > 0 && IsBlankByte(*text)) {
+            ++text;
+            --length;
+        }
+        while (length > 0 && IsBlankByte(text[length - 1]))
+            --length;
+        return TextSpan(text, (size_t)length);
     }
     aScratch.resize((size_t)(length > 0 ? length : 0) + 1);
     aScratch.resize((size_t)ILibXMLNode_ReadStringInto(aNode, &aScratch[0]));
-    return aScratch.c_str();
+    return TextSpan(aScratch.data(), aScratch.size());
 }
 
-void SetText(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const char* aText)
+bool ReadU64(Span aText, uint64_t* aValue)
 {
-    zoPackedData_SetData(aData, anEntry, aTag, aText, (uint32_t)strlen(aText) + 1);
-}
-
-void SetTextOnce(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const char* aText)
-{
-    if (zoPackedData_GetData(aData, anEntry, aTag) == nullptr)
-        SetText(aData, anEntry, aTag, aText);
-}
-
-void SetU16(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint16_t aValue)
-{
-    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
-}
-
-void SetU32(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint32_t aValue)
-{
-    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
-}
-
-// 32 bits below 4 GiB, else 64.
-void SetSize(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint64_t aValue)
-{
-    if (aValue < kFourGiB) {
-        SetU32(aData, anEntry, aTag, (uint32_t)aValue);
-        return;
-    }
-    zoPackedData_SetData(aData, anEntry, aTag, &aValue, sizeof aValue);
-}
-
-bool ReadU64(const char* aText, uint64_t* aValue)
-{
-    while (*aText == ' ')
-        ++aText;
-    if (*aText < '0' || *aText > '9')
+    const char* p = aText.mText;
+    const char* end = p + aText.mLength;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end || *p < '0' || *p > '9')
         return false;
     uint64_t value = 0;
-    for (; *aText >= '0' && *aText <= '9'; ++aText) {
-        uint64_t next = value * 10 + (uint64_t)(*aText - '0');
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        uint64_t next = value * 10 + (uint64_t)(*p - '0');
         if (next / 10 != value)
             return false;
         value = next;
     }
-    while (*aText == ' ')
-        ++aText;
-    if (*aText != '\0')
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end)
         return false;
     *aValue = value;
     return true;
 }
 
-bool ReadU32(const char* aText, uint32_t* aValue)
+bool ReadU32(Span aText, uint32_t* aValue)
 {
     uint64_t value;
     if (!ReadU64(aText, &value) || value > 0xFFFFFFFFu)
@@ -151,30 +236,42 @@ bool ReadU32(const char* aText, uint32_t* aValue)
     return true;
 }
 
-bool IsTrue(const char* aText)
+bool IsTrue(Span aText)
 {
-    return strcmp(aText, "1") == 0 || strcasecmp(aText, "true") == 0;
+    return (aText.mLength == 1 && aText.mText[0] == '1') || NameIs(aText.mText, (int)aText.mLength, "true");
 }
 
-// An attribute's value, unescaped once.
-const std::string& AttributeValue(const ILibXMLAttribute* anAttribute, std::string& aScratch)
+int32_t TimeInSeconds(Span aText)
 {
-    aScratch.assign(anAttribute->Value != nullptr ? anAttribute->Value : "",
-                    anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0);
-    if (!aScratch.empty() && memchr(aScratch.data(), '&', aScratch.size()) != nullptr)
-        aScratch.resize((size_t)ILibInPlaceXmlUnEscapeLength(&aScratch[0], (int)aScratch.size()));
-    return aScratch;
-}
-
-std::string QualifiedName(const char* aPrefix, int aPrefixLength, const char* aName, int aNameLength)
-{
-    std::string name;
-    if (aPrefix != nullptr && aPrefixLength > 0) {
-        name.assign(aPrefix, (size_t)aPrefixLength);
-        name += ':';
+    char text[64];
+    if (aText.mLength < sizeof text) {
+        memcpy(text, aText.mText, aText.mLength);
+        text[aText.mLength] = '\0';
+        return ILibString_ParseTimeString(text);
     }
-    name.append(aName, (size_t)aNameLength);
-    return name;
+    return ILibString_ParseTimeString(std::string(aText.mText, aText.mLength).c_str());
+}
+
+// An attribute's value, unescaped once (into aScratch when it holds a
+// reference). *aRaw, when given, gets it before the cut at a zero byte.
+Span AttributeValue(const ILibXMLAttribute* anAttribute, std::string& aScratch, Span* aRaw = nullptr)
+{
+    const char* value = anAttribute->Value != nullptr ? anAttribute->Value : "";
+    size_t length = anAttribute->Value != nullptr ? (size_t)anAttribute->ValueLength : 0;
+    if (IsPlain(value, length)) {
+        if (aRaw != nullptr)
+            *aRaw = {value, (uint32_t)length};
+        return {value, (uint32_t)length};
+    }
+    if (length != 0 && memchr(value, '&', length) != nullptr) {
+        aScratch.assign(value, length);
+        aScratch.resize((size_t)ILibInPlaceXmlUnEscapeLength(&aScratch[0], (int)aScratch.size()));
+        value = aScratch.data();
+        length = aScratch.size();
+    }
+    if (aRaw != nullptr)
+        *aRaw = {value, (uint32_t)length};
+    return TextSpan(value, length);
 }
 
 bool IsNamespaceDeclaration(const ILibXMLAttribute* anAttribute)
@@ -184,32 +281,74 @@ bool IsNamespaceDeclaration(const ILibXMLAttribute* anAttribute)
 }
 
 // Scratch of the reader, kept between objects.
-thread_local std::string sScratchText;
-thread_local std::string sScratchValue;
-thread_local std::string sScratchURI;
-thread_local std::string sScratchAlbumArt;
-thread_local std::vector<ILibXMLAttribute> sScratchAttributes(16);
+struct Scratch {
+    zoPackedDataBuilder mEntry;
+    zoPackedDataBuilder mResources;
+    std::string mText;
+    std::string mValue;
+    std::string mURI;
+    std::string mName;
+    std::string mAlbumArt;
+    std::vector<ILibXMLAttribute> mAttributes = std::vector<ILibXMLAttribute>(16);
+};
+thread_local Scratch sScratch;
 
 struct ObjectReader {
     const char* mBaseURL;
-    zoPackedData_t* mEntry;
-    zoPackedData_t* mResources;
+    zoPackedDataBuilder& mEntry = sScratch.mEntry;
+    zoPackedDataBuilder& mResources = sScratch.mResources;
     // The album-art pairs in the flat form of a string array: the count,
     // then each text with its terminating zero.
-    std::string& mAlbumArt = sScratchAlbumArt;
+    std::string& mAlbumArt = sScratch.mAlbumArt;
     uint32_t mAlbumArtTexts = 0;
-    std::string& mText = sScratchText;
-    std::string& mValue = sScratchValue;
-    std::string& mURI = sScratchURI;
+    std::string& mText = sScratch.mText;
+    std::string& mValue = sScratch.mValue;
+    std::string& mURI = sScratch.mURI;
+    std::string& mName = sScratch.mName;
+    std::vector<ILibXMLAttribute>& mAttributes = sScratch.mAttributes;
     int mExtraPairs = 0;
     uint16_t mNextEntryExtra = kUPnPDIDL_Entry_FixedCount;
 
-    void AddEntryExtra(const std::string& aName, const char* aValue)
+    static void SetText(zoPackedDataBuilder& aData, uint32_t anEntry, uint16_t aTag, Span aText)
+    {
+        aData.SetText(anEntry, aTag, aText.mText, aText.mLength);
+    }
+    void SetTextOnce(uint16_t aTag, Span aText)
+    {
+        if (mEntry.GetData(0, aTag) == nullptr)
+            SetText(mEntry, 0, aTag, aText);
+    }
+    static void SetU32(zoPackedDataBuilder& aData, uint32_t anEntry, uint16_t aTag, uint32_t aValue)
+    {
+        aData.SetData(anEntry, aTag, &aValue, sizeof aValue);
+    }
+    // 32 bits below 4 GiB, else 64.
+    static void SetSize(zoPackedDataBuilder& aData, uint32_t anEntry, uint16_t aTag, uint64_t aValue)
+    {
+        if (aValue < kFourGiB)
+            SetU32(aData, anEntry, aTag, (uint32_t)aValue);
+        else
+            aData.SetData(anEntry, aTag, &aValue, sizeof aValue);
+    }
+
+    // The name in mName: the prefix and a colon when there is one, aLead before.
+    Span Name(const char* aLead, const char* aPrefix, int aPrefixLength, const char* aName, int aNameLength)
+    {
+        mName.assign(aLead);
+        if (aPrefix != nullptr && aPrefixLength > 0) {
+            mName.append(aPrefix, (size_t)aPrefixLength);
+            mName += ':';
+        }
+        mName.append(aName, (size_t)aNameLength);
+        return TextSpan(mName.data(), mName.size());
+    }
+
+    void AddEntryExtra(Span aName, Span aValue)
     {
         if (mExtraPairs >= kUPnPDIDL_MaxExtraPairs)
             return;
         ++mExtraPairs;
-        SetText(mEntry, 0, mNextEntryExtra++, aName.c_str());
+        SetText(mEntry, 0, mNextEntryExtra++, aName);
         SetText(mEntry, 0, mNextEntryExtra++, aValue);
     }
 
@@ -218,148 +357,236 @@ struct ObjectReader {
         for (ILibXMLAttribute* a = anAttributes; a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
-            const std::string& value = AttributeValue(a, mValue);
+            Span value = AttributeValue(a, mValue);
             const char* name = a->Name;
             int length = a->NameLength;
             uint32_t number;
             if (NameIs(name, length, "id"))
-                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_ID, value.c_str());
-            else if (NameIs(name, length, "parentID"))
-                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_ParentID, value.c_str());
+                SetTextOnce(kUPnPDIDL_Entry_ID, value);
+            else if (NameIs(name, length, "parentid"))
+                SetTextOnce(kUPnPDIDL_Entry_ParentID, value);
             else if (NameIs(name, length, "restricted"))
-                SetU32(mEntry, 0, kUPnPDIDL_Entry_Restricted, IsTrue(value.c_str()) ? 1 : 0);
-            else if (NameIs(name, length, "childCount")) {
-                if (ReadU32(value.c_str(), &number))
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Restricted, IsTrue(value) ? 1 : 0);
+            else if (NameIs(name, length, "childcount")) {
+                if (ReadU32(value, &number))
                     SetU32(mEntry, 0, kUPnPDIDL_Entry_ChildCount, number);
             } else if (NameIs(name, length, "searchable"))
-                SetU32(mEntry, 0, kUPnPDIDL_Entry_Searchable, IsTrue(value.c_str()) ? 1 : 0);
-            else if (NameIs(name, length, "neverPlayable"))
-                SetU32(mEntry, 0, kUPnPDIDL_Entry_Playable, IsTrue(value.c_str()) ? 0 : 1);
-            else if (NameIs(name, length, "refID"))
-                SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_RefID, value.c_str());
-            else
-                AddEntryExtra("@" + QualifiedName(a->Prefix, a->PrefixLength, name, length), value.c_str());
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Searchable, IsTrue(value) ? 1 : 0);
+            else if (NameIs(name, length, "neverplayable"))
+                SetU32(mEntry, 0, kUPnPDIDL_Entry_Playable, IsTrue(value) ? 0 : 1);
+            else if (NameIs(name, length, "refid"))
+                SetTextOnce(kUPnPDIDL_Entry_RefID, value);
+            else if (mExtraPairs < kUPnPDIDL_MaxExtraPairs)
+                AddEntryExtra(Name("@", a->Prefix, a->PrefixLength, name, length), value);
         }
     }
 
-    void ReadAlbumArt(ILibXMLNode* aNode, const char* aText)
+    void ReadAlbumArt(ILibXMLNode* aNode, Span aText)
     {
-        bool valid;
-        const char* uri = ResolvedURI(mBaseURL, aText, &valid, mURI);
-        if (!valid || *uri == '\0')
+        Span uri;
+        if (!ResolvedURI(mBaseURL, aText, &uri, mURI) || uri.mLength == 0)
             return;
         if (mAlbumArtTexts >= 2u * kUPnPDIDL_MaxResources)
             return;
         if (mAlbumArt.empty())
             mAlbumArt.assign(sizeof(uint32_t), '\0');
-        mAlbumArt.append(uri, strlen(uri) + 1);
-        const char* profile = "";
-        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratchAttributes); a != nullptr; a = a->Next)
-            if (NameIs(a->Name, a->NameLength, "profileID")) {
-                profile = AttributeValue(a, mValue).c_str();
+        mAlbumArt.append(uri.mText, uri.mLength);
+        mAlbumArt.push_back('\0');
+        Span profile = {"", 0};
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, mAttributes); a != nullptr; a = a->Next)
+            if (NameIs(a->Name, a->NameLength, "profileid")) {
+                profile = AttributeValue(a, mValue);
                 break;
             }
-        mAlbumArt.append(profile, strlen(profile) + 1);
+        mAlbumArt.append(profile.mText, profile.mLength);
+        mAlbumArt.push_back('\0');
         mAlbumArtTexts += 2;
     }
 
-    void ReadResource(ILibXMLNode* aNode, const char* aText)
+    void ReadResource(ILibXMLNode* aNode, Span aText)
     {
-        if (zoPackedData_GetEntryCount(mResources) >= (uint32_t)kUPnPDIDL_MaxResources)
+        if (mResources.GetEntryCount() >= (uint32_t)kUPnPDIDL_MaxResources)
             return;
-        bool valid;
-        const char* uri = ResolvedURI(mBaseURL, aText, &valid, mURI);
-        if (!valid)
+        Span uri;
+        if (!ResolvedURI(mBaseURL, aText, &uri, mURI))
             return;
-        uint32_t r = zoPackedData_AddNewEntryWithCapacity(mResources, 12, 256);
+        uint32_t r = mResources.AddEntry();
         SetText(mResources, r, kUPnPDIDL_Res_URI, uri);
         uint16_t nextExtra = kUPnPDIDL_Res_FixedCount;
-        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, sScratchAttributes); a != nullptr; a = a->Next) {
+        for (ILibXMLAttribute* a = ILibGetXMLAttributesIn(aNode, mAttributes); a != nullptr; a = a->Next) {
             if (IsNamespaceDeclaration(a))
                 continue;
-            const std::string& value = AttributeValue(a, mValue);
+            Span raw;
+            Span value = AttributeValue(a, mValue, &raw);
             const char* name = a->Name;
             int length = a->NameLength;
             uint32_t number;
             uint64_t big;
-            if (NameIs(name, length, "protocolInfo"))
-                SetText(mResources, r, kUPnPDIDL_Res_ProtocolInfo, value.c_str());
-            else if (NameIs(name, length, "resolution"))
-                SetText(mResources, r, kUPnPDIDL_Res_Resolution, value.c_str());
-            else if (NameIs(name, length, "duration")) {
-                int32_t seconds = ILibString_ParseTimeString(value.c_str());
-                if (seconds >= 0)
-                    SetU32(mResources, r, kUPnPDIDL_Res_Duration, (uint32_t)seconds);
-            } else if (NameIs(name, length, "bitrate")) {
-                if (ReadU32(value.c_str(), &number))
-                    SetU32(mResources, r, kUPnPDIDL_Res_BitRate, number);
-            } else if (NameIs(name, length, "colorDepth")) {
-                if (ReadU32(value.c_str(), &number))
-                    SetU32(mResources, r, kUPnPDIDL_Res_ColorDepth, number);
-            } else if (NameIs(name, length, "size")) {
-                if (ReadU64(value.c_str(), &big))
-                    SetSize(mResources, r, kUPnPDIDL_Res_Size, big);
-            } else if (NameIs(name, length, "resumeUpload"))
-                SetU32(mResources, r, kUPnPDIDL_Res_ResumeUpload, value == "1" ? 1 : 0);
-            else if (NameIs(name, length, "ifoFileURI")) {
-                bool ok;
-                const char* ifo = ResolvedURI(mBaseURL, value.c_str(), &ok, mURI);
-                if (ok)
-                    SetText(mResources, r, kUPnPDIDL_Res_IFOFileURI, ifo);
-            } else if (NameIs(name, length, "importUri")) {
-                bool ok;
-                const char* import = ResolvedURI(mBaseURL, value.c_str(), &ok, mURI);
-                if (ok)
-                    SetText(mResources, r, kUPnPDIDL_Res_ImportURI, import);
-            } else if (NameIs(name, length, "uploadedSize")) {
-                if (ReadU64(value.c_str(), &big))
-                    SetSize(mResources, r, kUPnPDIDL_Res_UploadedSize, big);
-            } else if (NameIs(name, length, "nrAudioChannels")) {
-                if (ReadU32(value.c_str(), &number))
-                    SetU32(mResources, r, kUPnPDIDL_Res_AudioChannels, number);
-            } else if (NameIs(name, length, "sampleFrequency")) {
-                if (ReadU32(value.c_str(), &number))
-                    SetU32(mResources, r, kUPnPDIDL_Res_SampleFrequency, number);
-            } else if (NameIs(name, length, "bitsPerSample")) {
-                if (ReadU32(value.c_str(), &number))
-                    SetU32(mResources, r, kUPnPDIDL_Res_BitsPerSample, number);
-            } else if (mExtraPairs < kUPnPDIDL_MaxExtraPairs) {
+            switch (length) {
+            case 4:
+                if (NameIs(name, length, "size")) {
+                    if (ReadU64(value, &big))
+                        SetSize(mResources, r, kUPnPDIDL_Res_Size, big);
+                    continue;
+                }
+                break;
+            case 7:
+                if (NameIs(name, length, "bitrate")) {
+                    if (ReadU32(value, &number))
+                        SetU32(mResources, r, kUPnPDIDL_Res_BitRate, number);
+                    continue;
+                }
+                break;
+            case 8:
+                if (NameIs(name, length, "duration")) {
+                    int32_t seconds = TimeInSeconds(value);
+                    if (seconds >= 0)
+                        SetU32(mResources, r, kUPnPDIDL_Res_Duration, (uint32_t)seconds);
+                    continue;
+                }
+                break;
+            case 9:
+                if (NameIs(name, length, "importuri")) {
+                    Span import;
+                    if (ResolvedURI(mBaseURL, value, &import, mURI))
+                        SetText(mResources, r, kUPnPDIDL_Res_ImportURI, import);
+                    continue;
+                }
+                break;
+            case 10:
+                if (NameIs(name, length, "resolution")) {
+                    SetText(mResources, r, kUPnPDIDL_Res_Resolution, value);
+                    continue;
+                }
+                if (NameIs(name, length, "colordepth")) {
+                    if (ReadU32(value, &number))
+                        SetU32(mResources, r, kUPnPDIDL_Res_ColorDepth, number);
+                    continue;
+                }
+                if (NameIs(name, length, "ifofileuri")) {
+                    Span ifo;
+                    if (ResolvedURI(mBaseURL, value, &ifo, mURI))
+                        SetText(mResources, r, kUPnPDIDL_Res_IFOFileURI, ifo);
+                    continue;
+                }
+                break;
+            case 12:
+                if (NameIs(name, length, "protocolinfo")) {
+                    SetText(mResources, r, kUPnPDIDL_Res_ProtocolInfo, value);
+                    continue;
+                }
+                if (NameIs(name, length, "resumeupload")) {
+                    SetU32(mResources, r, kUPnPDIDL_Res_ResumeUpload, raw.mLength == 1 && raw.mText[0] == '1' ? 1 : 0);
+                    continue;
+                }
+                if (NameIs(name, length, "uploadedsize")) {
+                    if (ReadU64(value, &big))
+                        SetSize(mResources, r, kUPnPDIDL_Res_UploadedSize, big);
+                    continue;
+                }
+                break;
+            case 13:
+                if (NameIs(name, length, "bitspersample")) {
+                    if (ReadU32(value, &number))
+                        SetU32(mResources, r, kUPnPDIDL_Res_BitsPerSample, number);
+                    continue;
+                }
+                break;
+            case 15:
+                if (NameIs(name, length, "nraudiochannels")) {
+                    if (ReadU32(value, &number))
+                        SetU32(mResources, r, kUPnPDIDL_Res_AudioChannels, number);
+                    continue;
+                }
+                if (NameIs(name, length, "samplefrequency")) {
+                    if (ReadU32(value, &number))
+                        SetU32(mResources, r, kUPnPDIDL_Res_SampleFrequency, number);
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            if (mExtraPairs < kUPnPDIDL_MaxExtraPairs) {
                 ++mExtraPairs;
-                std::string local(name, (size_t)length);
-                SetText(mResources, r, nextExtra++, local.c_str());
-                SetText(mResources, r, nextExtra++, value.c_str());
+                SetText(mResources, r, nextExtra++, TextSpan(name, (size_t)length));
+                SetText(mResources, r, nextExtra++, value);
             }
         }
     }
 
     void ReadChild(ILibXMLNode* aNode)
     {
-        const char* text = ChildText(aNode, mText);
+        Span text = ChildText(aNode, mText);
+        const char* name = aNode->Name;
+        int length = aNode->NameLength;
         uint32_t number;
-        if (NodeIs(aNode, "title"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Title, text);
-        else if (NodeIs(aNode, "creator"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Creator, text);
-        else if (NodeIs(aNode, "artist"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Artist, text);
-        else if (NodeIs(aNode, "date"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Date, text);
-        else if (NodeIs(aNode, "genre"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Genre, text);
-        else if (NodeIs(aNode, "album"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Album, text);
-        else if (NodeIs(aNode, "class"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Class, text);
-        else if (NodeIs(aNode, "description"))
-            SetTextOnce(mEntry, 0, kUPnPDIDL_Entry_Description, text);
-        else if (NodeIs(aNode, "originalTrackNumber") && ReadU32(text, &number))
-            SetU32(mEntry, 0, kUPnPDIDL_Entry_TrackNumber, number);
-        else if (NodeIs(aNode, "albumArtURI"))
-            ReadAlbumArt(aNode, text);
-        else if (NodeIs(aNode, "res"))
-            ReadResource(aNode, text);
-        else
-            AddEntryExtra(QualifiedName(aNode->NSTag, aNode->NSLength, aNode->Name, aNode->NameLength), text);
+        switch (length) {
+        case 3:
+            if (NameIs(name, length, "res")) {
+                ReadResource(aNode, text);
+                return;
+            }
+            break;
+        case 4:
+            if (NameIs(name, length, "date")) {
+                SetTextOnce(kUPnPDIDL_Entry_Date, text);
+                return;
+            }
+            break;
+        case 5:
+            if (NameIs(name, length, "title")) {
+                SetTextOnce(kUPnPDIDL_Entry_Title, text);
+                return;
+            }
+            if (NameIs(name, length, "class")) {
+                SetTextOnce(kUPnPDIDL_Entry_Class, text);
+                return;
+            }
+            if (NameIs(name, length, "album")) {
+                SetTextOnce(kUPnPDIDL_Entry_Album, text);
+                return;
+            }
+            if (NameIs(name, length, "genre")) {
+                SetTextOnce(kUPnPDIDL_Entry_Genre, text);
+                return;
+            }
+            break;
+        case 6:
+            if (NameIs(name, length, "artist")) {
+                SetTextOnce(kUPnPDIDL_Entry_Artist, text);
+                return;
+            }
+            break;
+        case 7:
+            if (NameIs(name, length, "creator")) {
+                SetTextOnce(kUPnPDIDL_Entry_Creator, text);
+                return;
+            }
+            break;
+        case 11:
+            if (NameIs(name, length, "description")) {
+                SetTextOnce(kUPnPDIDL_Entry_Description, text);
+                return;
+            }
+            if (NameIs(name, length, "albumarturi")) {
+                ReadAlbumArt(aNode, text);
+                return;
+            }
+            break;
+        case 19:
+            if (NameIs(name, length, "originaltracknumber")) {
+                if (ReadU32(text, &number)) {
+                    SetU32(mEntry, 0, kUPnPDIDL_Entry_TrackNumber, number);
+                    return;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        if (mExtraPairs < kUPnPDIDL_MaxExtraPairs)
+            AddEntryExtra(Name("", aNode->NSTag, aNode->NSLength, name, length), text);
     }
 };
 
@@ -376,31 +603,30 @@ int UPnPDIDL_Parse(const char* aBaseURL, ILibXMLNode* aNode, ILibXMLAttribute* a
         !(NodeIs(aNode, "item") || NodeIs(aNode, "container")))
         return -2;
     ObjectReader reader;
+    reader.mEntry.Clear();
+    reader.mResources.Clear();
     reader.mAlbumArt.clear();
     reader.mBaseURL = aBaseURL;
-    reader.mEntry = zoPackedData_New(1);
-    reader.mResources = zoPackedData_New(1);
-    zoPackedData_AddNewEntryWithCapacity(reader.mEntry, 16, 512);
-    SetU16(reader.mEntry, 0, kUPnPDIDL_Entry_Container, aItem ? 0 : 1);
-    SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Restricted, 1);
-    SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Playable, 1);
+    reader.mEntry.AddEntry();
+    uint16_t container = aItem ? 0 : 1;
+    reader.mEntry.SetData(0, kUPnPDIDL_Entry_Container, &container, sizeof container);
+    ObjectReader::SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Restricted, 1);
+    ObjectReader::SetU32(reader.mEntry, 0, kUPnPDIDL_Entry_Playable, 1);
     reader.ReadObjectAttributes(anAttributes);
     for (ILibXMLNode* child = ILibXMLNode_FirstChild(aNode); child != nullptr; child = child->Peer)
         reader.ReadChild(child);
-    if (zoPackedData_GetData(reader.mEntry, 0, kUPnPDIDL_Entry_Creator) == nullptr) {
-        const char* artist = zoPackedData_GetData(reader.mEntry, 0, kUPnPDIDL_Entry_Artist);
+    if (reader.mEntry.GetData(0, kUPnPDIDL_Entry_Creator) == nullptr) {
+        uint32_t length = 0;
+        const char* artist = reader.mEntry.GetData(0, kUPnPDIDL_Entry_Artist, &length);
         if (artist != nullptr)
-            SetText(reader.mEntry, 0, kUPnPDIDL_Entry_Creator, artist);
+            reader.mEntry.SetData(0, kUPnPDIDL_Entry_Creator, artist, length);
     }
     if (reader.mAlbumArtTexts > 0) {
         memcpy(&reader.mAlbumArt[0], &reader.mAlbumArtTexts, sizeof(uint32_t));
-        zoPackedData_SetData(reader.mEntry, 0, kUPnPDIDL_Entry_AlbumArt, reader.mAlbumArt.data(),
-                             (uint32_t)reader.mAlbumArt.size());
+        reader.mEntry.SetData(0, kUPnPDIDL_Entry_AlbumArt, reader.mAlbumArt.data(), (uint32_t)reader.mAlbumArt.size());
     }
-    zoPackedData_Compact(reader.mEntry);
-    zoPackedData_Compact(reader.mResources);
-    *anEntry = reader.mEntry;
-    *aResources = reader.mResources;
+    *anEntry = reader.mEntry.Take();
+    *aResources = reader.mResources.Take();
     return 0;
 }
 

@@ -1,10 +1,14 @@
 #include "platform/zo/zoPackedData.h"
+#include "platform/zo/zoPackedDataBuilder.h"
 
 #include "platform/zoLog/zoAssert.h"
 #include "platform/zoLog/zoLog.h"
 #include "platform/zoLog/zoMemory.h"
 
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,22 @@ struct Entry {
     }
 };
 
+// The items of one entry, in either form of the record.
+struct EntryView {
+    const Item* mItems = nullptr;
+    uint32_t mCount = 0;
+    const char* mBytes = nullptr;
+
+    const Item* Find(uint16_t aTag) const
+    {
+        for (uint32_t i = 0; i < mCount; ++i)
+            if (mItems[i].mTag == aTag)
+                return &mItems[i];
+        return nullptr;
+    }
+    const char* Bytes(const Item& anItem) const { return mBytes + anItem.mOffset; }
+};
+
 uint32_t Padded(uint32_t aLength)
 {
     return (aLength + 3u) & ~3u;
@@ -81,21 +101,83 @@ void WriteU32(char* p, uint32_t v)
 
 } // namespace
 
+// Two forms. Open: the entries as vectors, grown as the record is written.
+// Sealed (made by zoPackedDataBuilder or a duplicate of a sealed record):
+// one block, this header followed by the first item of each entry (one more
+// than the entries), the items, then their bytes; item offsets count from
+// the first byte. A sealed record opens (copies itself into the open form)
+// on its first change; its block stays as it is.
 struct zoPackedData {
     std::vector<Entry> mEntries;
+    uint32_t mBlockSize = sizeof(zoPackedData); // bytes of this block
+    uint32_t mSealedEntries = 0;
+    uint32_t mSealedItems = 0;
+    bool mSealed = false;
 
-    const Entry* GetEntry(uint32_t anEntry) const
+    const uint32_t* SealedStarts() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+    const Item* SealedItems() const { return reinterpret_cast<const Item*>(SealedStarts() + mSealedEntries + 1); }
+    const char* SealedBytes() const { return reinterpret_cast<const char*>(SealedItems() + mSealedItems); }
+
+    uint32_t EntryCount() const { return mSealed ? mSealedEntries : (uint32_t)mEntries.size(); }
+
+    // The items of an entry and the bytes their offsets count from; false
+    // when the entry is absent.
+    bool View(uint32_t anEntry, EntryView* aView) const
     {
-        return anEntry < mEntries.size() ? &mEntries[anEntry] : nullptr;
+        if (mSealed) {
+            if (anEntry >= mSealedEntries)
+                return false;
+            const uint32_t* starts = SealedStarts();
+            aView->mItems = SealedItems() + starts[anEntry];
+            aView->mCount = starts[anEntry + 1] - starts[anEntry];
+            aView->mBytes = SealedBytes();
+            return true;
+        }
+        if (anEntry >= mEntries.size())
+            return false;
+        const Entry& e = mEntries[anEntry];
+        aView->mItems = e.mItems.data();
+        aView->mCount = (uint32_t)e.mItems.size();
+        aView->mBytes = e.mBytes.data();
+        return true;
+    }
+
+    // Turns a sealed record into the open form, before a change.
+    void Open()
+    {
+        if (!mSealed)
+            return;
+        std::vector<Entry> entries(mSealedEntries);
+        for (uint32_t i = 0; i < mSealedEntries; ++i) {
+            EntryView view;
+            View(i, &view);
+            Entry& e = entries[i];
+            e.mItems.reserve(view.mCount);
+            uint32_t bytes = 0;
+            for (uint32_t k = 0; k < view.mCount; ++k)
+                bytes += view.mItems[k].mLength + 1u;
+            e.mBytes.reserve(bytes);
+            for (uint32_t k = 0; k < view.mCount; ++k) {
+                Item item = view.mItems[k];
+                e.Append(item, view.mBytes + item.mOffset, item.mLength);
+                e.mItems.push_back(item);
+            }
+        }
+        mEntries.swap(entries);
+        mSealed = false;
+        mSealedEntries = 0;
+        mSealedItems = 0;
     }
 
     uint64_t FlatSize() const
     {
         uint64_t size = kHeaderSize;
-        for (const Entry& e : mEntries) {
+        for (uint32_t i = 0, n = EntryCount(); i < n; ++i) {
+            EntryView view;
+            View(i, &view);
             size += kEntryHeaderSize;
-            for (const Item& item : e.mItems)
-                size += kItemHeaderSize + Padded(item.mLength);
+            for (uint32_t k = 0; k < view.mCount; ++k)
+                size += kItemHeaderSize + Padded(view.mItems[k].mLength);
         }
         return size;
     }
@@ -103,22 +185,28 @@ struct zoPackedData {
 
 namespace {
 
-const Item* FindItem(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const Entry** anOwner)
+const Item* FindItem(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, EntryView* aView)
 {
-    if (aData == nullptr)
+    if (aData == nullptr || !aData->View(anEntry, aView))
         return nullptr;
-    const Entry* e = aData->GetEntry(anEntry);
-    *anOwner = e;
-    return e != nullptr ? e->Find(aTag) : nullptr;
+    return aView->Find(aTag);
+}
+
+zoPackedData_t* NewRecord(size_t aBlockSize)
+{
+    void* block = ::operator new(aBlockSize);
+    zoPackedData_t* data = new (block) zoPackedData;
+    data->mBlockSize = (uint32_t)aBlockSize;
+    return data;
 }
 
 bool ReadNumber(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint64_t* aValue)
 {
-    const Entry* owner = nullptr;
-    const Item* item = FindItem(aData, anEntry, aTag, &owner);
+    EntryView view;
+    const Item* item = FindItem(aData, anEntry, aTag, &view);
     if (item == nullptr)
         return false;
-    const char* p = owner->Bytes(*item);
+    const char* p = view.Bytes(*item);
     switch (item->mLength) {
     case 1: {
         uint8_t v;
@@ -156,7 +244,7 @@ zoPackedData_t* Parse(const char* aFlat)
     uint32_t total = zoPackedData_S_GetFlatLength(aFlat);
     if (total == 0)
         return nullptr;
-    zoPackedData_t* data = new zoPackedData;
+    zoPackedData_t* data = NewRecord(sizeof(zoPackedData));
     uint32_t entries = ReadU32(aFlat + 8);
     uint32_t at = kHeaderSize;
     for (uint32_t e = 0; e < entries; ++e) {
@@ -189,7 +277,7 @@ zoPackedData_t* Parse(const char* aFlat)
         goto bad;
     return data;
 bad:
-    delete data;
+    zoPackedData_Free(data);
     return nullptr;
 }
 
@@ -197,7 +285,7 @@ bad:
 
 zoPackedData_t* zoPackedData_New(uint32_t anEntryCountHint)
 {
-    zoPackedData_t* data = new zoPackedData;
+    zoPackedData_t* data = NewRecord(sizeof(zoPackedData));
     if (anEntryCountHint <= 1024)
         data->mEntries.reserve(anEntryCountHint);
     return data;
@@ -232,12 +320,26 @@ zoPackedData_t* zoPackedData_Duplicate(const zoPackedData_t* aData)
 {
     if (aData == nullptr)
         return nullptr;
-    return new zoPackedData(*aData);
+    if (aData->mSealed) {
+        zoPackedData_t* copy = NewRecord(aData->mBlockSize);
+        copy->mSealed = true;
+        copy->mSealedEntries = aData->mSealedEntries;
+        copy->mSealedItems = aData->mSealedItems;
+        memcpy(reinterpret_cast<char*>(copy) + sizeof(zoPackedData), reinterpret_cast<const char*>(aData) + sizeof(zoPackedData),
+               aData->mBlockSize - sizeof(zoPackedData));
+        return copy;
+    }
+    zoPackedData_t* copy = NewRecord(sizeof(zoPackedData));
+    copy->mEntries = aData->mEntries;
+    return copy;
 }
 
 void zoPackedData_Free(zoPackedData_t* aData)
 {
-    delete aData;
+    if (aData == nullptr)
+        return;
+    aData->~zoPackedData();
+    ::operator delete(aData);
 }
 
 char* zoPackedData_TakeData(zoPackedData_t* aData)
@@ -250,20 +352,25 @@ char* zoPackedData_TakeData(zoPackedData_t* aData)
     char* flat = static_cast<char*>(zoMallocZeroed((size_t)size));
     WriteU32(flat, kMagic);
     WriteU32(flat + 4, (uint32_t)size);
-    WriteU32(flat + 8, (uint32_t)aData->mEntries.size());
+    WriteU32(flat + 8, aData->EntryCount());
     uint32_t at = kHeaderSize;
-    for (const Entry& e : aData->mEntries) {
-        WriteU32(flat + at, (uint32_t)e.mItems.size());
+    for (uint32_t i = 0, n = aData->EntryCount(); i < n; ++i) {
+        EntryView view;
+        aData->View(i, &view);
+        WriteU32(flat + at, view.mCount);
         at += kEntryHeaderSize;
-        for (const Item& item : e.mItems) {
+        for (uint32_t k = 0; k < view.mCount; ++k) {
+            const Item& item = view.mItems[k];
             memcpy(flat + at, &item.mTag, sizeof item.mTag);
             WriteU32(flat + at + 4, item.mLength);
             at += kItemHeaderSize;
-            memcpy(flat + at, e.Bytes(item), item.mLength);
+            memcpy(flat + at, view.Bytes(item), item.mLength);
             at += Padded(item.mLength);
         }
     }
     aData->mEntries.clear();
+    aData->mSealedEntries = 0;
+    aData->mSealedItems = 0;
     return flat;
 }
 
@@ -275,13 +382,14 @@ char* zoPackedData_S_TakeEmptyData()
 
 uint32_t zoPackedData_GetEntryCount(const zoPackedData_t* aData)
 {
-    return aData != nullptr ? (uint32_t)aData->mEntries.size() : 0;
+    return aData != nullptr ? aData->EntryCount() : 0;
 }
 
 uint32_t zoPackedData_AddNewEntry(zoPackedData_t* aData)
 {
     if (aData == nullptr)
         zoFatalError("zoPackedData_AddNewEntry: no record");
+    aData->Open();
     aData->mEntries.emplace_back();
     return (uint32_t)aData->mEntries.size() - 1;
 }
@@ -297,10 +405,16 @@ uint32_t zoPackedData_AddNewEntryWithCapacity(zoPackedData_t* aData, uint16_t an
 bool zoPackedData_SetData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const void* aBytes,
                           uint32_t aLength)
 {
-    if (aData == nullptr || anEntry >= aData->mEntries.size() || (aBytes == nullptr && aLength != 0))
+    if (aData == nullptr || anEntry >= aData->EntryCount() || (aBytes == nullptr && aLength != 0))
         return false;
     if (aLength > kMaxFlatSize / 2)
         return false;
+    if (aData->mSealed) {
+        // The bytes may be the record's own: they stay where they are while it opens.
+        std::string copy(static_cast<const char*>(aBytes != nullptr ? aBytes : ""), aLength);
+        aData->Open();
+        return zoPackedData_SetData(aData, anEntry, aTag, copy.data(), aLength);
+    }
     Entry& entry = aData->mEntries[anEntry];
     const char* bytes = aLength != 0 ? static_cast<const char*>(aBytes) : "";
     for (Item& item : entry.mItems) {
@@ -343,7 +457,7 @@ bool zoPackedData_AddData(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag
 bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, const zoArray_t* anArray,
                            zoPackedData_FlattenerFunc aFlattener)
 {
-    if (aData == nullptr || anEntry >= aData->mEntries.size() || aFlattener == nullptr)
+    if (aData == nullptr || anEntry >= aData->EntryCount() || aFlattener == nullptr)
         return false;
     uint32_t length = 0;
     void* bytes = aFlattener(anArray, &length);
@@ -354,11 +468,11 @@ bool zoPackedData_AddArray(zoPackedData_t* aData, uint32_t anEntry, uint16_t aTa
 
 const char* zoPackedData_GetData(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, uint32_t* aLength)
 {
-    const Entry* owner = nullptr;
-    const Item* item = FindItem(aData, anEntry, aTag, &owner);
+    EntryView view;
+    const Item* item = FindItem(aData, anEntry, aTag, &view);
     if (aLength != nullptr)
         *aLength = item != nullptr ? item->mLength : 0;
-    return item != nullptr ? owner->Bytes(*item) : nullptr;
+    return item != nullptr ? view.Bytes(*item) : nullptr;
 }
 
 uint16_t zoPackedData_GetDataAsUInt16(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag, bool* aFound)
@@ -391,40 +505,51 @@ uint64_t zoPackedData_GetDataAsUInt64(const zoPackedData_t* aData, uint32_t anEn
 zoArray_t* zoPackedData_GetDataArray(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aTag,
                                      zoPackedData_UnFlattenerFunc anUnflattener)
 {
-    const Entry* owner = nullptr;
-    const Item* item = FindItem(aData, anEntry, aTag, &owner);
+    EntryView view;
+    const Item* item = FindItem(aData, anEntry, aTag, &view);
     if (item == nullptr || anUnflattener == nullptr)
         return nullptr;
-    return anUnflattener(owner->Bytes(*item), item->mLength);
+    return anUnflattener(view.Bytes(*item), item->mLength);
 }
 
 uint16_t zoPackedData_GetTagCount(const zoPackedData_t* aData, uint32_t anEntry)
 {
-    const Entry* e = aData != nullptr ? aData->GetEntry(anEntry) : nullptr;
-    return e != nullptr ? (uint16_t)e->mItems.size() : 0;
+    EntryView view;
+    return aData != nullptr && aData->View(anEntry, &view) ? (uint16_t)view.mCount : 0;
 }
 
 int32_t zoPackedData_GetTagAt(const zoPackedData_t* aData, uint32_t anEntry, uint16_t aPosition)
 {
-    const Entry* e = aData != nullptr ? aData->GetEntry(anEntry) : nullptr;
-    if (e == nullptr || aPosition >= e->mItems.size())
+    EntryView view;
+    if (aData == nullptr || !aData->View(anEntry, &view) || aPosition >= view.mCount)
         return -1;
-    return e->mItems[aPosition].mTag;
+    return view.mItems[aPosition].mTag;
 }
 
 int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zoPackedData_t* aTo)
 {
-    const Entry* e = aFrom != nullptr ? aFrom->GetEntry(anEntry) : nullptr;
-    if (e == nullptr || aTo == nullptr)
+    EntryView view;
+    if (aFrom == nullptr || !aFrom->View(anEntry, &view) || aTo == nullptr)
         return -1;
-    Entry copy(*e); // aFrom may be aTo: copy before the vector grows
-    aTo->mEntries.push_back(copy);
+    Entry copy; // aFrom may be aTo: copy before the record changes
+    copy.mItems.reserve(view.mCount);
+    uint32_t bytes = 0;
+    for (uint32_t k = 0; k < view.mCount; ++k)
+        bytes += view.mItems[k].mLength + 1u;
+    copy.mBytes.reserve(bytes);
+    for (uint32_t k = 0; k < view.mCount; ++k) {
+        Item item = view.mItems[k];
+        copy.Append(item, view.Bytes(view.mItems[k]), item.mLength);
+        copy.mItems.push_back(item);
+    }
+    aTo->Open();
+    aTo->mEntries.push_back(std::move(copy));
     return (int32_t)aTo->mEntries.size() - 1;
 }
 
 void zoPackedData_Compact(zoPackedData_t* aData)
 {
-    if (aData == nullptr)
+    if (aData == nullptr || aData->mSealed)
         return;
     for (Entry& e : aData->mEntries) {
         e.mUnused = e.mUnused != 0 ? (uint32_t)e.mBytes.size() : 0; // every replaced byte goes
@@ -457,7 +582,7 @@ uint32_t zoPackedData_GetHeapUsage(const zoPackedData_t* aData)
 {
     if (aData == nullptr)
         return 0;
-    uint64_t size = zoMemory_BlockSize(sizeof(zoPackedData)) +
+    uint64_t size = zoMemory_BlockSize(aData->mBlockSize) +
                     zoMemory_BlockSize(aData->mEntries.capacity() * sizeof(Entry));
     const size_t inPlace = std::string().capacity(); // shorter texts live in the string itself
     for (const Entry& e : aData->mEntries) {
@@ -466,4 +591,151 @@ uint32_t zoPackedData_GetHeapUsage(const zoPackedData_t* aData)
             size += zoMemory_BlockSize(e.mBytes.capacity() + 1);
     }
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size;
+}
+
+// ---------------------------------------------------------------- builder
+
+zoPackedDataBuilder::zoPackedDataBuilder() = default;
+zoPackedDataBuilder::~zoPackedDataBuilder() = default;
+
+void zoPackedDataBuilder::Clear()
+{
+    mItems.clear();
+    mStarts.clear();
+    mUsed = 0;
+    mUnused = 0;
+    memset(mLastEntryTags, 0, sizeof mLastEntryTags);
+}
+
+uint32_t zoPackedDataBuilder::AddEntry()
+{
+    mStarts.push_back((uint32_t)mItems.size());
+    memset(mLastEntryTags, 0, sizeof mLastEntryTags);
+    return (uint32_t)mStarts.size() - 1;
+}
+
+zoPackedDataBuilder::Slot* zoPackedDataBuilder::FindByScan(uint32_t anEntry, uint16_t aTag)
+{
+    uint32_t end = anEntry + 1 < mStarts.size() ? mStarts[anEntry + 1] : (uint32_t)mItems.size();
+    for (uint32_t i = mStarts[anEntry]; i < end; ++i)
+        if (mItems[i].mTag == aTag)
+            return &mItems[i];
+    return nullptr;
+}
+
+bool zoPackedDataBuilder::Put(uint32_t anEntry, uint16_t aTag, const char* aBytes, uint32_t aLength, bool aText)
+{
+    const uint32_t stored = aLength + (aText ? 1u : 0u);
+    if (anEntry >= mStarts.size() || (aBytes == nullptr && aLength != 0) || stored > kMaxFlatSize / 2)
+        return false;
+    if (aLength == 0)
+        aBytes = "";
+    Slot* slot = Find(anEntry, aTag);
+    if (slot != nullptr && stored <= slot->mLength) {
+        char* at = mRoom.data() + slot->mOffset;
+        memmove(at, aBytes, aLength); // the bytes may be the builder's own
+        at[aLength] = '\0';
+        at[stored] = '\0';
+        mUnused += slot->mLength - stored;
+        slot->mLength = stored;
+        return true;
+    }
+    if (slot == nullptr) {
+        const uint32_t start = mStarts[anEntry];
+        const bool last = anEntry + 1 == mStarts.size();
+        const uint32_t end = last ? (uint32_t)mItems.size() : mStarts[anEntry + 1];
+        if (end - start >= 0xFFFFu)
+            return false;
+        if (last) {
+            mItems.emplace_back();
+            slot = &mItems.back();
+            if (aTag < kTagsKept)
+                mLastEntryTags[aTag] = (uint16_t)(end - start + 1u);
+        } else {
+            slot = &*mItems.emplace(mItems.begin() + end);
+            for (size_t e = anEntry + 1; e < mStarts.size(); ++e)
+                ++mStarts[e];
+        }
+        slot->mTag = aTag;
+    } else {
+        mUnused += slot->mLength + 1u;
+    }
+    slot->mOffset = (uint32_t)mUsed;
+    slot->mLength = stored;
+    const size_t need = mUsed + stored + 1u;
+    if (need > mRoom.size()) {
+        // The bytes may be the builder's own: copied before the room moves.
+        std::vector<char> room(need > 2 * mRoom.size() ? need : 2 * mRoom.size());
+        if (mUsed != 0)
+            memcpy(room.data(), mRoom.data(), mUsed);
+        memcpy(room.data() + mUsed, aBytes, aLength);
+        mRoom.swap(room);
+    } else if (aLength != 0) {
+        memcpy(mRoom.data() + mUsed, aBytes, aLength);
+    }
+    char* end = mRoom.data() + mUsed + aLength;
+    end[0] = '\0';
+    end[stored - aLength] = '\0';
+    mUsed = need;
+    return true;
+}
+
+bool zoPackedDataBuilder::SetData(uint32_t anEntry, uint16_t aTag, const void* aBytes, uint32_t aLength)
+{
+    return Put(anEntry, aTag, static_cast<const char*>(aBytes), aLength, false);
+}
+
+bool zoPackedDataBuilder::SetText(uint32_t anEntry, uint16_t aTag, const char* aText, uint32_t aLength)
+{
+    return Put(anEntry, aTag, aText, aLength, true);
+}
+
+zoPackedData_t* zoPackedDataBuilder::Take()
+{
+    const uint32_t entries = (uint32_t)mStarts.size();
+    const uint32_t items = (uint32_t)mItems.size();
+    const size_t bytes = mUsed - mUnused;
+    const size_t size = sizeof(zoPackedData) + sizeof(uint32_t) * (entries + 1u) + sizeof(Item) * items + bytes;
+    if (size > kMaxFlatSize)
+        zoFatalError("zoPackedData: record too large");
+    zoPackedData_t* data = NewRecord(size);
+    data->mSealed = true;
+    data->mSealedEntries = entries;
+    data->mSealedItems = items;
+    uint32_t* starts = reinterpret_cast<uint32_t*>(data + 1);
+    if (entries != 0)
+        memcpy(starts, mStarts.data(), sizeof(uint32_t) * entries);
+    starts[entries] = items;
+    Item* out = const_cast<Item*>(data->SealedItems());
+    char* outBytes = const_cast<char*>(data->SealedBytes());
+    static_assert(sizeof(Slot) == sizeof(Item) && offsetof(Slot, mTag) == offsetof(Item, mTag) &&
+                      offsetof(Slot, mOffset) == offsetof(Item, mOffset) &&
+                      offsetof(Slot, mLength) == offsetof(Item, mLength),
+                  "a slot is an item");
+    if (mUnused == 0) {
+        if (items != 0)
+            memcpy(static_cast<void*>(out), mItems.data(), sizeof(Item) * items);
+        if (bytes != 0)
+            memcpy(outBytes, mRoom.data(), bytes);
+    }
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < items && mUnused != 0; ++i) {
+        const Slot& slot = mItems[i];
+        Item item;
+        item.mTag = slot.mTag;
+        item.mLength = slot.mLength;
+        item.mOffset = at;
+        memcpy(outBytes + at, mRoom.data() + slot.mOffset, slot.mLength + 1u);
+        at += slot.mLength + 1u;
+        memcpy(static_cast<void*>(out + i), &item, sizeof item);
+    }
+    Clear();
+    // A builder that once wrote a large record does not keep its room.
+    if (mRoom.size() > 65536)
+        std::vector<char>().swap(mRoom);
+    if (mItems.capacity() > 4096)
+        std::vector<Slot>().swap(mItems);
+    if (mStarts.capacity() > 4096)
+        std::vector<uint32_t>().swap(mStarts);
+    return data;
 }

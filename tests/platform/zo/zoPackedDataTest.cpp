@@ -1,4 +1,5 @@
 #include "platform/zo/zoPackedData.h"
+#include "platform/zo/zoPackedDataBuilder.h"
 #include "platform/zo/zoStringArray.h"
 #include "platform/zoLog/zoMemory.h"
 #include "support/LogCapture.h"
@@ -60,35 +61,53 @@ TEST(zoPackedDataTest, HeapUsageIsWhatTheHeapHolds)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator is not glibc's: its heap statistics say nothing here";
 #endif
+    enum Form { kOpen, kCompacted, kSealed, kSealedThenChanged };
     struct Case {
         const char* name;
         size_t textLength;
-        bool compact;
+        Form form;
     } cases[] = {
-        {"short texts", 5, false},
-        {"long texts", 300, false},
-        {"long texts, compacted", 300, true},
+        {"short texts", 5, kOpen},
+        {"long texts", 300, kOpen},
+        {"long texts, compacted", 300, kCompacted},
+        {"short texts, sealed", 5, kSealed},
+        {"long texts, sealed", 300, kSealed},
+        {"sealed, then changed", 300, kSealedThenChanged},
     };
     const size_t kRecords = 2000;
+    zoPackedDataBuilder builder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text(c.textLength, 'x');
         std::vector<zoPackedData_t*> records(kRecords);
         size_t before = mallinfo2().uordblks;
         for (zoPackedData_t*& d : records) {
+            if (c.form == kSealed || c.form == kSealedThenChanged) {
+                for (int e = 0; e < 2; ++e) {
+                    uint32_t entry = builder.AddEntry();
+                    for (uint16_t tag = 0; tag < 3; ++tag)
+                        ASSERT_TRUE(builder.SetText(entry, tag, text.data(), (uint32_t)text.size()));
+                }
+                d = builder.Take();
+                if (c.form == kSealedThenChanged)
+                    PutText(d, 1, 7, "changed");
+                continue;
+            }
             d = zoPackedData_New(2);
             for (int e = 0; e < 2; ++e) {
                 uint32_t entry = zoPackedData_AddNewEntryWithCapacity(d, 8, 64);
                 for (uint16_t tag = 0; tag < 3; ++tag)
                     PutText(d, entry, tag, text.c_str());
             }
-            if (c.compact)
+            if (c.form == kCompacted)
                 zoPackedData_Compact(d);
         }
         double held = double(mallinfo2().uordblks - before) / kRecords;
         double counted = zoPackedData_GetHeapUsage(records[0]);
         EXPECT_NEAR(held, counted, counted * 0.03);
-        EXPECT_GT(zoPackedData_GetHeapUsage(records[0]), zoPackedData_GetMemoryUsage(records[0]));
+        if (c.form != kSealed) {
+            EXPECT_GT(zoPackedData_GetHeapUsage(records[0]), zoPackedData_GetMemoryUsage(records[0]));
+        }
         for (zoPackedData_t* d : records)
             zoPackedData_Free(d);
     }
@@ -367,4 +386,151 @@ TEST(zoPackedData, ReplacingItemsAndCompacting)
     zoPackedData_Free(back);
     zoPackedData_Free(data);
     zoPackedData_Compact(nullptr);
+}
+
+namespace {
+
+std::string FlatOf(const zoPackedData_t* aData)
+{
+    zoPackedData_t* copy = zoPackedData_Duplicate(aData);
+    char* flat = zoPackedData_TakeData(copy);
+    std::string bytes(flat, zoPackedData_S_GetFlatLength(flat));
+    zoFree(flat);
+    zoPackedData_Free(copy);
+    return bytes;
+}
+
+// One step written the same way into a builder (before the record is taken)
+// and into a record.
+struct Write {
+    int entry; // -1: a new entry
+    uint16_t tag;
+    std::string bytes;
+    bool own; // the bytes are the record's own: those of the tag given in bytes[0]
+};
+
+void Apply(zoPackedData_t* aData, const Write& aWrite)
+{
+    if (aWrite.entry < 0) {
+        zoPackedData_AddNewEntry(aData);
+        return;
+    }
+    if (aWrite.own) {
+        uint32_t length = 0;
+        const char* own = zoPackedData_GetData(aData, (uint32_t)aWrite.entry, (uint16_t)aWrite.bytes[0], &length);
+        ASSERT_TRUE(zoPackedData_SetData(aData, (uint32_t)aWrite.entry, aWrite.tag, own, length));
+        return;
+    }
+    ASSERT_TRUE(zoPackedData_SetData(aData, (uint32_t)aWrite.entry, aWrite.tag, aWrite.bytes.data(),
+                                     (uint32_t)aWrite.bytes.size()));
+}
+
+void Apply(zoPackedDataBuilder& aBuilder, const Write& aWrite)
+{
+    if (aWrite.entry < 0) {
+        aBuilder.AddEntry();
+        return;
+    }
+    if (aWrite.own) {
+        uint32_t length = 0;
+        const char* own = aBuilder.GetData((uint32_t)aWrite.entry, (uint16_t)aWrite.bytes[0], &length);
+        ASSERT_TRUE(aBuilder.SetData((uint32_t)aWrite.entry, aWrite.tag, own, length));
+        return;
+    }
+    ASSERT_TRUE(aBuilder.SetData((uint32_t)aWrite.entry, aWrite.tag, aWrite.bytes.data(), (uint32_t)aWrite.bytes.size()));
+}
+
+} // namespace
+
+// A record made in a builder (one block) reads, flattens, duplicates and
+// changes exactly as a record written item by item with the same steps:
+// replacements shorter and longer, the record's own bytes, items added to an
+// earlier entry, entries added after it was taken.
+TEST(zoPackedDataBuilderTest, SealedRecordsBehaveAsWrittenOnes)
+{
+    const std::string longText(300, 'l');
+    struct Case {
+        const char* name;
+        std::vector<Write> built;
+        std::vector<Write> after;
+    } cases[] = {
+        {"empty record", {}, {{-1, 0, "", false}, {0, 3, "x", false}}},
+        {"entry without items", {{-1, 0, "", false}}, {{0, 1, "one", false}}},
+        {"replacements in the builder",
+         {{-1, 0, "", false}, {0, 5, "first value", false}, {0, 2, "ab", false}, {0, 5, "short", false},
+          {0, 5, longText, false}, {0, 2, std::string("\0\1\2", 3), false}},
+         {{0, 5, "s", false}, {0, 9, longText, false}}},
+        {"own bytes",
+         {{-1, 0, "", false}, {0, 1, "creator", false}, {0, 2, "\1", true}, {0, 1, longText, false},
+          {0, 3, "\1", true}},
+         {{0, 4, "\3", true}, {0, 1, "\2", true}}},
+        {"items added to an earlier entry",
+         {{-1, 0, "", false}, {0, 1, "a", false}, {-1, 0, "", false}, {1, 1, "b", false}, {0, 2, "c", false},
+          {-1, 0, "", false}, {0, 3, "d", false}, {2, 7, "e", false}},
+         {{1, 1, longText, false}, {-1, 0, "", false}, {3, 0, "f", false}}},
+    };
+    zoPackedDataBuilder builder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zoPackedData_t* written = zoPackedData_New();
+        for (const Write& w : c.built) {
+            Apply(written, w);
+            Apply(builder, w);
+        }
+        zoPackedData_t* sealed = builder.Take();
+        EXPECT_EQ(builder.GetEntryCount(), 0u); // left empty for the next record
+        ASSERT_EQ(zoPackedData_GetEntryCount(sealed), zoPackedData_GetEntryCount(written));
+        EXPECT_EQ(zoPackedData_GetMemoryUsage(sealed), zoPackedData_GetMemoryUsage(written));
+        for (uint32_t e = 0; e < zoPackedData_GetEntryCount(written); ++e) {
+            ASSERT_EQ(zoPackedData_GetTagCount(sealed, e), zoPackedData_GetTagCount(written, e));
+            for (uint16_t i = 0; i < zoPackedData_GetTagCount(written, e); ++i) {
+                int32_t tag = zoPackedData_GetTagAt(written, e, i);
+                EXPECT_EQ(zoPackedData_GetTagAt(sealed, e, i), tag);
+                uint32_t a = 0, b = 0;
+                const char* got = zoPackedData_GetData(sealed, e, (uint16_t)tag, &a);
+                const char* want = zoPackedData_GetData(written, e, (uint16_t)tag, &b);
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(std::string(got, a), std::string(want, b));
+                EXPECT_EQ(got[a], '\0');
+            }
+        }
+        EXPECT_EQ(FlatOf(sealed), FlatOf(written));
+        zoPackedData_t* copy = zoPackedData_Duplicate(sealed);
+        zoPackedData_t* appended = zoPackedData_New();
+        for (uint32_t e = 0; e < zoPackedData_GetEntryCount(sealed); ++e)
+            EXPECT_EQ(zoPackedData_CopyEntry(sealed, e, appended), (int32_t)e);
+        for (const Write& w : c.after) {
+            Apply(written, w);
+            Apply(sealed, w);
+        }
+        EXPECT_EQ(FlatOf(sealed), FlatOf(written));
+        EXPECT_EQ(FlatOf(appended), FlatOf(copy)); // the copies did not change with it
+        zoPackedData_Free(appended);
+        zoPackedData_Free(copy);
+        zoPackedData_Free(written);
+        zoPackedData_Free(sealed);
+    }
+}
+
+// Copying an entry of a sealed record into itself, and taking its flat bytes.
+TEST(zoPackedDataBuilderTest, SealedRecordCopiesIntoItselfAndEmptiesOnTake)
+{
+    zoPackedDataBuilder builder;
+    uint32_t e = builder.AddEntry();
+    ASSERT_TRUE(builder.SetText(e, 4, "/icon48.png", 11));
+    ASSERT_TRUE(builder.SetText(e, 0, "image/png", 9));
+    zoPackedData_t* d = builder.Take();
+    EXPECT_EQ(zoPackedData_CopyEntry(d, 0, d), 1);
+    EXPECT_STREQ(zoPackedData_GetData(d, 1, 4), "/icon48.png");
+    EXPECT_STREQ(zoPackedData_GetData(d, 0, 0), "image/png");
+    uint32_t usage = zoPackedData_GetMemoryUsage(d);
+    char* flat = zoPackedData_TakeData(d);
+    EXPECT_EQ(zoPackedData_S_GetFlatLength(flat), usage);
+    EXPECT_EQ(zoPackedData_GetEntryCount(d), 0u);
+    EXPECT_EQ(zoPackedData_GetData(d, 0, 0), nullptr);
+    EXPECT_EQ(zoPackedData_AddNewEntry(d), 0u);
+    zoPackedData_t* back = zoPackedData_NewData(flat);
+    EXPECT_STREQ(zoPackedData_GetData(back, 1, 0), "image/png");
+    zoPackedData_Free(back);
+    zoPackedData_Free(d);
 }
