@@ -37,15 +37,16 @@ ServerStack::~ServerStack()
 
 void ServerStack::sWakeUp(UPnPCommand* aCommand, void* aUser)
 {
+    // A signal only: the command may be handled and deleted already.
     ServerStack* self = static_cast<ServerStack*>(aUser);
     std::lock_guard<std::mutex> lock(self->mWokenLock);
-    self->mWoken.push_back(aCommand != nullptr ? aCommand->mUniqueID : 0);
+    self->mWoken.push_back(aCommand);
 }
 
-bool ServerStack::WokenFor(unsigned long aUniqueID) const
+bool ServerStack::WokenFor(const UPnPCommand* aCommand) const
 {
     std::lock_guard<std::mutex> lock(mWokenLock);
-    return std::find(mWoken.begin(), mWoken.end(), aUniqueID) != mWoken.end();
+    return std::find(mWoken.begin(), mWoken.end(), aCommand) != mWoken.end();
 }
 
 namespace {

@@ -70,8 +70,9 @@ public:
 
     std::vector<ServerSeen> mSeen;
     std::function<void(UPnPCommand*)> mOnCompletion;
-    // Whether the stack woke the host for the command of that unique ID.
-    bool WokenFor(unsigned long aUniqueID) const;
+    // Whether the stack woke the host for that command (compared by address
+    // only: a wake-up never reads its command).
+    bool WokenFor(const UPnPCommand* aCommand) const;
 
 private:
     static void sWakeUp(UPnPCommand*, void* aUser);
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<UPnPStack> mStack;
     UPnPContentServerControlPointModule* mModule = nullptr;
     mutable std::mutex mWokenLock;
-    std::vector<unsigned long> mWoken;
+    std::vector<const UPnPCommand*> mWoken;
 };
 
 #endif

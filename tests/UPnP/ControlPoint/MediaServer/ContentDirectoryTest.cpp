@@ -195,7 +195,7 @@ TEST_F(ContentDirectoryTest, MetadataRequestWithAStartIndexIsRefusedWithoutBeing
     LogCapture log;
     CmdBrowse2* browse = new CmdBrowse2(mServer, "1", 3, 0, "*", "");
     // Refused in its constructor, with a wake-up for a host blocked in its wait.
-    EXPECT_TRUE(mHost.WokenFor(browse->mUniqueID));
+    EXPECT_TRUE(mHost.WokenFor(browse));
     const ServerSeen* seen = Wait(browse->mUniqueID);
     ASSERT_NE(nullptr, seen);
     EXPECT_EQ(kOndexStatus_NoSuchService, seen->mError);
