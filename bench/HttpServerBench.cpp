@@ -8,7 +8,7 @@
 // threads; our event-loop thread; for the push controller every thread of
 // this process but the main one, which only starts the readers. Reported:
 // medians over the pairs of MB/s, wall time and server CPU per GB, and the
-// median of the pairs' push-to-nginx ratios.
+// median and quartiles of the pairs' push-to-nginx ratios.
 // Usage: bench_HttpServer [size-in-MiB (1024)] [pairs (5)]
 #include "HttpBenchSupport.h"
 
@@ -102,6 +102,18 @@ double Median(std::vector<double> aValues)
     return n % 2 == 1 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
 }
 
+// The first (1) or third (3) quartile, by linear interpolation.
+double Quartile(std::vector<double> aValues, int aWhich)
+{
+    if (aValues.empty())
+        return 0;
+    std::sort(aValues.begin(), aValues.end());
+    double at = (double)(aValues.size() - 1) * aWhich / 4.0;
+    size_t low = (size_t)at;
+    size_t high = std::min(low + 1, aValues.size() - 1);
+    return aValues[low] + (aValues[high] - aValues[low]) * (at - (double)low);
+}
+
 double CpuPerGB(const Run& r)
 {
     return r.serverCpu / ((double)r.bytes / 1e9);
@@ -134,6 +146,9 @@ void sReportRatios(const char* what, const std::vector<Run>& ours, const std::ve
     }
     printf("%-8s to nginx: server CPU per GB %.2fx, wall time %.2fx (median of %zu pairs)\n", what, Median(cpu),
            Median(wall), cpu.size());
+    // The spread of the pairs: on a shared machine one pair's wall ratio moves by a tenth.
+    printf("%-8s           quartiles of the pairs: server CPU %.2f-%.2fx, wall time %.2f-%.2fx\n", "",
+           Quartile(cpu, 1), Quartile(cpu, 3), Quartile(wall, 1), Quartile(wall, 3));
 }
 
 // Every range reader at once, each on its own aRange bytes; wall time and CPU.
