@@ -99,6 +99,23 @@ void WriteU32(char* p, uint32_t v)
     memcpy(p, &v, sizeof v);
 }
 
+// An entry of the open form holding what a view shows, in exact room.
+Entry EntryOf(const EntryView& aView)
+{
+    Entry e;
+    e.mItems.reserve(aView.mCount);
+    uint32_t bytes = 0;
+    for (uint32_t k = 0; k < aView.mCount; ++k)
+        bytes += aView.mItems[k].mLength + 1u;
+    e.mBytes.reserve(bytes);
+    for (uint32_t k = 0; k < aView.mCount; ++k) {
+        Item item = aView.mItems[k];
+        e.Append(item, aView.Bytes(aView.mItems[k]), item.mLength);
+        e.mItems.push_back(item);
+    }
+    return e;
+}
+
 } // namespace
 
 // Two forms. Open: the entries as vectors, grown as the record is written.
@@ -151,17 +168,7 @@ struct zoPackedData {
         for (uint32_t i = 0; i < mSealedEntries; ++i) {
             EntryView view;
             View(i, &view);
-            Entry& e = entries[i];
-            e.mItems.reserve(view.mCount);
-            uint32_t bytes = 0;
-            for (uint32_t k = 0; k < view.mCount; ++k)
-                bytes += view.mItems[k].mLength + 1u;
-            e.mBytes.reserve(bytes);
-            for (uint32_t k = 0; k < view.mCount; ++k) {
-                Item item = view.mItems[k];
-                e.Append(item, view.mBytes + item.mOffset, item.mLength);
-                e.mItems.push_back(item);
-            }
+            entries[i] = EntryOf(view);
         }
         mEntries.swap(entries);
         mSealed = false;
@@ -531,17 +538,7 @@ int32_t zoPackedData_CopyEntry(const zoPackedData_t* aFrom, uint32_t anEntry, zo
     EntryView view;
     if (aFrom == nullptr || !aFrom->View(anEntry, &view) || aTo == nullptr)
         return -1;
-    Entry copy; // aFrom may be aTo: copy before the record changes
-    copy.mItems.reserve(view.mCount);
-    uint32_t bytes = 0;
-    for (uint32_t k = 0; k < view.mCount; ++k)
-        bytes += view.mItems[k].mLength + 1u;
-    copy.mBytes.reserve(bytes);
-    for (uint32_t k = 0; k < view.mCount; ++k) {
-        Item item = view.mItems[k];
-        copy.Append(item, view.Bytes(view.mItems[k]), item.mLength);
-        copy.mItems.push_back(item);
-    }
+    Entry copy = EntryOf(view); // aFrom may be aTo: copy before the record changes
     aTo->Open();
     aTo->mEntries.push_back(std::move(copy));
     return (int32_t)aTo->mEntries.size() - 1;
