@@ -240,6 +240,27 @@ TEST_F(ILibWebServerHostileLoadTest, TrickledBodiesGiveWayAndEndAtTheirOwnBound)
     EXPECT_TRUE(HonestNotify());
 }
 
+// A chunked body announces no length: its bound counts the most the server
+// takes (here 64 KiB, so the head time-out plus 1 s).
+TEST_F(ILibWebServerHostileLoadTest, TrickledChunkedBodyEndsAtTheBoundOfTheLargestBody)
+{
+    ILibWebServer_Config config = {};
+    config.maxBodyBytes = 65536;
+    StartServer(config);
+    int fd = Connect(kAttackers[0]);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "NOTIFY /event HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n100\r\na"));
+    ASSERT_TRUE(mRunner.WaitFor([&] { return mSessions.load() >= 1; }));
+    for (int step = 0; step < 3; ++step) {
+        send(fd, "a", 1, MSG_NOSIGNAL);
+        usleep(50 * 1000);
+        mRunner.Advance(10000);
+    }
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 0; }, 100)) << "still within the bound";
+    mRunner.Advance(1001);
+    EXPECT_TRUE(mRunner.WaitFor([&] { return mDisconnects.load() == 1; })) << mDisconnects.load();
+}
+
 // 64 readers from 4 addresses that read nothing: once their answers stall,
 // each address keeps 4 of them, a new reader is served, and a kept stalled
 // reader (a renderer that paused) still gets its whole answer.
